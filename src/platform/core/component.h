@@ -1,0 +1,60 @@
+#pragma once
+// The one base class of every behaviour. The engine calls the hooks at fixed
+// moments (see Scene for the frame order); game components override what they need.
+#include <string>
+#include <string_view>
+
+#include "platform/core/routine.h"
+
+namespace engine {
+
+class Engine;
+class GameObject;
+class Scene;
+struct TypeInfo;
+
+class Component {
+ public:
+  virtual ~Component() = default;
+
+  GameObject& game_object() const { return *object_; }
+  Scene& scene() const;
+  Engine& engine() const;
+  const TypeInfo* type() const { return type_; }
+
+  bool enabled() const { return enabled_; }
+  void set_enabled(bool enabled);
+  // Enabled, and its object is active in the scene.
+  bool active_and_enabled() const;
+  bool started() const { return started_; }
+
+  // Hooks.
+  virtual void awake() {}       // first time the object is active in the scene
+  virtual void on_enable() {}   // after awake, and on every later activation
+  virtual void start() {}       // once, before the first update
+  virtual void update(float dt) {}
+  virtual void on_disable() {}  // on deactivation, and when the scene unloads
+  virtual void on_trigger_enter(GameObject& other) {}
+  virtual void on_trigger_exit(GameObject& other) {}
+  virtual void on_collision_enter(GameObject& other) {}
+
+  // Runs the routine's first step now; later steps when their waits end. The
+  // routine ends when this component's object is deactivated or its scene unloads.
+  void start_routine(std::string name, Routine routine);
+  // Starts a routine declared by name in the component's type registry.
+  void start_routine(std::string_view name);
+  void stop_routines();
+
+ private:
+  friend class GameObject;
+  friend class Scene;
+  friend class Registry;
+  GameObject* object_ = nullptr;
+  const TypeInfo* type_ = nullptr;
+  bool enabled_ = true;
+  bool awoken_ = false;
+  bool started_ = false;
+  bool live_ = false;  // enable has run and disable has not since
+};
+
+}  // namespace engine

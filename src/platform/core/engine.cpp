@@ -1,0 +1,114 @@
+#include "platform/core/engine.h"
+
+#include "platform/core/scene_catalog.h"
+
+namespace engine {
+
+Engine::Engine(EngineParts parts)
+    : random_(parts.seed),
+      settings_(std::make_unique<Settings>(parts.settings ? std::move(parts.settings)
+                                                          : std::make_unique<MemoryBacking>())),
+      ads_(parts.ads ? std::move(parts.ads) : std::make_unique<Ads>()),
+      device_(parts.device ? std::move(parts.device) : std::make_unique<Device>(log_)),
+      audio_(parts.audio ? std::move(parts.audio) : std::make_unique<Audio>()),
+      physics_(std::move(parts.physics)),
+      catalog_(std::make_unique<SceneCatalog>(parts.content_dir)) {}
+
+Engine::~Engine() {
+  if (scene_) {
+    scene_->unload();
+    if (physics_) physics_->scene_unloading(*scene_);
+  }
+  scene_.reset();
+}
+
+void Engine::load_scene(std::string_view name) {
+  const int index = catalog_->index_of(name);
+  if (index < 0) {
+    log_.error("no scene named \"" + std::string(name) + "\" in the build list");
+    return;
+  }
+  pending_ = index;
+}
+
+void Engine::load_scene(int build_index) {
+  if (build_index < 0 || build_index >= catalog_->size()) {
+    log_.error("no scene with build index " + std::to_string(build_index));
+    return;
+  }
+  pending_ = build_index;
+}
+
+void Engine::reload_scene() {
+  if (scene_) pending_ = scene_->build_index();
+}
+
+void Engine::load_scene_now(std::string_view name) {
+  const int index = catalog_->index_of(name);
+  if (index < 0) throw SceneError("no scene named \"" + std::string(name) + "\" in the build list");
+  load_scene_now(index);
+}
+
+void Engine::load_scene_now(int build_index) {
+  pending_.reset();
+  switch_to(catalog_->build(*this, build_index));  // throws before the old scene is touched
+}
+
+void Engine::switch_to(std::unique_ptr<Scene> next) {
+  if (scene_) {
+    scene_->unload();
+    if (physics_) physics_->scene_unloading(*scene_);
+    scene_.reset();
+  }
+  physics_accumulator_ = 0.0f;
+  scene_ = std::move(next);
+  if (physics_) physics_->scene_loaded(*scene_);
+  scene_->activate();
+}
+
+void Engine::apply_pending_load() {
+  if (!pending_) return;
+  const int index = *pending_;
+  pending_.reset();
+  try {
+    switch_to(catalog_->build(*this, index));
+  } catch (const SceneError& e) {
+    // A broken scene file must not take the running game down with it.
+    log_.error(e.what());
+  }
+}
+
+void Engine::frame(double real_dt) {
+  time_.advance(real_dt);
+  if (scene_) {
+    if (physics_) {
+      physics_accumulator_ += time_.delta();
+      int steps = 0;
+      while (physics_accumulator_ >= kFixedStep && steps < 8) {
+        physics_->step(*scene_, kFixedStep);
+        physics_accumulator_ -= kFixedStep;
+        ++steps;
+      }
+      if (steps == 8) physics_accumulator_ = 0.0f;  // far behind: drop time, keep the frame
+    }
+    scene_->run_starts();
+    scene_->run_updates(time_.delta());
+    scene_->routines().tick(time_.now());
+  }
+  apply_pending_load();
+}
+
+void Engine::trigger_enter(GameObject& a, GameObject& b) {
+  a.scene().trigger_enter(a, b);
+  a.scene().trigger_enter(b, a);
+}
+void Engine::trigger_exit(GameObject& a, GameObject& b) {
+  a.scene().trigger_exit(a, b);
+  a.scene().trigger_exit(b, a);
+}
+void Engine::collision_enter(GameObject& a, GameObject& b) {
+  a.scene().collision_enter(a, b);
+  a.scene().collision_enter(b, a);
+}
+
+}  // namespace engine

@@ -1,0 +1,103 @@
+#pragma once
+// The engine a game runs on: services, the clock, the active scene and the frame.
+//
+// Frame order: input (the runtime's) → fixed physics steps at 50 Hz of scaled time,
+// contact hooks firing inside them → start for components not yet started →
+// update → routines whose waits have ended → a requested scene load → render.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/audio/audio.h"
+#include "platform/core/scene.h"
+#include "platform/core/time.h"
+#include "platform/services/ads.h"
+#include "platform/services/device.h"
+#include "platform/services/log.h"
+#include "platform/services/random.h"
+#include "platform/services/settings.h"
+
+namespace engine {
+
+class SceneCatalog;
+
+// Steps the simulation of a scene; Bullet on the desktop, none in unit tests.
+class PhysicsWorld {
+ public:
+  virtual ~PhysicsWorld() = default;
+  virtual void scene_loaded(Scene& scene) = 0;
+  virtual void scene_unloading(Scene& scene) = 0;
+  virtual void step(Scene& scene, float dt) = 0;
+};
+
+struct EngineParts {
+  std::unique_ptr<SettingsBacking> settings;
+  std::unique_ptr<Ads> ads;          // default: the plain (recording) service
+  std::unique_ptr<Device> device;    // default: records, opens nothing
+  std::unique_ptr<Audio> audio;
+  std::unique_ptr<PhysicsWorld> physics;
+  std::string content_dir;           // holds scenes/build.json
+  std::uint64_t seed = 0;
+};
+
+class Engine {
+ public:
+  static constexpr float kFixedStep = 1.0f / 50.0f;
+
+  explicit Engine(EngineParts parts);
+  ~Engine();
+
+  Time& time() { return time_; }
+  Settings& settings() { return *settings_; }
+  Ads& ads() { return *ads_; }
+  Device& device() { return *device_; }
+  Audio& audio() { return *audio_; }
+  Log& log() { return log_; }
+  Random& random() { return random_; }
+  SceneCatalog& catalog() { return *catalog_; }
+  PhysicsWorld* physics() { return physics_.get(); }
+
+  // The active scene, or null before the first load.
+  Scene* scene() { return scene_.get(); }
+
+  // Requests: they take effect after the current frame's work, so the steps
+  // behind the request still run in the old scene. The last request wins.
+  void load_scene(std::string_view name);
+  void load_scene(int build_index);
+  void reload_scene();
+  bool load_pending() const { return pending_.has_value(); }
+
+  // Loads at once (start-up, tests). Throws SceneError and keeps the old scene if
+  // the new one cannot be built.
+  void load_scene_now(std::string_view name);
+  void load_scene_now(int build_index);
+
+  // One frame of `real_dt` seconds.
+  void frame(double real_dt);
+
+  // Contacts, as the physics step reports them.
+  void trigger_enter(GameObject& a, GameObject& b);
+  void trigger_exit(GameObject& a, GameObject& b);
+  void collision_enter(GameObject& a, GameObject& b);
+
+ private:
+  void apply_pending_load();
+  void switch_to(std::unique_ptr<Scene> next);
+
+  Time time_;
+  Log log_;
+  Random random_;
+  std::unique_ptr<Settings> settings_;
+  std::unique_ptr<Ads> ads_;
+  std::unique_ptr<Device> device_;
+  std::unique_ptr<Audio> audio_;
+  std::unique_ptr<PhysicsWorld> physics_;
+  std::unique_ptr<SceneCatalog> catalog_;
+  std::unique_ptr<Scene> scene_;
+  std::optional<int> pending_;  // build index of a requested load
+  float physics_accumulator_ = 0.0f;
+};
+
+}  // namespace engine

@@ -1,0 +1,97 @@
+#pragma once
+// A scene object: name, tag, active flag, parent and children, a transform kept
+// relative to the parent, and the components that give it behaviour.
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+class Component;
+class Scene;
+
+class GameObject {
+ public:
+  GameObject(Scene& scene, GameObject* parent, std::string name);
+  ~GameObject();
+  GameObject(const GameObject&) = delete;
+  GameObject& operator=(const GameObject&) = delete;
+
+  const std::string& name() const { return name_; }
+  const std::string& tag() const { return tag_; }
+  void set_tag(std::string tag) { tag_ = std::move(tag); }
+  bool compare_tag(std::string_view tag) const { return tag_ == tag; }
+
+  // Active in the scene: this object and every parent are active.
+  bool active() const;
+  bool active_self() const { return active_self_; }
+  void set_active(bool active);
+
+  GameObject* parent() const { return parent_; }
+  const std::vector<std::unique_ptr<GameObject>>& children() const { return children_; }
+  GameObject& add_child(std::string name);
+  GameObject* child(std::string_view name) const;
+  // Slash-separated path from the scene root, e.g. "UI/PausePanel".
+  std::string path() const;
+  Scene& scene() const { return *scene_; }
+
+  // World transform; y is up, forward is +z.
+  glm::vec3 position() const;
+  void set_position(const glm::vec3& p);
+  glm::quat rotation() const;
+  void set_rotation(const glm::quat& r);
+  glm::vec3 local_position() const { return local_position_; }
+  void set_local_position(const glm::vec3& p) { local_position_ = p; }
+  glm::quat local_rotation() const { return local_rotation_; }
+  void set_local_rotation(const glm::quat& r) { local_rotation_ = r; }
+  glm::vec3 forward() const;
+  // Turn about an axis given in the object's own frame.
+  void rotate_local(const glm::vec3& axis, float degrees);
+  // Turn position and orientation about a world axis through a world point.
+  void rotate_around(const glm::vec3& point, const glm::vec3& axis, float degrees);
+  void look_at(const glm::vec3& point, const glm::vec3& up = {0, 1, 0});
+
+  template <class T, class... Args>
+  T& add(Args&&... args) {
+    auto c = std::make_unique<T>(std::forward<Args>(args)...);
+    T& ref = *c;
+    add_component(std::move(c));
+    return ref;
+  }
+  Component& add_component(std::unique_ptr<Component> component);
+  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+  template <class T>
+  T* get() const {
+    for (auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+  }
+  // This object's T, or failing that the nearest parent's.
+  template <class T>
+  T* find_in_parents() const {
+    for (const GameObject* o = this; o; o = o->parent_)
+      if (T* t = o->get<T>()) return t;
+    return nullptr;
+  }
+
+ private:
+  friend class Scene;
+  void propagate_active(bool now_active);
+  glm::mat4 parent_world() const;
+
+  Scene* scene_;
+  GameObject* parent_;
+  std::string name_;
+  std::string tag_;
+  bool active_self_ = true;
+  glm::vec3 local_position_{0.0f};
+  glm::quat local_rotation_{1.0f, 0.0f, 0.0f, 0.0f};
+  std::vector<std::unique_ptr<GameObject>> children_;
+  std::vector<std::unique_ptr<Component>> components_;
+};
+
+}  // namespace engine

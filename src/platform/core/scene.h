@@ -1,0 +1,102 @@
+#pragma once
+// One loaded scene: the object tree, its materials and textures, and its routines.
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/game_object.h"
+#include "platform/core/routines.h"
+#include "platform/render/material.h"
+
+namespace engine {
+
+class Engine;
+
+class Scene {
+ public:
+  Scene(Engine& engine, std::string name, int build_index);
+  ~Scene();
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+
+  Engine& engine() const { return *engine_; }
+  const std::string& name() const { return name_; }
+  int build_index() const { return build_index_; }
+
+  // The invisible root; the scene's top-level objects are its children.
+  GameObject& root() { return *root_; }
+  const GameObject& root() const { return *root_; }
+  GameObject& add_object(std::string name) { return root_->add_child(std::move(name)); }
+
+  // By slash path from the root, active or not ("UI/PausePanel").
+  GameObject* find_path(std::string_view path) const;
+  // The first active object with that name / tag, in scene order.
+  GameObject* find(std::string_view name) const;
+  GameObject* find_with_tag(std::string_view tag) const;
+  std::vector<GameObject*> find_all_with_tag(std::string_view tag) const;
+
+  // Every T in the scene, active or not, in scene order.
+  template <class T>
+  std::vector<T*> all() const {
+    std::vector<T*> out;
+    visit([&](GameObject& o) {
+      for (auto& c : o.components())
+        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    });
+    return out;
+  }
+  template <class F>
+  void visit(F&& f) const {
+    visit_from(*root_, f);
+  }
+
+  Material& add_material(const std::string& name);
+  Material* material(const std::string& name);
+  void add_texture(const std::string& name) { textures_.insert(name); }
+  bool has_texture(const std::string& name) const { return textures_.count(name) != 0; }
+  const std::set<std::string>& textures() const { return textures_; }
+  // A per-object copy of a material, owned by the scene (a tint on one object).
+  Material& copy_material(const Material& source);
+
+  RoutineScheduler& routines() { return routines_; }
+  // True from activate() to unload(): components added now are created at once.
+  bool live() const { return live_; }
+
+  // Driven by the engine, in the frame order.
+  void activate();  // creation and enable for what is active, right after load
+  void run_starts();
+  void run_updates(float dt);
+  void unload();    // disable everything, end every routine
+  // Removes an object at once; only between frames.
+  void destroy_now(GameObject& object);
+
+  // Contact delivery to the live components of `object`.
+  void trigger_enter(GameObject& object, GameObject& other);
+  void trigger_exit(GameObject& object, GameObject& other);
+  void collision_enter(GameObject& object, GameObject& other);
+
+ private:
+  template <class F>
+  static void visit_from(GameObject& o, F& f) {
+    f(o);
+    // Index loop: a visitor may add children.
+    for (std::size_t i = 0; i < o.children().size(); ++i) visit_from(*o.children()[i], f);
+  }
+  void collect_live(std::vector<Component*>& out) const;
+
+  Engine* engine_;
+  std::string name_;
+  int build_index_;
+  RoutineScheduler routines_;
+  std::unique_ptr<GameObject> root_;
+  std::map<std::string, std::unique_ptr<Material>> materials_;
+  std::vector<std::unique_ptr<Material>> material_copies_;
+  std::set<std::string> textures_;
+  std::vector<Component*> frame_list_;
+  bool live_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,49 @@
+#pragma once
+// The build list and the scene files. Each file is read and parsed once per run;
+// every load builds the scene anew from the parsed form kept in memory.
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/registry.h"
+
+namespace engine {
+
+class Engine;
+class Scene;
+
+class SceneCatalog {
+ public:
+  // Reads `content_dir`/scenes/build.json: [{"name": "MM", "file": "mm.json"}, …].
+  explicit SceneCatalog(std::string content_dir);
+  ~SceneCatalog();
+
+  int size() const { return static_cast<int>(entries_.size()); }
+  int index_of(std::string_view name) const;  // -1 when not listed
+  const std::string& name_at(int index) const { return entries_.at(index).name; }
+  const std::string& content_dir() const { return content_dir_; }
+
+  // Builds scene `index`; throws SceneError (file, object path, field, fault).
+  std::unique_ptr<Scene> build(Engine& engine, int index);
+
+ private:
+  struct Entry {
+    std::string name;
+    std::string file;  // relative to content_dir/scenes
+  };
+  const Json& parsed(const std::string& file);
+
+  std::string content_dir_;
+  std::vector<Entry> entries_;
+  std::map<std::string, std::unique_ptr<Json>> parsed_;
+};
+
+// Builds a scene from parsed JSON; `file` names it in messages. Exposed for tests.
+std::unique_ptr<Scene> build_scene(Engine& engine, const Json& doc, const std::string& file,
+                                   std::string name, int build_index);
+// Parses scene JSON text, with line and column in the message on a syntax error.
+Json parse_scene_text(const std::string& text, const std::string& file);
+
+}  // namespace engine

@@ -1,0 +1,28 @@
+#include "platform/headless/headless_runtime.h"
+
+#include <filesystem>
+
+namespace engine {
+
+std::unique_ptr<Engine> make_headless_engine(const HeadlessOptions& options) {
+  EngineParts parts;
+  parts.settings = options.data_dir.empty() ? std::unique_ptr<SettingsBacking>(new MemoryBacking())
+                                            : open_sqlite_settings(options.data_dir);
+  parts.content_dir = options.content_dir.empty() ? default_content_dir() : options.content_dir;
+  parts.seed = options.seed;
+  return std::make_unique<Engine>(std::move(parts));
+}
+
+std::string default_content_dir() {
+  if (const char* env = std::getenv("KERBSIDE_CONTENT_DIR"); env && *env) return env;
+  // Beside the binary when installed, else the source tree it was built from.
+  std::error_code ec;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    auto beside = exe.parent_path() / "content";
+    if (std::filesystem::exists(beside / "scenes" / "build.json", ec)) return beside.string();
+  }
+  return std::string(KERBSIDE_SOURCE_DIR) + "/content";
+}
+
+}  // namespace engine

@@ -1,0 +1,24 @@
+#pragma once
+// The deterministic runtime: fixed 1/60 s frames, seeded random numbers, no window
+// and no sound; otherwise the same engine and game code as the desktop game.
+#include <memory>
+#include <string>
+
+#include "platform/core/engine.h"
+
+namespace engine {
+
+constexpr double kHeadlessFrame = 1.0 / 60.0;
+
+struct HeadlessOptions {
+  std::string content_dir;
+  std::string data_dir;  // empty: settings kept in memory only
+  std::uint64_t seed = 0;
+};
+
+std::unique_ptr<Engine> make_headless_engine(const HeadlessOptions& options);
+
+// Where the game's content lives when no --content is given.
+std::string default_content_dir();
+
+}  // namespace engine

@@ -1,0 +1,24 @@
+#include "platform/physics/physics.h"
+
+namespace engine {
+
+void Rigidbody::describe(TypeBuilder<Rigidbody>& t) {
+  t.field("kinematic", &Rigidbody::kinematic)
+      .field("mass", &Rigidbody::mass)
+      .field("vehicle", &Rigidbody::vehicle);
+}
+KERB_COMPONENT(Rigidbody)
+
+void Collider::describe(TypeBuilder<Collider>& t) {
+  t.field("shape", &Collider::shape)
+      .field("size", &Collider::size)
+      .field("center", &Collider::center)
+      .field("trigger", &Collider::trigger)
+      .check([](Collider& c, LoadContext& ctx) {
+        if (c.shape != "box" && c.shape != "sphere" && c.shape != "cylinder")
+          ctx.fail("shape \"" + c.shape + "\" is not box, sphere or cylinder");
+      });
+}
+KERB_COMPONENT(Collider)
+
+}  // namespace engine

@@ -1,0 +1,30 @@
+#pragma once
+// Rigid bodies and colliders as scene data; the physics world simulates them.
+#include <glm/glm.hpp>
+#include <string>
+
+#include "platform/core/component.h"
+#include "platform/core/registry.h"
+
+namespace engine {
+
+class Rigidbody : public Component {
+ public:
+  static void describe(TypeBuilder<Rigidbody>& t);
+  // A kinematic body is held where it is: physics no longer moves it.
+  bool kinematic = false;
+  float mass = 1.0f;
+  bool vehicle = false;  // drives as a raycast vehicle (player input)
+  glm::vec3 velocity{0.0f};
+};
+
+class Collider : public Component {
+ public:
+  static void describe(TypeBuilder<Collider>& t);
+  std::string shape = "box";  // "box", "sphere", "cylinder"
+  glm::vec3 size{1.0f};       // full extents (box), diameter in x (sphere, cylinder)
+  glm::vec3 center{0.0f};
+  bool trigger = false;       // a volume: reports overlaps, does not push back
+};
+
+}  // namespace engine

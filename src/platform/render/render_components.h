@@ -1,0 +1,57 @@
+#pragma once
+// What the renderer draws: meshes with materials, lights, the camera and its fog.
+#include <glm/glm.hpp>
+#include <string>
+
+#include "platform/core/component.h"
+#include "platform/core/registry.h"
+#include "platform/render/material.h"
+
+namespace engine {
+
+class Renderer : public Component {
+ public:
+  static void describe(TypeBuilder<Renderer>& t);
+  std::string mesh = "box";  // "box", "cylinder", "sphere", "plane"
+  glm::vec3 size{1.0f};
+  Material* material = nullptr;  // shared with every renderer that names it
+
+  // The material this renderer draws with now.
+  Material& current_material();
+  // This object's own copy of its material, made on first use, so a tint touches
+  // only this object.
+  Material& material_instance();
+
+ private:
+  Material* own_ = nullptr;
+};
+
+// A light; switching the component off switches the light off.
+class Light : public Component {
+ public:
+  static void describe(TypeBuilder<Light>& t);
+  std::string kind = "point";  // "point", "directional", "spot"
+  glm::vec4 color{1.0f};
+  float intensity = 1.0f;
+  float range = 10.0f;
+};
+
+class Camera : public Component {
+ public:
+  static void describe(TypeBuilder<Camera>& t);
+  glm::vec4 background{0.5f, 0.7f, 0.9f, 1.0f};
+  float fov = 60.0f;
+  float near_plane = 0.1f;
+  float far_plane = 1000.0f;
+};
+
+// Distance fog, set on the camera that draws it.
+class Fog : public Component {
+ public:
+  static void describe(TypeBuilder<Fog>& t);
+  glm::vec4 color{0.7f, 0.7f, 0.7f, 1.0f};
+  float start = 40.0f;
+  float end = 250.0f;
+};
+
+}  // namespace engine

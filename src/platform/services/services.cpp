@@ -1,0 +1,84 @@
+#include <cstdio>
+
+#include "platform/services/ads.h"
+#include "platform/services/device.h"
+#include "platform/services/log.h"
+#include "platform/services/random.h"
+
+namespace engine {
+
+void Log::write(std::string_view line) {
+  lines_.emplace_back(line);
+  if (echo_) std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+}
+
+void Log::error(std::string_view line) { write("error: " + std::string(line)); }
+
+const char* ad_call_name(AdCall call) {
+  switch (call) {
+    case AdCall::show_top_left: return "show-top-left";
+    case AdCall::show_top_right: return "show-top-right";
+    case AdCall::show_bottom_left: return "show-bottom-left";
+    case AdCall::hide_top_left: return "hide-top-left";
+    case AdCall::hide_top_right: return "hide-top-right";
+    case AdCall::hide_bottom_left: return "hide-bottom-left";
+    case AdCall::interstitial: return "interstitial";
+  }
+  return "?";
+}
+
+void Ads::request(AdCall call) {
+  calls_.push_back(call);
+  switch (call) {
+    case AdCall::show_top_left: top_left_ = true; break;
+    case AdCall::show_top_right: top_right_ = true; break;
+    case AdCall::show_bottom_left: bottom_left_ = true; break;
+    case AdCall::hide_top_left: top_left_ = false; break;
+    case AdCall::hide_top_right: top_right_ = false; break;
+    case AdCall::hide_bottom_left: bottom_left_ = false; break;
+    case AdCall::interstitial: ++interstitials_; break;
+  }
+  on_request(call);
+}
+
+void Device::vibrate() {
+  ++vibrations_;
+  platform_vibrate();
+}
+
+void Device::set_sleep_timeout(SleepTimeout t) {
+  sleep_ = t;
+  platform_sleep(t);
+}
+
+void Device::open_url(const std::string& url) {
+  // Only web addresses: a file: or custom-scheme link could start a program.
+  const bool web = url.rfind("https://", 0) == 0 || url.rfind("http://", 0) == 0;
+  bool clean = web;
+  for (unsigned char c : url)
+    if (c <= ' ' || c == 0x7f) clean = false;
+  if (!clean) {
+    log_.write("refused to open \"" + url + "\": only http and https addresses are opened");
+    return;
+  }
+  last_url_ = url;
+  if (!platform_open_url(url)) log_.write("could not open " + url);
+}
+
+void Device::quit() {
+  quit_ = true;
+  platform_quit();
+}
+
+int Random::range(int lo, int hi) {
+  if (hi <= lo) return lo;
+  const std::uint64_t span = static_cast<std::uint64_t>(static_cast<std::int64_t>(hi) - lo);
+  // Rejection keeps every value equally likely.
+  const std::uint64_t limit = UINT64_MAX - UINT64_MAX % span;
+  std::uint64_t r;
+  do r = gen_();
+  while (r >= limit);
+  return static_cast<int>(lo + static_cast<std::int64_t>(r % span));
+}
+
+}  // namespace engine

@@ -1,0 +1,67 @@
+#pragma once
+// Stored settings: 32-bit integers under case-sensitive keys. Reads come from an
+// in-memory copy; every write goes to the backing store before set() returns.
+#include <cstdint>
+#include <stdexcept>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace engine {
+
+// Where the values live between runs. load_all() is called once at start-up;
+// write() must have made the value durable when it returns (or throw).
+class SettingsBacking {
+ public:
+  virtual ~SettingsBacking() = default;
+  virtual std::vector<std::pair<std::string, std::int32_t>> load_all() = 0;
+  virtual void write(const std::string& key, std::int32_t value) = 0;
+};
+
+// Keeps nothing between runs; for unit tests.
+class MemoryBacking final : public SettingsBacking {
+ public:
+  std::vector<std::pair<std::string, std::int32_t>> load_all() override { return {}; }
+  void write(const std::string&, std::int32_t) override {}
+};
+
+class Settings {
+ public:
+  // A key resolved once; reading through it costs an index, not a string hash.
+  using Key = std::uint32_t;
+
+  explicit Settings(std::unique_ptr<SettingsBacking> backing);
+
+  Key resolve(std::string_view key);
+  std::int32_t get(Key key) const { return slots_[key].value; }
+  std::int32_t get(std::string_view key);
+  bool has(std::string_view key) const;
+  void set(Key key, std::int32_t value);
+  void set(std::string_view key, std::int32_t value);
+
+ private:
+  struct Slot {
+    std::string key;
+    std::int32_t value = 0;
+    bool present = false;
+  };
+  std::unique_ptr<SettingsBacking> backing_;
+  std::vector<Slot> slots_;
+  std::unordered_map<std::string, Key> index_;
+};
+
+// Opens (creating as needed) the SQLite store in `dir`. Throws SettingsError with a
+// message meant for the player when the store cannot be used.
+std::unique_ptr<SettingsBacking> open_sqlite_settings(const std::string& dir);
+
+// $KERBSIDE_DATA_DIR, else $XDG_DATA_HOME/kerbside, else ~/.local/share/kerbside.
+std::string default_data_dir();
+
+struct SettingsError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+}  // namespace engine

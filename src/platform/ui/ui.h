@@ -1,0 +1,57 @@
+#pragma once
+// User-interface elements. Rects are in a 1280×720 reference canvas, from the top
+// left, scaled to the window; later siblings draw over earlier ones and take the
+// click first, so a lock laid over a button keeps it from being pressed.
+#include <glm/glm.hpp>
+#include <string>
+
+#include "platform/core/component.h"
+#include "platform/core/registry.h"
+
+namespace engine {
+
+struct OpInfo;
+
+class Widget : public Component {
+ public:
+  glm::vec4 rect{0.0f, 0.0f, 1280.0f, 720.0f};  // x, y, w, h
+  glm::vec4 color{0.0f, 0.0f, 0.0f, 0.0f};      // fill; alpha 0 draws nothing
+};
+
+// A screen of the interface; its children are drawn on it.
+class Panel : public Widget {
+ public:
+  static void describe(TypeBuilder<Panel>& t);
+};
+
+class Text : public Widget {
+ public:
+  static void describe(TypeBuilder<Text>& t);
+  std::string text;
+  float font_size = 28.0f;
+  glm::vec4 text_color{1.0f};
+  std::string align = "center";  // "left", "center", "right"
+};
+
+class Image : public Widget {
+ public:
+  static void describe(TypeBuilder<Image>& t);
+  std::string icon;  // a drawn symbol: "lock", "pause", "arrow-left", …
+};
+
+// Calls a public operation of a component when pressed.
+class Button : public Widget {
+ public:
+  static void describe(TypeBuilder<Button>& t);
+  void press();  // runs the bound operation, if the button is live
+  std::string label;
+  std::string key;         // a keyboard shortcut, e.g. "Escape"
+  GameObject* target = nullptr;
+  std::string call;        // "Type.Operation"
+
+ private:
+  Component* bound_ = nullptr;
+  const OpInfo* op_ = nullptr;
+};
+
+}  // namespace engine

@@ -1,0 +1,31 @@
+#pragma once
+// The stored settings the game reads and writes. These keys are the game's only
+// persisted state; their spelling is part of every player's saved progress.
+#include <array>
+#include <string>
+
+#include "platform/services/settings.h"
+
+namespace kerbside::keys {
+
+inline constexpr const char* Music = "Music";      // 0 music on, 1 off
+inline constexpr const char* Control = "Control";  // driving control choice, 0 or 1
+inline constexpr const char* Number = "Number";    // level last chosen on a grid
+
+inline constexpr int kFirstLevel = 1;
+inline constexpr int kLastLevel = 50;
+
+// "level" + N in decimal, no leading zeros: level N was completed at least once.
+// One family for all three modes.
+std::string level(int n);
+// "bike4" … "bike6": store entries that may be taken.
+std::string bike(int n);
+
+// "level1" … "level50" resolved once, for screens that read them every frame.
+using LevelKeys = std::array<engine::Settings::Key, kLastLevel + 1>;  // [0] unused
+LevelKeys resolve_level_keys(engine::Settings& settings);
+
+// The level-completion rule: completing level N writes its own key as 1.
+void mark_completed(engine::Settings& settings, int level_number);
+
+}  // namespace kerbside::keys

@@ -1,0 +1,15 @@
+# Runs a scenario that must fail and checks the runner said where.
+execute_process(COMMAND ${KERBSIDE} --headless --scenario ${SCENARIO}
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 1)
+  message(FATAL_ERROR "expected exit code 1, got ${rc}\n${out}${err}")
+endif()
+string(FIND "${out}" "${EXPECT_LINE}" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "expected the output to name ${EXPECT_LINE}\n${out}${err}")
+endif()
+string(FIND "${out}" "expected: \"goodbye\"" at2)
+if(at2 EQUAL -1)
+  message(FATAL_ERROR "expected the output to show the expected value\n${out}")
+endif()
+message(STATUS "the runner failed as it should:\n${out}")

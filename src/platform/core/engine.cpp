@@ -12,7 +12,9 @@ Engine::Engine(EngineParts parts)
       device_(parts.device ? std::move(parts.device) : std::make_unique<Device>(log_)),
       audio_(parts.audio ? std::move(parts.audio) : std::make_unique<Audio>()),
       physics_(std::move(parts.physics)),
-      catalog_(std::make_unique<SceneCatalog>(parts.content_dir)) {}
+      catalog_(std::make_unique<SceneCatalog>(parts.content_dir)) {
+  config_.load(parts.content_dir + "/game.json");
+}
 
 Engine::~Engine() {
   if (scene_) {

@@ -15,6 +15,7 @@
 #include "platform/core/time.h"
 #include "platform/services/ads.h"
 #include "platform/services/device.h"
+#include "platform/services/game_config.h"
 #include "platform/services/log.h"
 #include "platform/services/random.h"
 #include "platform/services/settings.h"
@@ -57,6 +58,8 @@ class Engine {
   Log& log() { return log_; }
   Random& random() { return random_; }
   SceneCatalog& catalog() { return *catalog_; }
+  // content/game.json: web addresses and other shipped game settings.
+  const GameConfig& config() const { return config_; }
   PhysicsWorld* physics() { return physics_.get(); }
 
   // The active scene, or null before the first load.
@@ -89,6 +92,7 @@ class Engine {
   Time time_;
   Log log_;
   Random random_;
+  GameConfig config_;
   std::unique_ptr<Settings> settings_;
   std::unique_ptr<Ads> ads_;
   std::unique_ptr<Device> device_;

@@ -1,16 +1,26 @@
 #include "platform/headless/headless_runtime.h"
 
+#include <cstdio>
 #include <filesystem>
 
 namespace engine {
 
 std::unique_ptr<Engine> make_headless_engine(const HeadlessOptions& options) {
   EngineParts parts;
-  parts.settings = options.data_dir.empty() ? std::unique_ptr<SettingsBacking>(new MemoryBacking())
-                                            : open_sqlite_settings(options.data_dir);
+  std::string moved_aside;
+  parts.settings = options.data_dir.empty()
+                       ? std::unique_ptr<SettingsBacking>(new MemoryBacking())
+                       : open_sqlite_settings(options.data_dir, &moved_aside);
   parts.content_dir = options.content_dir.empty() ? default_content_dir() : options.content_dir;
   parts.seed = options.seed;
-  return std::make_unique<Engine>(std::move(parts));
+  auto engine = std::make_unique<Engine>(std::move(parts));
+  if (!moved_aside.empty()) {
+    const std::string line = "settings file was damaged; kept it as " + moved_aside +
+                             " and started with fresh settings";
+    engine->log().write(line);
+    std::fprintf(stderr, "kerbside: %s\n", line.c_str());
+  }
+  return engine;
 }
 
 std::string default_content_dir() {

@@ -1,9 +1,11 @@
 #pragma once
 // Stored settings: 32-bit integers under case-sensitive keys. Reads come from an
 // in-memory copy; every write goes to the backing store before set() returns.
+#include <cstddef>
 #include <cstdint>
-#include <stdexcept>
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -48,14 +50,22 @@ class Settings {
     std::int32_t value = 0;
     bool present = false;
   };
+  // Lets lookups by string_view skip building a std::string.
+  struct KeyHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
   std::unique_ptr<SettingsBacking> backing_;
   std::vector<Slot> slots_;
-  std::unordered_map<std::string, Key> index_;
+  std::unordered_map<std::string, Key, KeyHash, std::equal_to<>> index_;
 };
 
 // Opens (creating as needed) the SQLite store in `dir`. Throws SettingsError with a
-// message meant for the player when the store cannot be used.
-std::unique_ptr<SettingsBacking> open_sqlite_settings(const std::string& dir);
+// message meant for the player when the store cannot be used. A damaged file is moved
+// aside and a fresh store started; its new path goes to *moved_aside (left empty when
+// nothing was moved) so the caller can tell the player where it went.
+std::unique_ptr<SettingsBacking> open_sqlite_settings(const std::string& dir,
+                                                      std::string* moved_aside = nullptr);
 
 // $KERBSIDE_DATA_DIR, else $XDG_DATA_HOME/kerbside, else ~/.local/share/kerbside.
 std::string default_data_dir();

@@ -1,6 +1,397 @@
-// TEMPORARY (replaced by the settings store work)
+// Stored settings on disk: one SQLite file per data folder, used by one running game at a
+// time. The file is small and written rarely (a toggle, a finished level), so every write
+// is its own fully synced transaction.
+#include <fcntl.h>
+#include <pwd.h>
+#include <sqlite3.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <system_error>
+
 #include "platform/services/settings.h"
+
 namespace engine {
-std::unique_ptr<SettingsBacking> open_sqlite_settings(const std::string&) { return std::make_unique<MemoryBacking>(); }
-std::string default_data_dir() { return "/tmp/kerbside"; }
+namespace {
+
+using Rows = std::vector<std::pair<std::string, std::int32_t>>;
+
+std::string os_reason(int err) {
+  return std::generic_category().message(err);
 }
+
+[[noreturn]] void fail_os(const std::string& what, int err) {
+  throw SettingsError(what + ": " + os_reason(err));
+}
+
+struct DbClose {
+  void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+using DbPtr = std::unique_ptr<sqlite3, DbClose>;
+
+struct StmtFinalize {
+  void operator()(sqlite3_stmt* st) const { sqlite3_finalize(st); }
+};
+using StmtPtr = std::unique_ptr<sqlite3_stmt, StmtFinalize>;
+
+// SQLite's message, plus the OS reason when the failure came from a system call.
+std::string db_reason(sqlite3* db) {
+  std::string reason = sqlite3_errmsg(db);
+  if (int sys = sqlite3_system_errno(db); sys != 0) reason += " (" + os_reason(sys) + ")";
+  return reason;
+}
+
+[[noreturn]] void fail_db(sqlite3* db, const std::string& what) {
+  throw SettingsError(what + ": " + db_reason(db));
+}
+
+// Only these mean the bytes on disk are bad. Anything else (busy, I/O, permissions) is
+// the machine's trouble, and moving the player's file aside for it would lose progress.
+bool is_damage(int rc) {
+  const int primary = rc & 0xff;
+  return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
+// Thrown inside the checks below when the file itself is bad; caught by open_store.
+struct Damaged {};
+
+StmtPtr prepare(sqlite3* db, const char* sql, const std::string& path, unsigned flags = 0) {
+  sqlite3_stmt* raw = nullptr;
+  const int rc = sqlite3_prepare_v3(db, sql, -1, flags, &raw, nullptr);
+  StmtPtr st(raw);
+  if (rc != SQLITE_OK) {
+    if (is_damage(rc)) throw Damaged{};
+    fail_db(db, "cannot read Kerbside settings " + path);
+  }
+  return st;
+}
+
+// Steps once; true on a row, false when done.
+bool step(sqlite3* db, sqlite3_stmt* st, const std::string& path) {
+  const int rc = sqlite3_step(st);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  if (is_damage(rc)) throw Damaged{};
+  fail_db(db, "cannot read Kerbside settings " + path);
+}
+
+std::string column_string(sqlite3_stmt* st, int col) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+  return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(st, col)))
+              : std::string();
+}
+
+bool same_ignoring_case(std::string a, const char* b) {
+  for (char& c : a)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return a == b;
+}
+
+void check_integrity(sqlite3* db, const std::string& path) {
+  StmtPtr st = prepare(db, "PRAGMA integrity_check", path);
+  if (!step(db, st.get(), path) || column_string(st.get(), 0) != "ok") throw Damaged{};
+  if (step(db, st.get(), path)) throw Damaged{};
+}
+
+// False when there is no settings table yet. A settings table (or anything else by that
+// name) of another shape is damage: writing into it would go wrong later, not now.
+bool has_good_table(sqlite3* db, const std::string& path) {
+  {
+    StmtPtr st = prepare(db, "SELECT type FROM sqlite_master WHERE lower(name) = 'settings'", path);
+    if (!step(db, st.get(), path)) return false;
+    if (column_string(st.get(), 0) != "table" || step(db, st.get(), path)) throw Damaged{};
+  }
+  struct Column {
+    const char* name;
+    const char* type;
+    int pk;
+  };
+  static constexpr Column kWanted[] = {{"key", "TEXT", 1}, {"value", "INTEGER", 0}};
+  StmtPtr st = prepare(db, "PRAGMA table_info(settings)", path);
+  for (const Column& want : kWanted) {
+    if (!step(db, st.get(), path)) throw Damaged{};
+    // table_info columns: cid, name, type, notnull, dflt_value, pk.
+    if (column_string(st.get(), 1) != want.name ||
+        !same_ignoring_case(column_string(st.get(), 2), want.type) ||
+        sqlite3_column_int(st.get(), 3) != 1 || sqlite3_column_int(st.get(), 5) != want.pk)
+      throw Damaged{};
+  }
+  if (step(db, st.get(), path)) throw Damaged{};
+  return true;
+}
+
+Rows read_rows(sqlite3* db, const std::string& path) {
+  Rows rows;
+  StmtPtr st = prepare(db, "SELECT key, value FROM settings", path);
+  while (step(db, st.get(), path)) {
+    // The column types only suggest; a row SQLite kept as some other type, or a value
+    // too wide for the game, did not come from us.
+    if (sqlite3_column_type(st.get(), 0) != SQLITE_TEXT ||
+        sqlite3_column_type(st.get(), 1) != SQLITE_INTEGER)
+      throw Damaged{};
+    const sqlite3_int64 value = sqlite3_column_int64(st.get(), 1);
+    if (value < INT32_MIN || value > INT32_MAX) throw Damaged{};
+    rows.emplace_back(column_string(st.get(), 0), static_cast<std::int32_t>(value));
+  }
+  return rows;
+}
+
+DbPtr open_db(const std::string& path) {
+  sqlite3* raw = nullptr;
+  const int rc =
+      sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  DbPtr db(raw);
+  if (rc != SQLITE_OK) {
+    if (!raw)
+      throw SettingsError("cannot open Kerbside settings " + path + ": " + sqlite3_errstr(rc));
+    fail_db(raw, "cannot open Kerbside settings " + path);
+  }
+  // If the file turns out damaged we close it and move it aside; closing must not first
+  // fold a write-ahead log into it.
+  sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  // Our lock keeps other games out; this only rides out a database tool reading the file.
+  sqlite3_busy_timeout(raw, 2000);
+  // SQLite quietly falls back to read-only for a write-protected file.
+  if (sqlite3_db_readonly(raw, "main") == 1)
+    throw SettingsError("cannot write Kerbside settings " + path + ": the file is read-only");
+  return db;
+}
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 || errno != ENOENT;
+}
+
+// Never replaces an existing file; false if `to` already exists.
+bool rename_no_replace(const std::string& from, const std::string& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno == EEXIST) return false;
+  if (errno == EINVAL || errno == ENOSYS) {
+    // A filesystem without RENAME_NOREPLACE. We hold the store's lock, so only a stranger
+    // could slip a file in between the check and the rename.
+    if (exists(to)) return false;
+    if (std::rename(from.c_str(), to.c_str()) == 0) return true;
+  }
+  fail_os("cannot move damaged Kerbside settings " + from + " to " + to, errno);
+}
+
+constexpr const char* kSidecars[] = {"-journal", "-wal", "-shm"};
+
+// Moves the damaged file, and any journal or log SQLite keeps beside it, to
+// settings.db.damaged-<local time>[-N]. Sidecars keep their suffix on the new name, so
+// the kept copy still opens as it was.
+std::string move_aside(const std::string& path) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  const std::string base = path + ".damaged-" + stamp;
+  for (int n = 1; n < 10000; ++n) {
+    const std::string target = n == 1 ? base : base + "-" + std::to_string(n);
+    bool taken = exists(target);
+    for (const char* suffix : kSidecars) taken = taken || exists(target + suffix);
+    if (taken || !rename_no_replace(path, target)) continue;
+    for (const char* suffix : kSidecars) {
+      const std::string from = path + suffix;
+      if (exists(from) && !rename_no_replace(from, target + suffix))
+        fail_os("cannot move damaged Kerbside settings " + from + " to " + target + suffix, EEXIST);
+    }
+    return target;
+  }
+  throw SettingsError("cannot find a free name to keep damaged Kerbside settings " + path);
+}
+
+void exec(sqlite3* db, const char* sql, const std::string& path) {
+  if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+    fail_db(db, "cannot set up Kerbside settings " + path);
+}
+
+// Creates `dir` and any missing parents, private to the player as other per-user data is.
+void make_dirs(const std::string& dir) {
+  if (dir.empty()) throw SettingsError("no folder given for Kerbside settings");
+  for (std::size_t end = dir.find('/', 1);; end = dir.find('/', end + 1)) {
+    const std::string prefix = dir.substr(0, end);
+    if (!prefix.empty() && prefix.back() != '/' && mkdir(prefix.c_str(), 0700) != 0 &&
+        errno != EEXIST)
+      fail_os("cannot create folder " + prefix + " for Kerbside settings", errno);
+    if (end == std::string::npos) break;
+  }
+  struct stat st;
+  if (stat(dir.c_str(), &st) != 0) fail_os("cannot use " + dir + " for Kerbside settings", errno);
+  if (!S_ISDIR(st.st_mode)) fail_os("cannot use " + dir + " for Kerbside settings", ENOTDIR);
+  if (faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+    fail_os("cannot write Kerbside settings in " + dir, errno);
+}
+
+class FileLock {
+ public:
+  explicit FileLock(int fd) : fd_(fd) {}
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  ~FileLock() { close(fd_); }
+
+ private:
+  int fd_;
+};
+
+// flock belongs to the open file description, so a second open in this same process is
+// refused too, and the kernel drops the lock if the game dies.
+std::unique_ptr<FileLock> lock_dir(const std::string& dir) {
+  const std::string path = dir + "/settings.lock";
+  const int fd = open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) fail_os("cannot write Kerbside settings in " + dir + " (" + path + ")", errno);
+  auto lock = std::make_unique<FileLock>(fd);
+  int rc;
+  do rc = flock(fd, LOCK_EX | LOCK_NB);
+  while (rc != 0 && errno == EINTR);
+  if (rc != 0) {
+    if (errno == EWOULDBLOCK)
+      throw SettingsError("Kerbside settings at " + dir +
+                          " are in use by another running Kerbside; close it and try again");
+    fail_os("cannot lock Kerbside settings " + path, errno);
+  }
+  return lock;
+}
+
+class SqliteBacking final : public SettingsBacking {
+ public:
+  SqliteBacking(std::unique_ptr<FileLock> lock, DbPtr db, std::string path)
+      : lock_(std::move(lock)), db_(std::move(db)), path_(std::move(path)) {
+    upsert_ = prepare(db_.get(),
+                      "INSERT INTO settings(key, value) VALUES(?1, ?2) "
+                      "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
+                      path_, SQLITE_PREPARE_PERSISTENT);
+  }
+
+  Rows load_all() override {
+    try {
+      return read_rows(db_.get(), path_);
+    } catch (const Damaged&) {
+      throw SettingsError("Kerbside settings " + path_ + " were damaged while the game ran");
+    }
+  }
+
+  // Autocommit: the row is on disk, synced, by the time step() returns DONE.
+  void write(const std::string& key, std::int32_t value) override {
+    sqlite3_stmt* st = upsert_.get();
+    sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+    sqlite3_bind_int(st, 2, value);
+    const int rc = sqlite3_step(st);
+    const std::string reason = rc == SQLITE_DONE ? std::string() : db_reason(db_.get());
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    if (rc != SQLITE_DONE)
+      throw SettingsError("cannot save setting \"" + key + "\" to " + path_ + ": " + reason);
+  }
+
+ private:
+  // Destroyed bottom-up: the statement, then the database, and only then the lock.
+  std::unique_ptr<FileLock> lock_;
+  DbPtr db_;
+  std::string path_;
+  StmtPtr upsert_;
+};
+
+// A file that is not SQLite at all is set aside before SQLite sees it: SQLite would take a
+// journal lying beside it for its own, roll it into the file and delete it.
+bool is_foreign_file(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;  // missing (SQLite creates it) or unreadable (SQLite says why)
+  struct stat st;
+  char head[16];
+  const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  const ssize_t n = regular ? pread(fd, head, sizeof head, 0) : -1;
+  close(fd);
+  if (!regular || st.st_size == 0) return false;  // an empty file is a new database
+  return n != static_cast<ssize_t>(sizeof head) ||
+         std::memcmp(head, "SQLite format 3", sizeof head) != 0;  // 15 letters and a NUL
+}
+
+// Opens the file and checks it through; nullptr if it is damaged.
+DbPtr open_checked(const std::string& path) {
+  DbPtr db = open_db(path);
+  try {
+    check_integrity(db.get(), path);
+    if (has_good_table(db.get(), path)) read_rows(db.get(), path);
+  } catch (const Damaged&) {
+    return nullptr;
+  }
+  return db;
+}
+
+}  // namespace
+
+std::unique_ptr<SettingsBacking> open_sqlite_settings(const std::string& dir,
+                                                      std::string* moved_aside) {
+  if (moved_aside) moved_aside->clear();
+  make_dirs(dir);
+  auto lock = lock_dir(dir);
+  const std::string path = dir + "/settings.db";
+  DbPtr db = is_foreign_file(path) ? nullptr : open_checked(path);
+  if (!db) {
+    const std::string kept = move_aside(path);
+    if (moved_aside) *moved_aside = kept;
+    db = open_checked(path);
+    if (!db) throw SettingsError("cannot start fresh Kerbside settings " + path);
+  }
+  try {
+    // Rollback journal rather than WAL: after every commit settings.db alone holds all the
+    // data (nothing lives on in a -wal file a player might not copy), and it works on any
+    // filesystem. EXTRA is FULL plus a sync of the folder once the journal is deleted;
+    // without that a power cut right after a commit can still undo it.
+    {
+      StmtPtr st = prepare(db.get(), "PRAGMA journal_mode=DELETE", path);
+      step(db.get(), st.get(), path);
+    }
+    exec(db.get(), "PRAGMA synchronous=EXTRA", path);
+    exec(db.get(),
+         "CREATE TABLE IF NOT EXISTS settings("
+         "key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL)",
+         path);
+    return std::make_unique<SqliteBacking>(std::move(lock), std::move(db), path);
+  } catch (const Damaged&) {
+    // It passed the checks a moment ago, so this is the disk failing under us.
+    throw SettingsError("Kerbside settings " + path + " were damaged while opening them");
+  }
+}
+
+namespace {
+
+std::string without_trailing_slashes(std::string s) {
+  while (s.size() > 1 && s.back() == '/') s.pop_back();
+  return s == "/" ? std::string() : s;
+}
+
+std::string home_dir() {
+  if (const char* home = std::getenv("HOME"); home && *home) return home;
+  long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buf(size > 0 ? static_cast<std::size_t>(size) : 16384);
+  passwd pw{};
+  passwd* found = nullptr;
+  if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && pw.pw_dir &&
+      *pw.pw_dir)
+    return pw.pw_dir;
+  throw SettingsError(
+      "cannot find a folder for Kerbside settings: HOME is not set; "
+      "set KERBSIDE_DATA_DIR or pass --data-dir");
+}
+
+}  // namespace
+
+std::string default_data_dir() {
+  if (const char* dir = std::getenv("KERBSIDE_DATA_DIR"); dir && *dir) return dir;
+  // The XDG rules say a relative XDG_DATA_HOME is invalid and to be ignored.
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/')
+    return without_trailing_slashes(xdg) + "/kerbside";
+  return without_trailing_slashes(home_dir()) + "/.local/share/kerbside";
+}
+
+}  // namespace engine

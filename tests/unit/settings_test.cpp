@@ -1,0 +1,504 @@
+// Stored settings: the in-memory table, and the SQLite store that keeps it between runs.
+#include "platform/services/settings.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+
+namespace {
+
+namespace fs = std::filesystem;
+using engine::Settings;
+using engine::SettingsError;
+using Rows = std::vector<std::pair<std::string, std::int32_t>>;
+
+// Hands out fixed rows and fails every write, to see what Settings does when the disk says no.
+class FailingBacking final : public engine::SettingsBacking {
+ public:
+  explicit FailingBacking(Rows rows) : rows_(std::move(rows)) {}
+  Rows load_all() override { return rows_; }
+  void write(const std::string&, std::int32_t) override { throw SettingsError("disk full"); }
+
+ private:
+  Rows rows_;
+};
+
+Settings in_memory() {
+  return Settings(std::make_unique<engine::MemoryBacking>());
+}
+
+TEST(Settings, AbsentKeysReadZeroAndAreNotPresent) {
+  Settings s = in_memory();
+  EXPECT_EQ(s.get("Music"), 0);
+  EXPECT_FALSE(s.has("Music"));
+  // Resolving or reading a key is not writing it.
+  const Settings::Key k = s.resolve("Music");
+  EXPECT_EQ(s.get(k), 0);
+  EXPECT_FALSE(s.has("Music"));
+}
+
+TEST(Settings, KeysAreCaseSensitive) {
+  Settings s = in_memory();
+  s.set("Music", 1);
+  EXPECT_EQ(s.get("Music"), 1);
+  EXPECT_TRUE(s.has("Music"));
+  EXPECT_FALSE(s.has("music"));
+  EXPECT_EQ(s.get("music"), 0);
+  s.set("music", 7);
+  EXPECT_EQ(s.get("Music"), 1);
+  EXPECT_EQ(s.get("music"), 7);
+}
+
+TEST(Settings, ResolvedKeysAreStableAndSeeLaterWrites) {
+  Settings s = in_memory();
+  const Settings::Key k = s.resolve("level3");
+  EXPECT_EQ(s.resolve("level3"), k);
+  EXPECT_NE(s.resolve("level4"), k);
+  s.set("level3", 1);
+  EXPECT_EQ(s.get(k), 1);
+  // Many more keys afterwards (the table grows) must not move what k points at.
+  for (int i = 0; i < 200; ++i) s.set("other" + std::to_string(i), i);
+  EXPECT_EQ(s.resolve("level3"), k);
+  s.set(k, 2);
+  EXPECT_EQ(s.get("level3"), 2);
+  EXPECT_EQ(s.get(k), 2);
+  EXPECT_EQ(s.get("other199"), 199);
+}
+
+TEST(Settings, FailedWriteChangesNothingInMemory) {
+  Settings s(std::make_unique<FailingBacking>(Rows{{"Music", 1}}));
+  EXPECT_EQ(s.get("Music"), 1);
+  EXPECT_THROW(s.set("Music", 0), SettingsError);
+  EXPECT_EQ(s.get("Music"), 1);
+  EXPECT_THROW(s.set("Control", 1), SettingsError);
+  EXPECT_FALSE(s.has("Control"));
+  EXPECT_EQ(s.get("Control"), 0);
+}
+
+std::string read_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_bytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+// Builds a database file with `sql` run in it and returns its bytes.
+std::string database_bytes(const std::string& scratch, const char* sql) {
+  sqlite3* db = nullptr;
+  EXPECT_EQ(sqlite3_open(scratch.c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+  std::string bytes = read_bytes(scratch);
+  fs::remove(scratch);
+  return bytes;
+}
+
+std::unique_ptr<Settings> open_store(const std::string& dir, std::string* moved = nullptr) {
+  return std::make_unique<Settings>(engine::open_sqlite_settings(dir, moved));
+}
+
+// Runs `body` in a child process and returns its exit status (or -1 if it did not exit).
+// The child leaves with _exit, so nothing of this process's teardown runs twice.
+int in_child(const std::function<int()>& body) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    int code = 99;
+    try {
+      code = body();
+    } catch (...) {
+    }
+    _exit(code);
+  }
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+bool running_as_root() {
+  return geteuid() == 0;
+}
+
+class SqliteSettings : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/kerbside-settings-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    root_ = tmpl;
+    dir_ = root_ + "/data";
+  }
+  void TearDown() override {
+    // Give back write access taken away by a test so everything can be removed.
+    std::error_code ec;
+    fs::permissions(root_, fs::perms::owner_all, ec);
+    for (auto it = fs::recursive_directory_iterator(root_, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+      if (it->is_directory(ec)) fs::permissions(it->path(), fs::perms::owner_all, ec);
+    fs::remove_all(root_, ec);
+  }
+
+  std::string root_;
+  std::string dir_;
+};
+
+TEST_F(SqliteSettings, ValuesSurviveReopening) {
+  const Rows values = {
+      {"Music", 1},       {"music", -1},  {"Number", 0}, {"min", INT32_MIN},
+      {"max", INT32_MAX}, {"level50", 1}, {"", 5},       {"b\xc3\xa9k\xc3\xa9", -123456789}};
+  {
+    auto s = open_store(dir_);
+    for (const auto& [key, value] : values) s->set(key, value);
+    s->set("Control", 1);
+    s->set("Control", 0);  // an update, not a second row
+  }
+  std::string moved = "stale";
+  auto s = open_store(dir_, &moved);
+  EXPECT_EQ(moved, "");
+  for (const auto& [key, value] : values) {
+    EXPECT_TRUE(s->has(key)) << key;
+    EXPECT_EQ(s->get(key), value) << key;
+  }
+  EXPECT_EQ(s->get("Control"), 0);
+  EXPECT_FALSE(s->has("MUSIC"));
+  EXPECT_FALSE(s->has("level49"));
+}
+
+TEST_F(SqliteSettings, ValuesWrittenByAnExitedProcessAreRead) {
+  // The child never closes the store: a write must be on disk when set() returns.
+  const int status = in_child([&] {
+    auto s = open_store(dir_);
+    s->set("level7", 1);
+    s->set("Number", -3);
+    return 0;
+  });
+  ASSERT_EQ(status, 0);
+  auto s = open_store(dir_);
+  EXPECT_EQ(s->get("level7"), 1);
+  EXPECT_EQ(s->get("Number"), -3);
+}
+
+TEST_F(SqliteSettings, CreatesMissingFoldersPrivately) {
+  const std::string deep = root_ + "/a/b/c";
+  open_store(deep)->set("Music", 1);
+  for (const std::string& d : {root_ + "/a", root_ + "/a/b", deep}) {
+    struct stat st;
+    ASSERT_EQ(stat(d.c_str(), &st), 0) << d;
+    EXPECT_EQ(st.st_mode & 07777, 0700u) << d;
+  }
+  EXPECT_TRUE(fs::is_regular_file(deep + "/settings.db"));
+}
+
+TEST_F(SqliteSettings, SecondOpenWhileInUseIsRefused) {
+  const std::string in_use = "Kerbside settings at " + dir_ +
+                             " are in use by another running Kerbside; close it and try again";
+  {
+    auto first = open_store(dir_);
+    first->set("Music", 1);
+
+    // In this process (a second engine by mistake) ...
+    try {
+      engine::open_sqlite_settings(dir_);
+      ADD_FAILURE() << "second open in the same process succeeded";
+    } catch (const SettingsError& e) {
+      EXPECT_EQ(std::string(e.what()), in_use);
+    }
+
+    // ... and from another process, which is what a second game would be.
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const int status = in_child([&] {
+      close(fds[0]);
+      std::string message = "opened";
+      try {
+        engine::open_sqlite_settings(dir_);
+      } catch (const SettingsError& e) {
+        message = e.what();
+      }
+      return write(fds[1], message.data(), message.size()) == static_cast<ssize_t>(message.size())
+                 ? 0
+                 : 1;
+    });
+    close(fds[1]);
+    char buf[512];
+    const ssize_t n = read(fds[0], buf, sizeof buf);
+    close(fds[0]);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(std::string(buf, n > 0 ? static_cast<std::size_t>(n) : 0), in_use);
+  }
+  // Closed: the next game gets in, and sees what the first one wrote.
+  EXPECT_EQ(open_store(dir_)->get("Music"), 1);
+}
+
+struct BadPlace {
+  const char* name;
+  bool root_can_write;  // root ignores permission bits, so those cases say nothing as root
+  std::function<std::string(const std::string& root)> make;  // returns the data folder
+  const char* reason;
+};
+void PrintTo(const BadPlace& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class UnusablePlaces : public SqliteSettings, public ::testing::WithParamInterface<BadPlace> {};
+
+TEST_P(UnusablePlaces, RefusedNamingThePathAndTheReason) {
+  const BadPlace& c = GetParam();
+  if (c.root_can_write && running_as_root()) GTEST_SKIP() << "root ignores permissions";
+  const std::string dir = c.make(root_);
+  try {
+    engine::open_sqlite_settings(dir);
+    FAIL() << c.name << ": opened";
+  } catch (const SettingsError& e) {
+    const std::string msg = e.what();
+    EXPECT_NE(msg.find(dir), std::string::npos) << msg;
+    EXPECT_NE(msg.find(c.reason), std::string::npos) << msg;
+  }
+}
+
+std::string make_file(const std::string& path) {
+  write_bytes(path, "x");
+  return path;
+}
+
+std::string make_dir(const std::string& path, fs::perms perms) {
+  fs::create_directory(path);
+  fs::permissions(path, perms);
+  return path;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SqliteSettings, UnusablePlaces,
+    ::testing::Values(
+        BadPlace{"FolderIsAFile", false,
+                 [](const std::string& r) { return make_file(r + "/data"); }, "Not a directory"},
+        BadPlace{"ParentIsAFile", false,
+                 [](const std::string& r) { return make_file(r + "/data") + "/sub"; },
+                 "Not a directory"},
+        BadPlace{"ReadOnlyFolder", true,
+                 [](const std::string& r) {
+                   return make_dir(r + "/data", fs::perms::owner_read | fs::perms::owner_exec);
+                 },
+                 "Permission denied"},
+        BadPlace{"ReadOnlyFolderWithAStore", true,
+                 [](const std::string& r) {
+                   engine::open_sqlite_settings(r + "/data");
+                   return make_dir(r + "/data", fs::perms::owner_read | fs::perms::owner_exec);
+                 },
+                 "Permission denied"},
+        BadPlace{"MissingUnderReadOnly", true,
+                 [](const std::string& r) {
+                   return make_dir(r + "/ro", fs::perms::owner_read | fs::perms::owner_exec) +
+                          "/data";
+                 },
+                 "Permission denied"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SqliteSettings, FailedWriteLeavesMemoryAndDiskAsTheyWere) {
+  if (running_as_root()) GTEST_SKIP() << "root ignores permissions";
+  {
+    auto s = open_store(dir_);
+    s->set("Music", 1);
+    // The journal cannot be created in a read-only folder, so the next commit fails.
+    fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_THROW(s->set("Music", 0), SettingsError);
+    EXPECT_THROW(s->set("Control", 1), SettingsError);
+    EXPECT_EQ(s->get("Music"), 1);
+    EXPECT_FALSE(s->has("Control"));
+    fs::permissions(dir_, fs::perms::owner_all);
+  }
+  auto s = open_store(dir_);
+  EXPECT_EQ(s->get("Music"), 1);
+  EXPECT_FALSE(s->has("Control"));
+}
+
+struct Damage {
+  const char* name;
+  std::function<std::string(const std::string& scratch)> bytes;
+};
+void PrintTo(const Damage& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class DamagedFiles : public SqliteSettings, public ::testing::WithParamInterface<Damage> {};
+
+constexpr const char* kGoodTable =
+    "CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL);";
+
+TEST_P(DamagedFiles, KeptAsideUntouchedAndAFreshStoreStarts) {
+  fs::create_directory(dir_);
+  const std::string original = GetParam().bytes(root_ + "/scratch.db");
+  ASSERT_FALSE(original.empty());
+  write_bytes(dir_ + "/settings.db", original);
+
+  std::string moved;
+  {
+    auto s = open_store(dir_, &moved);
+    EXPECT_FALSE(s->has("Music"));
+    EXPECT_FALSE(s->has("level1"));
+    s->set("Music", 1);
+  }
+  ASSERT_EQ(moved.rfind(dir_ + "/settings.db.damaged-", 0), 0u) << moved;
+  EXPECT_EQ(read_bytes(moved), original);
+
+  std::string moved_again = "stale";
+  auto s = open_store(dir_, &moved_again);
+  EXPECT_EQ(moved_again, "");
+  EXPECT_EQ(s->get("Music"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SqliteSettings, DamagedFiles,
+    ::testing::Values(
+        Damage{"TextNotADatabase",
+               [](const std::string&) { return std::string("Music=1\nlevel1=1\n"); }},
+        Damage{"CutShort",
+               [](const std::string& scratch) {
+                 std::string sql = std::string("BEGIN;") + kGoodTable;
+                 for (int i = 0; i < 2000; ++i)
+                   sql += "INSERT INTO settings VALUES('level" + std::to_string(i) + "', 1);";
+                 sql += "COMMIT;";
+                 const std::string bytes = database_bytes(scratch, sql.c_str());
+                 return bytes.substr(0, bytes.size() / 2);
+               }},
+        Damage{"TableOfAnotherShape",
+               [](const std::string& scratch) {
+                 return database_bytes(scratch,
+                                       "CREATE TABLE settings(key TEXT, value TEXT, extra BLOB);"
+                                       "INSERT INTO settings VALUES('Music', 'on', NULL);");
+               }},
+        Damage{"ValueWiderThan32Bits",
+               [](const std::string& scratch) {
+                 return database_bytes(
+                     scratch,
+                     (std::string(kGoodTable) + "INSERT INTO settings VALUES('level1', 1);"
+                                                "INSERT INTO settings VALUES('Music', 2147483648);")
+                         .c_str());
+               }},
+        Damage{"ValueNotANumber",
+               [](const std::string& scratch) {
+                 return database_bytes(scratch, (std::string(kGoodTable) +
+                                                 "INSERT INTO settings VALUES('Music', 'loud');")
+                                                    .c_str());
+               }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+std::string stamp(std::time_t t) {
+  std::tm local{};
+  localtime_r(&t, &local);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &local);
+  return buf;
+}
+
+TEST_F(SqliteSettings, DamagedFilesNeverOverwriteEarlierOnes) {
+  fs::create_directory(dir_);
+  // Files already holding the names this second (and the next, should the clock tick)
+  // would get, so the clash is certain.
+  const std::time_t now = std::time(nullptr);
+  std::vector<std::string> decoys;
+  for (std::time_t t = now; t <= now + 2; ++t) {
+    decoys.push_back(dir_ + "/settings.db.damaged-" + stamp(t));
+    write_bytes(decoys.back(), "decoy " + decoys.back());
+  }
+
+  std::vector<std::string> kept;
+  for (const char* garbage : {"first garbage", "second garbage"}) {
+    write_bytes(dir_ + "/settings.db", garbage);
+    for (const char* sidecar : {"-wal", "-journal"})
+      write_bytes(dir_ + "/settings.db" + sidecar, garbage + std::string(sidecar));
+    std::string moved;
+    open_store(dir_, &moved)->set("Music", 1);
+    ASSERT_FALSE(moved.empty());
+    for (const std::string& earlier : kept) EXPECT_NE(moved, earlier);
+    for (const std::string& decoy : decoys) EXPECT_NE(moved, decoy);
+    EXPECT_EQ(read_bytes(moved), garbage);
+    // The log and journal went with their file, under the same new name.
+    for (const char* sidecar : {"-wal", "-journal"}) {
+      EXPECT_EQ(read_bytes(moved + sidecar), garbage + std::string(sidecar));
+      EXPECT_FALSE(fs::exists(dir_ + "/settings.db" + sidecar));
+    }
+    kept.push_back(moved);
+  }
+  for (const std::string& decoy : decoys) EXPECT_EQ(read_bytes(decoy), "decoy " + decoy);
+  EXPECT_EQ(read_bytes(kept[0]), "first garbage");
+  EXPECT_EQ(read_bytes(kept[0] + "-journal"), "first garbage-journal");
+}
+
+// Sets or clears environment variables for one test and puts them back after.
+class ScopedEnv {
+ public:
+  void set(const char* name, const char* value) {
+    if (!saved_.count(name)) {
+      const char* old = std::getenv(name);
+      saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+    }
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+  ~ScopedEnv() {
+    for (const auto& [name, value] : saved_) {
+      if (value)
+        setenv(name.c_str(), value->c_str(), 1);
+      else
+        unsetenv(name.c_str());
+    }
+  }
+
+ private:
+  std::unordered_map<std::string, std::optional<std::string>> saved_;
+};
+
+TEST(DefaultDataDir, FollowsTheEnvironment) {
+  struct Case {
+    const char* kerbside;
+    const char* xdg;
+    const char* home;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"/games/kerb", "/xdg", "/home/p", "/games/kerb"},
+      {"", "/xdg", "/home/p", "/xdg/kerbside"},
+      {nullptr, "/xdg/", "/home/p", "/xdg/kerbside"},
+      {nullptr, "relative/xdg", "/home/p", "/home/p/.local/share/kerbside"},
+      {nullptr, "", "/home/p", "/home/p/.local/share/kerbside"},
+      {nullptr, nullptr, "/home/p", "/home/p/.local/share/kerbside"},
+  };
+  for (const Case& c : cases) {
+    ScopedEnv env;
+    env.set("KERBSIDE_DATA_DIR", c.kerbside);
+    env.set("XDG_DATA_HOME", c.xdg);
+    env.set("HOME", c.home);
+    EXPECT_EQ(engine::default_data_dir(), c.expected)
+        << "KERBSIDE_DATA_DIR=" << (c.kerbside ? c.kerbside : "(unset)")
+        << " XDG_DATA_HOME=" << (c.xdg ? c.xdg : "(unset)");
+  }
+}
+
+TEST(DefaultDataDir, WithoutHomeUsesTheAccountsHomeFolder) {
+  ScopedEnv env;
+  env.set("KERBSIDE_DATA_DIR", nullptr);
+  env.set("XDG_DATA_HOME", nullptr);
+  env.set("HOME", nullptr);
+  const std::string dir = engine::default_data_dir();
+  EXPECT_EQ(dir.front(), '/') << dir;
+  EXPECT_EQ(dir.substr(dir.size() - std::string("/.local/share/kerbside").size()),
+            "/.local/share/kerbside")
+      << dir;
+}
+
+}  // namespace

@@ -22,6 +22,7 @@ void AudioSource::awake() {
 }
 
 void AudioSource::play() {
+  if (!active_and_enabled()) return;  // a switched-off source cannot sound
   if (state_ != State::paused) position_ = 0.0;
   state_ = State::playing;
 }

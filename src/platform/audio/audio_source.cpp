@@ -17,7 +17,7 @@ void AudioSource::describe(TypeBuilder<AudioSource>& t) {
 }
 KERB_COMPONENT(AudioSource)
 
-void AudioSource::awake() {
+void AudioSource::on_enable() {
   if (play_on_awake) play();
 }
 

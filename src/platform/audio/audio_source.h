@@ -24,9 +24,9 @@ class AudioSource : public Component {
   std::string channel = "music";  // "music" or "effects"
   float volume = 1.0f;
   bool loop = true;
-  bool play_on_awake = false;
+  bool play_on_awake = false;  // starts whenever the source becomes active
 
-  void awake() override;
+  void on_enable() override;
   void update(float dt) override;
   void on_disable() override;
 

@@ -1,0 +1,22 @@
+#include "frontend/splash_screen.h"
+
+#include "frontend/web_links.h"
+#include "platform/core/engine.h"
+#include "state/scene_names.h"
+
+namespace kerbside {
+
+void SplashScreen::describe(engine::TypeBuilder<SplashScreen>& t) {
+  t.op("Accept", &SplashScreen::Accept).op("PrivacyPolicy", &SplashScreen::PrivacyPolicy);
+}
+KERB_COMPONENT(SplashScreen)
+
+void SplashScreen::start() { engine().time().set_scale(1.0f); }
+
+void SplashScreen::Accept() { engine().load_scene(scenes::MainMenu); }
+
+void SplashScreen::PrivacyPolicy() {
+  engine().device().open_url(engine().config().text(web_links::PrivacyPolicy));
+}
+
+}  // namespace kerbside

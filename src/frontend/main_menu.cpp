@@ -158,11 +158,7 @@ void MainMenu::Yes() {
 void MainMenu::MusicOn() {
   forsound = false;
   engine().settings().set(keys::Music, 0);
-  music->set_active(true);
-  // An audio source falls silent when its object goes inactive and does not
-  // restart by itself; the menu's music sounds whenever its object is up.
-  if (auto* source = music->get<engine::AudioSource>(); source && !source->playing())
-    source->play();
+  music->set_active(true);  // its source plays whenever the object is up
   off->set_active(true);
   on->set_active(false);
 }

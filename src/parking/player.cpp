@@ -1,5 +1,10 @@
 #include "parking/player.h"
 
+#include "parking/game_play_parking.h"
+#include "platform/core/engine.h"
+#include "platform/physics/physics.h"
+#include "platform/render/render_components.h"
+
 namespace kerbside {
 
 int Player::count = 0;
@@ -9,5 +14,42 @@ void Player::describe(engine::TypeBuilder<Player>& t) {
   t.static_field("count", &count).static_field("printChance", &printChance);
 }
 KERB_COMPONENT(Player)
+
+void Player::start() {
+  engine().time().set_scale(1);
+  count = 0;
+  printChance = 2;
+  engine().device().set_sleep_timeout(engine::SleepTimeout::never);
+  engine().time().set_scale(1);
+}
+
+// Goals and "Enemy2" hazards are trigger volumes.
+void Player::on_trigger_enter(engine::GameObject& other) {
+  if (other.compare_tag("Finish")) {
+    if (auto* rb = game_object().get<engine::Rigidbody>()) rb->kinematic = true;
+    GamePlayParking::iscompleted = true;
+  }
+  if (other.compare_tag("Enemy2")) hazard(other, true);
+}
+
+// "Enemy" and "Enemy3" hazards are solid; only "Enemy" shows the hit in red.
+void Player::on_collision_enter(engine::GameObject& other) {
+  if (other.compare_tag("Enemy")) hazard(other, true);
+  if (other.compare_tag("Enemy3")) hazard(other, false);
+}
+
+// Every hazard kind shares the one counter: the second contact of any kind fails.
+void Player::hazard(engine::GameObject& other, bool tint) {
+  engine().device().vibrate();
+  ++count;
+  if (printChance > 0) --printChance;
+  if (count < 2) return;
+  if (tint) {
+    // The object's own copy, so only the hazard that was hit turns red. A hazard
+    // without a renderer has nothing to tint; the level still fails.
+    if (auto* r = other.get<engine::Renderer>()) r->material_instance().color = {1, 0, 0, 1};
+  }
+  GamePlayParking::isFailed = true;
+}
 
 }  // namespace kerbside

@@ -333,7 +333,7 @@ class Scenario {
       return;
     }
     if (cmd == "set") {
-      need(a, 3, 4, "set pref KEY N | set static Type.field VALUE | set timescale X");
+      need(a, 3, 4, "set pref KEY N | set static Type.field VALUE | set active REF true|false | set timescale X");
       if (a[1] == "pref" && a.size() == 4) {
         const long v = integer(a[3]);
         if (v < INT32_MIN || v > INT32_MAX) fail("a 32-bit value", a[3]);
@@ -345,11 +345,16 @@ class Scenario {
         if (!s.set(a[3])) fail("a " + s.kind + " value", a[3]);
         return;
       }
+      if (a[1] == "active" && a.size() == 4) {  // switch an object on or off, as the scene would
+        if (a[3] != "true" && a[3] != "false") fail("true or false", a[3]);
+        ref(a[2]).set_active(a[3] == "true");
+        return;
+      }
       if (a[1] == "timescale" && a.size() == 3) {
         eng().time().set_scale(static_cast<float>(number(a[2])));
         return;
       }
-      fail("set pref KEY N | set static Type.field VALUE | set timescale X", "wrong arguments");
+      fail("set pref KEY N | set static Type.field VALUE | set active REF true|false | set timescale X", "wrong arguments");
     }
     fail("a command", "unknown command \"" + cmd + "\"");
   }

@@ -96,8 +96,10 @@ void CargoGamePlay::start() {
   }
   playerTag->set_active(true);
 
-  if (music_on()) track().play();
-  else track().stop();
+  if (music_on())
+    track().play();
+  else
+    track().stop();
 }
 
 void CargoGamePlay::update(float) {
@@ -157,7 +159,9 @@ void CargoGamePlay::set_truck_kinematic(bool kinematic) {
   player[0]->get<engine::Rigidbody>()->kinematic = kinematic;
 }
 
-bool CargoGamePlay::music_on() { return engine().settings().get(keys::Music) == 0; }
+bool CargoGamePlay::music_on() {
+  return engine().settings().get(keys::Music) == 0;
+}
 
 void CargoGamePlay::hide_banners() {
   auto& ads = engine().ads();

@@ -8,7 +8,8 @@ namespace kerbside {
 
 void Player1::describe(engine::TypeBuilder<Player1>& t) {
   t.check([](Player1& p, engine::LoadContext& ctx) {
-    if (!p.game_object().get<engine::Rigidbody>()) ctx.fail("Player1 needs a Rigidbody on its object");
+    if (!p.game_object().get<engine::Rigidbody>())
+      ctx.fail("Player1 needs a Rigidbody on its object");
   });
 }
 KERB_COMPONENT(Player1)

@@ -1,0 +1,23 @@
+#include "cargo/container_true_false.h"
+
+namespace kerbside {
+
+void ContainerTrueFalse::describe(engine::TypeBuilder<ContainerTrueFalse>& t) {
+  t.field("container1", &ContainerTrueFalse::container1)
+      .field("container2", &ContainerTrueFalse::container2);
+}
+KERB_COMPONENT(ContainerTrueFalse)
+
+void ContainerTrueFalse::on_trigger_enter(engine::GameObject& other) {
+  if (!other.compare_tag("Player")) return;
+  container2->set_active(true);
+  container1->set_active(false);
+}
+
+void ContainerTrueFalse::on_trigger_exit(engine::GameObject& other) {
+  if (!other.compare_tag("Player")) return;
+  container2->set_active(false);
+  container1->set_active(true);
+}
+
+}  // namespace kerbside

@@ -1,0 +1,32 @@
+#include "cargo/floor_fail.h"
+
+#include "cargo/cargo_game_play.h"
+#include "parking/game_play_parking.h"
+#include "platform/core/engine.h"
+
+namespace kerbside {
+
+void FloorFail::describe(engine::TypeBuilder<FloorFail>&) {}
+KERB_COMPONENT(FloorFail)
+
+void FloorFail::start() {
+  engine().time().set_scale(1);
+  engine().device().set_sleep_timeout(engine::SleepTimeout::never);
+}
+
+void FloorFail::on_trigger_enter(engine::GameObject& other) {
+  if (!other.compare_tag("Box")) return;
+  // Only the controller of the loaded scene reads its flag; the other one clears
+  // its own flags when its scene starts.
+  GamePlayParking::isFailed = true;
+  engine().log().write("BoxFail");
+  CargoGamePlay::isFailed = true;
+}
+
+void FloorFail::on_collision_enter(engine::GameObject& other) {
+  if (!other.compare_tag("Box")) return;
+  CargoGamePlay::isFailed = true;
+  engine().log().write("box");
+}
+
+}  // namespace kerbside

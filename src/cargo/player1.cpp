@@ -1,0 +1,31 @@
+#include "cargo/player1.h"
+
+#include "cargo/cargo_game_play.h"
+#include "platform/core/engine.h"
+#include "platform/physics/physics.h"
+
+namespace kerbside {
+
+void Player1::describe(engine::TypeBuilder<Player1>& t) {
+  t.check([](Player1& p, engine::LoadContext& ctx) {
+    if (!p.game_object().get<engine::Rigidbody>())
+      ctx.fail("Player1 needs a Rigidbody on its object");
+  });
+}
+KERB_COMPONENT(Player1)
+
+void Player1::start() {
+  engine().time().set_scale(1);
+  engine().device().set_sleep_timeout(engine::SleepTimeout::never);
+}
+
+void Player1::on_trigger_enter(engine::GameObject& other) {
+  if (other.compare_tag("Finish")) {
+    // Stop the truck where it is; the state of the load is not looked at.
+    game_object().get<engine::Rigidbody>()->kinematic = true;
+    CargoGamePlay::iscompleted = true;
+  }
+  if (other.compare_tag("Box")) CargoGamePlay::isFailed = true;
+}
+
+}  // namespace kerbside

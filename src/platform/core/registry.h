@@ -44,7 +44,10 @@ class LoadContext {
   virtual GameObject& object_at(const std::string& path) = 0;
   virtual Material& material(const std::string& name) = 0;
   virtual Texture texture(const std::string& name) = 0;
-  [[noreturn]] virtual void fail(const std::string& what) = 0;
+  [[noreturn]] void fail(const std::string& what) { throw SceneError(where() + ": " + what); }
+
+ protected:
+  virtual std::string where() const = 0;  // "file: object path: Type.field"
 };
 
 std::vector<int> range(int first, int last);  // inclusive

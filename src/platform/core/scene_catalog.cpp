@@ -253,11 +253,11 @@ class Builder final : public LoadContext {
     if (!scene_.has_texture(name)) fail("no texture named \"" + name + "\" in the scene's textures");
     return Texture{name};
   }
-  [[noreturn]] void fail(const std::string& what) override {
-    std::string where = file_;
-    if (!where_object_.empty()) where += ": " + where_object_;
-    if (!where_field_.empty()) where += ": " + where_field_;
-    throw SceneError(where + ": " + what);
+  std::string where() const override {
+    std::string w = file_;
+    if (!where_object_.empty()) w += ": " + where_object_;
+    if (!where_field_.empty()) w += ": " + where_field_;
+    return w;
   }
 
   void build(const Json& doc) {

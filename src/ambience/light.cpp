@@ -16,7 +16,9 @@ void light::describe(engine::TypeBuilder<light>& t) {
 }
 KERB_COMPONENT(light)
 
-void light::start() { start_routine("liggg1"); }
+void light::start() {
+  start_routine("liggg1");
+}
 
 // Only the light components switch; their objects stay active.
 void light::show(bool first) {

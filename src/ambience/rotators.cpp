@@ -7,7 +7,9 @@ void CameraRotater::describe(engine::TypeBuilder<CameraRotater>& t) {
 }
 KERB_COMPONENT(CameraRotater)
 
-void CameraRotater::update(float dt) { game_object().rotate_local({0, 1, 0}, speed * dt); }
+void CameraRotater::update(float dt) {
+  game_object().rotate_local({0, 1, 0}, speed * dt);
+}
 
 void CameraaaRotatee::describe(engine::TypeBuilder<CameraaaRotatee>& t) {
   t.field("target", &CameraaaRotatee::target);

@@ -93,8 +93,10 @@ void GamePlay1::start() {
     }
   }
 
-  if (engine().settings().get(keys::Music) != 0) track().stop();
-  else track().play();
+  if (engine().settings().get(keys::Music) != 0)
+    track().stop();
+  else
+    track().play();
 }
 
 // ---- per-frame check ----------------------------------------------------------
@@ -135,7 +137,9 @@ engine::Routine GamePlay1::GameFailed() {
   start_routine("LoadAd");
 }
 
-engine::Routine GamePlay1::LoadAd() { return load_ad(false); }
+engine::Routine GamePlay1::LoadAd() {
+  return load_ad(false);
+}
 
 engine::Routine GamePlay1::load_ad(bool for_pause) {
   co_await engine::wait(2.0);
@@ -200,13 +204,17 @@ void GamePlay1::Home() {
   engine().log().write("Prefs Value::" + std::to_string(engine().settings().get(keys::Music)));
 }
 
-void GamePlay1::Levels() { engine().load_scene(scenes::LevelSelection); }
+void GamePlay1::Levels() {
+  engine().load_scene(scenes::LevelSelection);
+}
 
 void GamePlay1::controlchange() {
   auto& s = engine().settings();
   const int c = s.get(keys::Control);
-  if (c == 0) s.set(keys::Control, 1);
-  else if (c == 1) s.set(keys::Control, 0);
+  if (c == 0)
+    s.set(keys::Control, 1);
+  else if (c == 1)
+    s.set(keys::Control, 0);
 }
 
 }  // namespace kerbside

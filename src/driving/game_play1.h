@@ -35,8 +35,8 @@ class GamePlay1 : public engine::Component {
   std::vector<engine::AudioSource*> _audio;  // music tracks, at least four
   std::vector<engine::Texture> PlaneTex;     // ground textures, one per look
   engine::Material* PlaneMat = nullptr;
-  engine::Fog* df = nullptr;                 // the scene camera's fog
-  std::vector<glm::vec4> fogcolor;           // fog and sky colour, one per look
+  engine::Fog* df = nullptr;        // the scene camera's fog
+  std::vector<glm::vec4> fogcolor;  // fog and sky colour, one per look
 
   // Buttons.
   void Pause();

@@ -14,7 +14,9 @@ namespace {
 
 // The buttons' names as the grid was first laid out: two digits up to 8, then
 // plain numbers from 9.
-std::string button_name(int n) { return (n <= 8 ? "Level0" : "Level") + std::to_string(n); }
+std::string button_name(int n) {
+  return (n <= 8 ? "Level0" : "Level") + std::to_string(n);
+}
 
 template <int... I>
 void add_level_buttons(engine::TypeBuilder<LevelSelection>& t, std::integer_sequence<int, I...>) {
@@ -66,6 +68,8 @@ engine::Routine LevelSelection::Scene1() {
   engine().load_scene(scenes::GamePlay);
 }
 
-void LevelSelection::Back() { engine().load_scene(scenes::MainMenu); }
+void LevelSelection::Back() {
+  engine().load_scene(scenes::MainMenu);
+}
 
 }  // namespace kerbside

@@ -29,7 +29,9 @@ class LevelSelection : public engine::Component {
   // Level01 … Level08, Level9, Level10 … Level40 all run this with their number.
   void choose(int n);
   template <int N>
-  void level_button() { choose(N); }
+  void level_button() {
+    choose(N);
+  }
 
   engine::Routine Scene1();
 

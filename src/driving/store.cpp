@@ -15,7 +15,7 @@ namespace {
 // What each store entry shows. Entries 3 to 5 have no display of their own and
 // offer the next button only once their "bike" key is set.
 struct Entry {
-  int display;   // index into bike1 … bike3, or -1 for none
+  int display;  // index into bike1 … bike3, or -1 for none
   bool left;
   bool right;
   int next_key;  // -1: next always shown; else 0 … 2 for "bike4" … "bike6"
@@ -76,11 +76,15 @@ void Store::CounterRight() {
   if (Counter >= 0) Counter += 1;
 }
 
-void Store::back() { engine().load_scene(scenes::MainMenu); }
+void Store::back() {
+  engine().load_scene(scenes::MainMenu);
+}
 
 // Bound to the store's pop-up close button; it has nothing to do.
 void Store::backToPop() {}
 
-void Store::next() { engine().load_scene(scenes::LevelSelection1); }
+void Store::next() {
+  engine().load_scene(scenes::LevelSelection1);
+}
 
 }  // namespace kerbside

@@ -174,7 +174,8 @@ void GamePlay1::Resume() {
   set_player_kinematic(false);
   engine().time().set_scale(1);
   PausePanel->set_active(false);
-  if (pause_ad_pending_) {
+  // Cut the pause's ad interlude short, unless a result panel now owns the ads.
+  if (pause_ad_pending_ && checkCF) {
     pause_ad_pending_ = false;
     AdsPanel->set_active(false);
   }

@@ -144,7 +144,10 @@ engine::Routine GamePlay1::LoadAd() {
 engine::Routine GamePlay1::load_ad(bool for_pause) {
   co_await engine::wait(2.0);
   co_await engine::wait(0.2);
-  if (for_pause) pause_ad_pending_ = false;
+  if (for_pause) {
+    if (!pause_ad_pending_) co_return;  // Resume already closed this interlude
+    pause_ad_pending_ = false;
+  }
   AdsPanel->set_active(false);
   engine().time().set_scale(0.001f);
 }

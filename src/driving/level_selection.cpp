@@ -1,12 +1,75 @@
 #include "driving/level_selection.h"
 
+#include <string>
+#include <utility>
+
+#include "platform/core/engine.h"
+#include "state/scene_names.h"
+
 namespace kerbside {
 
 int LevelSelection::LevelNo = 0;
 
+namespace {
+
+// The buttons' names as the grid was first laid out: two digits up to 8, then
+// plain numbers from 9.
+std::string button_name(int n) {
+  return (n <= 8 ? "Level0" : "Level") + std::to_string(n);
+}
+
+template <int... I>
+void add_level_buttons(engine::TypeBuilder<LevelSelection>& t, std::integer_sequence<int, I...>) {
+  (t.op(button_name(I + 1), &LevelSelection::level_button<I + 1>), ...);
+}
+
+}  // namespace
+
 void LevelSelection::describe(engine::TypeBuilder<LevelSelection>& t) {
-  t.static_field("LevelNo", &LevelNo);
+  t.field("levelsPanel", &LevelSelection::levelsPanel)
+      .field("loading", &LevelSelection::loading)
+      .field("music", &LevelSelection::music)
+      .family("l", engine::range(2, kButtons), &LevelSelection::l)
+      .field("AdsPanel", &LevelSelection::AdsPanel)
+      .op("Back", &LevelSelection::Back)
+      .routine("Scene1", &LevelSelection::Scene1)
+      .static_field("LevelNo", &LevelNo);
+  add_level_buttons(t, std::make_integer_sequence<int, kButtons>{});
 }
 KERB_COMPONENT(LevelSelection)
+
+void LevelSelection::start() {
+  engine().time().set_scale(1);
+  music->set_active(engine().settings().get(keys::Music) == 0);
+  level_keys_ = keys::resolve_level_keys(engine().settings());
+}
+
+void LevelSelection::update(float) {
+  // Only hides: a lock once opened stays open for this visit.
+  auto& s = engine().settings();
+  for (int n = 1; n < kButtons; ++n)
+    if (s.get(level_keys_[n]) == 1) l[n + 1]->set_active(false);
+}
+
+void LevelSelection::choose(int n) {
+  levelsPanel->set_active(false);
+  AdsPanel->set_active(true);
+  start_routine("Scene1");
+  LevelNo = n;
+  engine().settings().set(keys::Number, n);
+}
+
+engine::Routine LevelSelection::Scene1() {
+  co_await engine::wait(1.0);
+  co_await engine::wait(0.1);
+  AdsPanel->set_active(false);
+  loading->set_active(true);
+  co_await engine::wait(2.0);
+  engine().load_scene(scenes::GamePlay);
+}
+
+void LevelSelection::Back() {
+  engine().load_scene(scenes::MainMenu);
+}
 
 }  // namespace kerbside

@@ -138,16 +138,8 @@ engine::Routine GamePlay1::GameFailed() {
 }
 
 engine::Routine GamePlay1::LoadAd() {
-  return load_ad(false);
-}
-
-engine::Routine GamePlay1::load_ad(bool for_pause) {
   co_await engine::wait(2.0);
   co_await engine::wait(0.2);
-  if (for_pause) {
-    if (!pause_ad_pending_) co_return;  // Resume already closed this interlude
-    pause_ad_pending_ = false;
-  }
   AdsPanel->set_active(false);
   engine().time().set_scale(0.001f);
 }
@@ -164,12 +156,7 @@ void GamePlay1::Pause() {
   Controlbtnzpanel->set_active(false);
   set_player_kinematic(true);
   track().pause();
-  // The pause's interlude belongs to the ad panel it closes: when Resume closes
-  // the panel first, the routine ends with it instead of slowing the running game.
-  engine::Component* owner = this;
-  if (!AdsPanel->components().empty()) owner = AdsPanel->components().front().get();
-  pause_ad_pending_ = true;
-  owner->start_routine("LoadAd", load_ad(true));
+  pause_ad_ = start_routine("LoadAd");
 }
 
 void GamePlay1::Resume() {
@@ -177,10 +164,12 @@ void GamePlay1::Resume() {
   set_player_kinematic(false);
   engine().time().set_scale(1);
   PausePanel->set_active(false);
-  // Cut the pause's ad interlude short, unless a result panel now owns the ads.
-  if (pause_ad_pending_ && checkCF) {
-    pause_ad_pending_ = false;
-    AdsPanel->set_active(false);
+  // Left running, the pause's interlude would close the ads later and slow the
+  // game to 0.001 with no panel up. A result sequence started meanwhile keeps the
+  // ad panel: it is its own now.
+  if (routine_running(pause_ad_)) {
+    stop_routine(pause_ad_);
+    if (checkCF) AdsPanel->set_active(false);
   }
   if (engine().settings().get(keys::Music) == 0) track().play();
 }

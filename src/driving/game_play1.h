@@ -60,7 +60,6 @@ class GamePlay1 : public engine::Component {
   static constexpr int kTracks = 4;
 
  private:
-  engine::Routine load_ad(bool for_pause);
   engine::AudioSource& track() const { return *_audio[adio]; }
   void set_player_kinematic(bool kinematic);
 
@@ -68,8 +67,8 @@ class GamePlay1 : public engine::Component {
   engine::GameObject* playerTag = nullptr;
   int ind = 0;
   int adio = 0;
-  // A pause's ad interlude that has not yet closed its panel; Resume cuts it short.
-  bool pause_ad_pending_ = false;
+  // The ad interlude Pause started; Resume cuts it short if it is still running.
+  engine::RoutineId pause_ad_ = 0;
 };
 
 }  // namespace kerbside

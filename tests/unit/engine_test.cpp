@@ -126,6 +126,23 @@ TEST(Routines, StartedTwiceRunTwice) {
   EXPECT_EQ(count(*e, "controller: step 2"), 2);
 }
 
+TEST(Routines, OneCanBeStoppedByItsId) {
+  auto e = make_engine();
+  e->load_scene_now("First");
+  frames(*e, 1);
+  auto& probe = controller(*e);
+  const auto first = probe.start_routine("Steps");
+  const auto second = probe.start_routine("Steps");
+  EXPECT_NE(first, second);
+  probe.stop_routine(first);
+  EXPECT_FALSE(probe.routine_running(first));
+  EXPECT_TRUE(probe.routine_running(second));
+  frames(*e, 100);
+  EXPECT_EQ(count(*e, "controller: step 3"), 1);
+  EXPECT_FALSE(probe.routine_running(second)) << "a finished routine is not running";
+  probe.stop_routine(second);  // harmless once ended
+}
+
 TEST(Routines, EndWhenTheirObjectIsDeactivated) {
   auto e = make_engine();
   e->load_scene_now("First");

@@ -29,24 +29,29 @@ void Component::set_enabled(bool enabled) {
   }
 }
 
-void Component::start_routine(std::string name, Routine routine) {
+RoutineId Component::start_routine(std::string name, Routine routine) {
   // A routine cannot run on an inactive object; like a deactivation, it ends.
   if (!object_->active()) {
     engine().log().error("routine " + name + " not started: " + object_->path() + " is inactive");
-    return;
+    return 0;
   }
-  scene().routines().start(*this, std::move(name), std::move(routine), engine().time().now());
+  return scene().routines().start(*this, std::move(name), std::move(routine),
+                                  engine().time().now());
 }
 
-void Component::start_routine(std::string_view name) {
+RoutineId Component::start_routine(std::string_view name) {
   const RoutineInfo* info = type_ ? type_->routine(std::string(name)) : nullptr;
   if (!info) {
     engine().log().error("no routine named " + std::string(name) + " on " +
                          (type_ ? type_->name : std::string("component")));
-    return;
+    return 0;
   }
-  start_routine(info->name, info->make(*this));
+  return start_routine(info->name, info->make(*this));
 }
+
+void Component::stop_routine(RoutineId id) { scene().routines().stop(id); }
+
+bool Component::routine_running(RoutineId id) const { return scene().routines().running(id); }
 
 void Component::stop_routines() { scene().routines().stop_owner(*this); }
 

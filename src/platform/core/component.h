@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/core/routine.h"
+#include "platform/core/routines.h"
 
 namespace engine {
 
@@ -40,9 +41,12 @@ class Component {
 
   // Runs the routine's first step now; later steps when their waits end. The
   // routine ends when this component's object is deactivated or its scene unloads.
-  void start_routine(std::string name, Routine routine);
+  RoutineId start_routine(std::string name, Routine routine);
   // Starts a routine declared by name in the component's type registry.
-  void start_routine(std::string_view name);
+  RoutineId start_routine(std::string_view name);
+  // Ends one routine early; a routine that has already ended is left alone.
+  void stop_routine(RoutineId id);
+  bool routine_running(RoutineId id) const;
   void stop_routines();
 
  private:

@@ -16,11 +16,27 @@ constexpr double kSlack = 1e-5;
 
 RoutineScheduler::~RoutineScheduler() { stop_all(); }
 
-void RoutineScheduler::start(Component& owner, std::string name, Routine routine, double now) {
-  if (!routine) return;
-  entries_.push_back(std::make_unique<Entry>(Entry{&owner, routine.release(), std::move(name)}));
+RoutineId RoutineScheduler::start(Component& owner, std::string name, Routine routine,
+                                  double now) {
+  if (!routine) return 0;
+  const RoutineId id = next_id_++;
+  entries_.push_back(
+      std::make_unique<Entry>(Entry{id, &owner, routine.release(), std::move(name)}));
   step(*entries_.back(), now);  // the first step runs inside the starting call
   compact();
+  return id;
+}
+
+void RoutineScheduler::stop(RoutineId id) {
+  for (auto& e : entries_)
+    if (e->id == id) cancel(*e);
+  compact();
+}
+
+bool RoutineScheduler::running(RoutineId id) const {
+  for (auto& e : entries_)
+    if (e->id == id) return !e->dead && !e->cancelled;
+  return false;
 }
 
 void RoutineScheduler::step(Entry& e, double now) {

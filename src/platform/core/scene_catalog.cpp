@@ -286,7 +286,20 @@ class Builder final : public LoadContext {
         scene_.add_texture(n.get<std::string>());
       }
     } else if (t.is_object()) {
-      for (auto& [name, params] : t.items()) scene_.add_texture(name);
+      for (auto& [name, params] : t.items()) {
+        where_field_ = "textures." + name;
+        if (!params.is_object()) fail("expected {\"pattern\", \"color\", \"color2\", \"scale\"}");
+        TextureSpec spec;
+        for (auto& [k, v] : params.items()) {
+          if (k == "pattern") read_field(spec.pattern, v, *this);
+          else if (k == "color") read_field(spec.color, v, *this);
+          else if (k == "color2") read_field(spec.color2, v, *this);
+          else if (k == "scale") read_field(spec.scale, v, *this);
+          else fail("unknown key \"" + k + "\" (pattern, color, color2, scale)");
+        }
+        if (!known_texture_pattern(spec.pattern)) fail("unknown pattern \"" + spec.pattern + "\"");
+        scene_.add_texture(name, spec);
+      }
     } else {
       fail("expected a list of texture names");
     }

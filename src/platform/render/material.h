@@ -11,6 +11,16 @@ struct Texture {
   bool operator==(const Texture&) const = default;
 };
 
+// How the renderer paints a texture: a pattern in two colours, repeated `scale`
+// times across a surface of 10 units.
+struct TextureSpec {
+  std::string pattern = "checker";  // asphalt, grass, checker, stripes, tiles, sand, concrete, noise
+  glm::vec4 color{0.5f, 0.5f, 0.5f, 1.0f};
+  glm::vec4 color2{0.6f, 0.6f, 0.6f, 1.0f};
+  float scale = 1.0f;
+};
+bool known_texture_pattern(const std::string& pattern);
+
 struct Material {
   std::string name;
   glm::vec4 color{1.0f};

@@ -24,6 +24,13 @@ Engine::~Engine() {
   scene_.reset();
 }
 
+void Engine::set_physics(std::unique_ptr<PhysicsWorld> physics) {
+  if (physics_ && scene_) physics_->scene_unloading(*scene_);
+  physics_ = std::move(physics);
+  physics_accumulator_ = 0.0f;
+  if (physics_ && scene_) physics_->scene_loaded(*scene_);
+}
+
 void Engine::load_scene(std::string_view name) {
   const int index = catalog_->index_of(name);
   if (index < 0) {

@@ -13,6 +13,7 @@
 #include "platform/audio/audio.h"
 #include "platform/core/scene.h"
 #include "platform/core/time.h"
+#include "platform/physics/vehicle_input.h"
 #include "platform/services/ads.h"
 #include "platform/services/device.h"
 #include "platform/services/game_config.h"
@@ -61,6 +62,9 @@ class Engine {
   // content/game.json: web addresses and other shipped game settings.
   const GameConfig& config() const { return config_; }
   PhysicsWorld* physics() { return physics_.get(); }
+  void set_physics(std::unique_ptr<PhysicsWorld> physics);
+  // The player's driving controls this frame.
+  VehicleInput& input() { return input_; }
 
   // The active scene, or null before the first load.
   Scene* scene() { return scene_.get(); }
@@ -93,6 +97,7 @@ class Engine {
   Log log_;
   Random random_;
   GameConfig config_;
+  VehicleInput input_;
   std::unique_ptr<Settings> settings_;
   std::unique_ptr<Ads> ads_;
   std::unique_ptr<Device> device_;

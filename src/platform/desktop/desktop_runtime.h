@@ -1,0 +1,22 @@
+#pragma once
+// The desktop game: an SDL2 window with a GLES 3 context, real-time frames,
+// keyboard/mouse/gamepad input, sound, links opened without a shell.
+#include <string>
+
+namespace engine {
+
+struct DesktopOptions {
+  std::string scene;        // empty: the first scene of the build list
+  std::string data_dir;     // empty: the default data folder
+  std::string content_dir;  // empty: the default content folder
+  int width = 1280;
+  int height = 720;
+  long frames = 0;             // > 0: stop after this many frames (tests, screenshots)
+  std::string screenshot;      // with frames: write the last frame here as PNG
+  std::string script;          // a file of "FRAME click X Y" / "FRAME key NAME" lines, for tests
+};
+
+// Returns the process exit code.
+int run_desktop(const DesktopOptions& options);
+
+}  // namespace engine

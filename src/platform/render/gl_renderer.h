@@ -1,0 +1,27 @@
+#pragma once
+// Draws the 3D scene with OpenGL ES 3.0 (GLSL ES 3.00) into the current context.
+#include <memory>
+#include <string>
+
+namespace engine {
+
+class Scene;
+
+class GlRenderer {
+ public:
+  GlRenderer();
+  ~GlRenderer();
+  // Needs a current GL context. False with *error set when shaders do not build.
+  bool init(std::string* error);
+  // The scene through its first active Camera (its Fog, if any), lit by its Lights.
+  void render(Scene& scene, int width, int height);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Reads the current framebuffer and writes it as a PNG. False if the file cannot be written.
+bool write_screenshot(const std::string& path, int width, int height);
+
+}  // namespace engine

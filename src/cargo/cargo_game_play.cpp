@@ -7,6 +7,7 @@
 #include "platform/core/engine.h"
 #include "platform/physics/physics.h"
 #include "state/keys.h"
+#include "state/session.h"
 #include "state/scene_names.h"
 
 namespace kerbside {
@@ -96,7 +97,7 @@ void CargoGamePlay::start() {
   }
   playerTag->set_active(true);
 
-  if (music_on())
+  if (music_on(engine().settings()))
     track().play();
   else
     track().stop();
@@ -159,17 +160,6 @@ void CargoGamePlay::set_truck_kinematic(bool kinematic) {
   player[0]->get<engine::Rigidbody>()->kinematic = kinematic;
 }
 
-bool CargoGamePlay::music_on() {
-  return engine().settings().get(keys::Music) == 0;
-}
-
-void CargoGamePlay::hide_banners() {
-  auto& ads = engine().ads();
-  ads.hide_top_left();
-  ads.hide_top_right();
-  ads.hide_bottom_left();
-}
-
 void CargoGamePlay::Pause() {
   // Only the truck freezes at once; the game keeps running until the panel is up.
   set_truck_kinematic(true);
@@ -184,7 +174,7 @@ void CargoGamePlay::Resume() {
   set_truck_kinematic(false);
   Controlbtnzpanel->set_active(true);
   PausePanel->set_active(false);
-  if (music_on()) track().play();
+  if (music_on(engine().settings())) track().play();
 }
 
 void CargoGamePlay::Replay() {
@@ -201,15 +191,15 @@ void CargoGamePlay::Next() {
     engine().reload_scene();
   } else {
     engine().load_scene(scenes::MainMenu);
-    hide_banners();
+    hide_banners(engine().ads());
   }
 }
 
 void CargoGamePlay::Home() {
   engine().load_scene(scenes::MainMenu);
   MainMenu::counter += 1;
-  engine().log().write("Prefs Value::" + std::to_string(engine().settings().get(keys::Music)));
-  hide_banners();
+  log_music_choice(engine());
+  hide_banners(engine().ads());
 }
 
 }  // namespace kerbside

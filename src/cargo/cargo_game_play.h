@@ -66,8 +66,6 @@ class CargoGamePlay : public engine::Component {
   engine::GameObject* load_for(int level) const;
   engine::AudioSource& track() const { return *_audio[adio]; }
   void set_truck_kinematic(bool kinematic);
-  bool music_on();
-  void hide_banners();
 
   bool checkCF = false;
   engine::GameObject* playerTag = nullptr;

@@ -10,6 +10,7 @@
 #include "platform/core/engine.h"
 #include "platform/physics/physics.h"
 #include "state/keys.h"
+#include "state/session.h"
 #include "state/scene_names.h"
 
 namespace kerbside {
@@ -93,7 +94,7 @@ void GamePlay1::start() {
     }
   }
 
-  if (engine().settings().get(keys::Music) != 0)
+  if (!music_on(engine().settings()))
     track().stop();
   else
     track().play();
@@ -171,7 +172,7 @@ void GamePlay1::Resume() {
     stop_routine(pause_ad_);
     if (checkCF) AdsPanel->set_active(false);
   }
-  if (engine().settings().get(keys::Music) == 0) track().play();
+  if (music_on(engine().settings())) track().play();
 }
 
 void GamePlay1::Next() {
@@ -194,7 +195,7 @@ void GamePlay1::Replay() {
 void GamePlay1::Home() {
   engine().load_scene(scenes::MainMenu);
   MainMenu::counter += 1;
-  engine().log().write("Prefs Value::" + std::to_string(engine().settings().get(keys::Music)));
+  log_music_choice(engine());
 }
 
 void GamePlay1::Levels() {

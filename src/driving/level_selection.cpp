@@ -4,7 +4,9 @@
 #include <utility>
 
 #include "platform/core/engine.h"
+#include "state/level_buttons.h"
 #include "state/scene_names.h"
+#include "state/session.h"
 
 namespace kerbside {
 
@@ -12,15 +14,9 @@ int LevelSelection::LevelNo = 0;
 
 namespace {
 
-// The buttons' names as the grid was first laid out: two digits up to 8, then
-// plain numbers from 9.
-std::string button_name(int n) {
-  return (n <= 8 ? "Level0" : "Level") + std::to_string(n);
-}
-
 template <int... I>
 void add_level_buttons(engine::TypeBuilder<LevelSelection>& t, std::integer_sequence<int, I...>) {
-  (t.op(button_name(I + 1), &LevelSelection::level_button<I + 1>), ...);
+  (t.op(level_button_op(I + 1), &LevelSelection::level_button<I + 1>), ...);
 }
 
 }  // namespace
@@ -40,7 +36,7 @@ KERB_COMPONENT(LevelSelection)
 
 void LevelSelection::start() {
   engine().time().set_scale(1);
-  music->set_active(engine().settings().get(keys::Music) == 0);
+  music->set_active(music_on(engine().settings()));
   level_keys_ = keys::resolve_level_keys(engine().settings());
 }
 

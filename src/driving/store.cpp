@@ -4,6 +4,7 @@
 
 #include "platform/core/engine.h"
 #include "state/keys.h"
+#include "state/session.h"
 #include "state/scene_names.h"
 
 namespace kerbside {
@@ -51,7 +52,7 @@ KERB_COMPONENT(Store)
 void Store::start() {
   engine().time().set_scale(1);
   Counter = 0;
-  music->set_active(engine().settings().get(keys::Music) == 0);
+  music->set_active(music_on(engine().settings()));
   for (int i = 0; i < 3; ++i) bike_keys_[i] = engine().settings().resolve(keys::bike(4 + i));
 }
 

@@ -5,6 +5,7 @@
 #include "frontend/web_links.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/engine.h"
+#include "state/level_buttons.h"
 #include "state/scene_names.h"
 
 namespace kerbside {
@@ -20,7 +21,7 @@ using menu_levels::Mode;
 
 template <std::size_t... I>
 void add_level_ops(engine::TypeBuilder<MainMenu>& t, std::index_sequence<I...>) {
-  (t.op(kLevels[I].op, &MainMenu::Level<static_cast<int>(I) + 1>), ...);
+  (t.op(level_button_op(kLevels[I].number), &MainMenu::Level<static_cast<int>(I) + 1>), ...);
 }
 
 std::vector<int> lock_numbers() {

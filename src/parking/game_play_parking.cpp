@@ -7,6 +7,7 @@
 #include "platform/core/engine.h"
 #include "platform/physics/physics.h"
 #include "state/keys.h"
+#include "state/session.h"
 #include "state/scene_names.h"
 
 namespace kerbside {
@@ -86,7 +87,7 @@ void GamePlayParking::start() {
     load_of(n)->set_active(true);
   }
 
-  if (engine().settings().get(keys::Music) != 0) track()->stop();
+  if (!music_on(engine().settings())) track()->stop();
   else track()->play();
 
   engine().device().set_sleep_timeout(engine::SleepTimeout::never);
@@ -188,7 +189,7 @@ void GamePlayParking::Resume() {
   set_vehicle_kinematic(false);
   Controlbtnzpanel->set_active(true);
   PausePanel->set_active(false);
-  if (engine().settings().get(keys::Music) == 0) track()->play();
+  if (music_on(engine().settings())) track()->play();
 }
 
 void GamePlayParking::Replay() {
@@ -207,20 +208,14 @@ void GamePlayParking::Next() {
   }
   // Past the last parking level: back to the menu, without the game's banners.
   engine().load_scene(scenes::MainMenu);
-  auto& ads = engine().ads();
-  ads.hide_top_left();
-  ads.hide_top_right();
-  ads.hide_bottom_left();
+  hide_banners(engine().ads());
 }
 
 void GamePlayParking::Home() {
   engine().load_scene(scenes::MainMenu);
   ++MainMenu::counter;
-  engine().log().write("Prefs Value::" + std::to_string(engine().settings().get(keys::Music)));
-  auto& ads = engine().ads();
-  ads.hide_top_left();
-  ads.hide_top_right();
-  ads.hide_bottom_left();
+  log_music_choice(engine());
+  hide_banners(engine().ads());
 }
 
 }  // namespace kerbside

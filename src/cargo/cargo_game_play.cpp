@@ -7,8 +7,8 @@
 #include "platform/core/engine.h"
 #include "platform/physics/physics.h"
 #include "state/keys.h"
-#include "state/session.h"
 #include "state/scene_names.h"
+#include "state/session.h"
 
 namespace kerbside {
 

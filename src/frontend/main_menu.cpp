@@ -70,7 +70,9 @@ void MainMenu::describe(engine::TypeBuilder<MainMenu>& t) {
 KERB_COMPONENT(MainMenu)
 
 // The lock display reads 48 keys every frame: resolve them once.
-void MainMenu::awake() { level_keys_ = keys::resolve_level_keys(engine().settings()); }
+void MainMenu::awake() {
+  level_keys_ = keys::resolve_level_keys(engine().settings());
+}
 
 void MainMenu::start() {
   auto& eng = engine();
@@ -178,9 +180,15 @@ void MainMenu::open_link(const char* config_key) {
   engine().device().open_url(engine().config().text(config_key));
 }
 
-void MainMenu::RateUs() { open_link(web_links::RateUs); }
-void MainMenu::PrivacyPolicy() { open_link(web_links::PrivacyPolicy); }
-void MainMenu::BusAdBtn() { open_link(web_links::MoreGames); }
+void MainMenu::RateUs() {
+  open_link(web_links::RateUs);
+}
+void MainMenu::PrivacyPolicy() {
+  open_link(web_links::PrivacyPolicy);
+}
+void MainMenu::BusAdBtn() {
+  open_link(web_links::MoreGames);
+}
 
 // ---- level grids and launch -------------------------------------------------------
 
@@ -193,8 +201,12 @@ void MainMenu::launch(const menu_levels::MenuLevel& level) {
   engine().settings().set(keys::Number, level.number);
 }
 
-engine::Routine MainMenu::Scene1() { return load_after_loading(scenes::GamePlayParking); }
-engine::Routine MainMenu::Scene2() { return load_after_loading(scenes::CargoGamePlay); }
+engine::Routine MainMenu::Scene1() {
+  return load_after_loading(scenes::GamePlayParking);
+}
+engine::Routine MainMenu::Scene2() {
+  return load_after_loading(scenes::CargoGamePlay);
+}
 
 // Two seconds of ad interlude, then two of loading panel, then the game scene.
 engine::Routine MainMenu::load_after_loading(const char* scene_name) {

@@ -21,9 +21,9 @@ class MainMenu : public engine::Component {
   engine::GameObject* off = nullptr;  // toggle face shown while the music is on
 
   // Class-level state: lasts for the run, untouched by scene loads.
-  static int LevelNo;   // chosen parking or cargo level, 1 to 50
-  static int counter;   // menu left by Play, or a game left by Home, this run
-  static bool forsound; // the player switched the music off this run
+  static int LevelNo;    // chosen parking or cargo level, 1 to 50
+  static int counter;    // menu left by Play, or a game left by Home, this run
+  static bool forsound;  // the player switched the music off this run
 
   engine::GameObject* ModesPanel = nullptr;
   engine::GameObject* levelsPanel = nullptr;  // parking grid, levels 1-40

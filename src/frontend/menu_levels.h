@@ -1,7 +1,7 @@
 #pragma once
-// The menu's 50 levels as one table: each row says which grid the level lies on (and so which routine and scene launch it) and
-// whether it has a lock object. The operations, the lock display and the scene's
-// grids all follow this table.
+// The menu's 50 levels as one table: each row says which grid the level lies on (and so which
+// routine and scene launch it) and whether it has a lock object. The operations, the lock display
+// and the scene's grids all follow this table.
 #include <array>
 
 namespace kerbside::menu_levels {
@@ -11,7 +11,7 @@ enum class Mode { parking, cargo };  // parking: levels 1-40, cargo: levels 41-5
 struct MenuLevel {
   int number;
   Mode mode;
-  bool locked;     // has lock object l<number>, hidden once "level<number-1>" is 1
+  bool locked;  // has lock object l<number>, hidden once "level<number-1>" is 1
 };
 
 inline constexpr int kCount = 50;
@@ -27,7 +27,9 @@ inline constexpr std::array<MenuLevel, kCount> kLevels = [] {
   return t;
 }();
 
-constexpr const MenuLevel& level(int n) { return kLevels[n - 1]; }
+constexpr const MenuLevel& level(int n) {
+  return kLevels[n - 1];
+}
 
 static_assert(level(10).locked && !level(41).locked && !level(1).locked);
 

@@ -11,9 +11,13 @@ void SplashScreen::describe(engine::TypeBuilder<SplashScreen>& t) {
 }
 KERB_COMPONENT(SplashScreen)
 
-void SplashScreen::start() { engine().time().set_scale(1.0f); }
+void SplashScreen::start() {
+  engine().time().set_scale(1.0f);
+}
 
-void SplashScreen::Accept() { engine().load_scene(scenes::MainMenu); }
+void SplashScreen::Accept() {
+  engine().load_scene(scenes::MainMenu);
+}
 
 void SplashScreen::PrivacyPolicy() {
   engine().device().open_url(engine().config().text(web_links::PrivacyPolicy));

@@ -7,8 +7,8 @@
 #include "platform/core/engine.h"
 #include "platform/physics/physics.h"
 #include "state/keys.h"
-#include "state/session.h"
 #include "state/scene_names.h"
+#include "state/session.h"
 
 namespace kerbside {
 
@@ -87,8 +87,10 @@ void GamePlayParking::start() {
     load_of(n)->set_active(true);
   }
 
-  if (!music_on(engine().settings())) track()->stop();
-  else track()->play();
+  if (!music_on(engine().settings()))
+    track()->stop();
+  else
+    track()->play();
 
   engine().device().set_sleep_timeout(engine::SleepTimeout::never);
   engine().time().set_scale(1);
@@ -104,14 +106,20 @@ void GamePlayParking::start() {
 // Barrel, Box1, Box2, Box3, Barrel, … with the level number.
 engine::GameObject* GamePlayParking::load_of(int level) const {
   switch ((level - 1) % 4) {
-    case 0: return Barrel;
-    case 1: return Box1;
-    case 2: return Box2;
-    default: return Box3;
+    case 0:
+      return Barrel;
+    case 1:
+      return Box1;
+    case 2:
+      return Box2;
+    default:
+      return Box3;
   }
 }
 
-engine::AudioSource* GamePlayParking::track() const { return _audio[adio]; }
+engine::AudioSource* GamePlayParking::track() const {
+  return _audio[adio];
+}
 
 void GamePlayParking::set_vehicle_kinematic(bool kinematic) {
   if (auto* rb = player[0]->get<engine::Rigidbody>()) rb->kinematic = kinematic;

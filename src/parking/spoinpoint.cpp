@@ -33,15 +33,24 @@ void spoinpoint::position() {
 
 engine::GameObject* spoinpoint::point_for(int level) const {
   switch (level) {
-    case 8: return sp1;
-    case 16: return sp21;
-    case 20: return sp22;
-    case 22: return sp23;
-    case 25: return sp24;
-    case 30: return sp25;
-    case 37: return sp26;
-    case 40: return sp27;
-    default: return nullptr;
+    case 8:
+      return sp1;
+    case 16:
+      return sp21;
+    case 20:
+      return sp22;
+    case 22:
+      return sp23;
+    case 25:
+      return sp24;
+    case 30:
+      return sp25;
+    case 37:
+      return sp26;
+    case 40:
+      return sp27;
+    default:
+      return nullptr;
   }
 }
 

@@ -2,8 +2,12 @@
 
 namespace kerbside::keys {
 
-std::string level(int n) { return "level" + std::to_string(n); }
-std::string bike(int n) { return "bike" + std::to_string(n); }
+std::string level(int n) {
+  return "level" + std::to_string(n);
+}
+std::string bike(int n) {
+  return "bike" + std::to_string(n);
+}
 
 LevelKeys resolve_level_keys(engine::Settings& settings) {
   LevelKeys k{};

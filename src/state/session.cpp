@@ -7,7 +7,9 @@
 
 namespace kerbside {
 
-bool music_on(engine::Settings& settings) { return settings.get(keys::Music) == 0; }
+bool music_on(engine::Settings& settings) {
+  return settings.get(keys::Music) == 0;
+}
 
 void log_music_choice(engine::Engine& engine) {
   engine.log().write("Prefs Value::" + std::to_string(engine.settings().get(keys::Music)));

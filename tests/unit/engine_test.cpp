@@ -1,10 +1,11 @@
 // Engine mechanics: lifecycle, routines, scene loads, what survives them.
+#include "platform/core/engine.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "fixture_components.h"
-#include "platform/core/engine.h"
 #include "platform/core/registry.h"
 #include "platform/headless/headless_runtime.h"
 

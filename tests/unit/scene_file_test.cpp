@@ -1,10 +1,10 @@
 // A bad scene file is rejected with one message that says where and what.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <unistd.h>
 
 #include "fixture_components.h"
 #include "platform/core/engine.h"
@@ -33,43 +33,54 @@ TEST_P(SceneFiles, RejectedWithAClearMessage) {
   } catch (const engine::SceneError& err) {
     const std::string msg = err.what();
     for (const char* part : c.message_parts)
-      EXPECT_NE(msg.find(part), std::string::npos) << c.what << ": \"" << part << "\" not in: " << msg;
+      EXPECT_NE(msg.find(part), std::string::npos)
+          << c.what << ": \"" << part << "\" not in: " << msg;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, SceneFiles,
-    ::testing::Values(
-        BadFile{"bad JSON", "{\n  \"objects\": [\n    {\"name\": \"A\",}\n  ]\n}",
-                {"bad.json:3:", "bad JSON"}},
-        BadFile{"unknown type", R"({"objects": [{"name": "A", "children": [{"name": "B",
+    ::testing::Values(BadFile{"bad JSON",
+                              "{\n  \"objects\": [\n    {\"name\": \"A\",}\n  ]\n}",
+                              {"bad.json:3:", "bad JSON"}},
+                      BadFile{"unknown type",
+                              R"({"objects": [{"name": "A", "children": [{"name": "B",
                  "components": [{"type": "Prob"}]}]}]})",
-                {"bad.json", "A/B", "unknown component type \"Prob\""}},
-        BadFile{"unknown field", R"({"objects": [{"name": "A",
+                              {"bad.json", "A/B", "unknown component type \"Prob\""}},
+                      BadFile{"unknown field",
+                              R"({"objects": [{"name": "A",
                  "components": [{"type": "Probe", "lable": "x"}]}]})",
-                {"bad.json", ": A:", "Probe.lable", "unknown field"}},
-        BadFile{"wrong kind", R"({"objects": [{"name": "A",
+                              {"bad.json", ": A:", "Probe.lable", "unknown field"}},
+                      BadFile{"wrong kind",
+                              R"({"objects": [{"name": "A",
                  "components": [{"type": "Probe", "label": 3}]}]})",
-                {"A", "Probe.label", "expected a string, got a number"}},
-        BadFile{"dangling path", R"({"objects": [{"name": "A",
+                              {"A", "Probe.label", "expected a string, got a number"}},
+                      BadFile{"dangling path",
+                              R"({"objects": [{"name": "A",
                  "components": [{"type": "Probe", "buddy": "Nowhere/X"}]}]})",
-                {"A", "Probe.buddy", "no object at path \"Nowhere/X\""}},
-        BadFile{"missing reference", R"({"objects": [{"name": "A",
+                              {"A", "Probe.buddy", "no object at path \"Nowhere/X\""}},
+                      BadFile{"missing reference",
+                              R"({"objects": [{"name": "A",
                  "components": [{"type": "Button", "call": "Probe.Press"}]}]})",
-                {"A", "Button.target", "not set"}},
-        BadFile{"button bound to nothing", R"({"objects": [{"name": "A",
+                              {"A", "Button.target", "not set"}},
+                      BadFile{"button bound to nothing",
+                              R"({"objects": [{"name": "A",
                  "components": [{"type": "Probe"}, {"type": "Button", "target": "A",
                  "call": "Probe.Pres"}]}]})",
-                {"A", "Button", "Probe has no operation \"Pres\""}},
-        BadFile{"unknown object key", R"({"objects": [{"name": "A", "postion": [0, 0, 0]}]})",
-                {"A", "postion", "unknown key"}},
-        BadFile{"two objects, one path", R"({"objects": [{"name": "A"}, {"name": "A"}]})",
-                {"A", "two objects with this path"}},
-        BadFile{"bad repeat", R"({"objects": [{"repeat": "40..1", "name": "L{N}"}]})",
-                {"bad.json", "repeat"}},
-        BadFile{"unknown material", R"({"objects": [{"name": "A",
+                              {"A", "Button", "Probe has no operation \"Pres\""}},
+                      BadFile{"unknown object key",
+                              R"({"objects": [{"name": "A", "postion": [0, 0, 0]}]})",
+                              {"A", "postion", "unknown key"}},
+                      BadFile{"two objects, one path",
+                              R"({"objects": [{"name": "A"}, {"name": "A"}]})",
+                              {"A", "two objects with this path"}},
+                      BadFile{"bad repeat",
+                              R"({"objects": [{"repeat": "40..1", "name": "L{N}"}]})",
+                              {"bad.json", "repeat"}},
+                      BadFile{"unknown material",
+                              R"({"objects": [{"name": "A",
                  "components": [{"type": "Renderer", "material": "gold"}]}]})",
-                {"A", "Renderer.material", "no material named \"gold\""}}));
+                              {"A", "Renderer.material", "no material named \"gold\""}}));
 
 TEST(SceneFiles, FailedLoadKeepsTheOldSceneRunning) {
   namespace fs = std::filesystem;

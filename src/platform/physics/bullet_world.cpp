@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -271,6 +272,12 @@ class BulletWorld final : public PhysicsWorld {
   // ---- the scene's colliders → collision objects ---------------------------------
 
   void gather(GameObject& o, std::vector<Want>& wants, std::map<const void*, std::size_t>& body_at) {
+    // A body takes its place where its object is, so a body riding on another is
+    // written back after it (see after_step) wherever their colliders sit.
+    if (Rigidbody* own = o.get<Rigidbody>(); own && !body_at.count(own)) {
+      body_at.emplace(own, wants.size());
+      wants.push_back({own, &o, own, own, own->kinematic ? Role::kinematic : Role::dynamic, {}});
+    }
     for (auto& c : o.components()) {
       auto* col = dynamic_cast<Collider*>(c.get());
       if (!col || !col->enabled()) continue;
@@ -278,11 +285,7 @@ class BulletWorld final : public PhysicsWorld {
       if (col->trigger) {
         wants.push_back({col, &o, nullptr, rb, rb ? Role::body_trigger : Role::trigger, {make_part(*col, o, o)}});
       } else if (rb) {
-        GameObject& top = rb->game_object();
-        auto [it, fresh] = body_at.try_emplace(rb, wants.size());
-        if (fresh)
-          wants.push_back({rb, &top, rb, rb, rb->kinematic ? Role::kinematic : Role::dynamic, {}});
-        wants[it->second].parts.push_back(make_part(*col, o, top));
+        wants[body_at.at(rb)].parts.push_back(make_part(*col, o, rb->game_object()));
       } else {
         wants.push_back({col, &o, nullptr, nullptr, Role::fixed, {make_part(*col, o, o)}});
       }
@@ -297,6 +300,7 @@ class BulletWorld final : public PhysicsWorld {
     std::vector<Want> wants;
     std::map<const void*, std::size_t> body_at;
     gather(scene.root(), wants, body_at);
+    std::erase_if(wants, [](const Want& w) { return w.parts.empty(); });  // a body with no solid collider
 
     for (auto& e : entries_) e->wanted = false;
     std::vector<std::pair<Want*, Entry*>> matched;
@@ -448,9 +452,11 @@ class BulletWorld final : public PhysicsWorld {
   }
 
   void rebuild(Entry& e, std::vector<Part> parts, const void* owner, Role role) {
-    const btTransform at = e.body->getWorldTransform();
-    const btVector3 linear = e.body->getLinearVelocity();
-    const btVector3 angular = e.body->getAngularVelocity();
+    // Carries on as it was, unless code has just moved it.
+    const bool moved = moved_by_code(e);
+    const btTransform at = moved ? world_of(*e.object) : e.body->getWorldTransform();
+    const btVector3 linear = moved ? btVector3(0, 0, 0) : e.body->getLinearVelocity();
+    const btVector3 angular = moved ? btVector3(0, 0, 0) : e.body->getAngularVelocity();
     destroy(e);
     e.parts = std::move(parts);
     e.owner = owner;

@@ -1,5 +1,7 @@
 // The Bullet world: bodies follow the scene, triggers and contacts are reported
 // once per touch, vehicles drive, and a run repeats bit for bit.
+#include "platform/physics/physics.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,7 +12,6 @@
 #include "platform/core/registry.h"
 #include "platform/headless/headless_runtime.h"
 #include "platform/physics/bullet_world.h"
-#include "platform/physics/physics.h"
 
 namespace {
 
@@ -398,7 +399,8 @@ TEST_F(Physics, TwoRunsAreBitIdentical) {
     GameObject& v = car({0, 0.7f, 0});
     std::vector<GameObject*> crates;
     for (int i = 0; i < 6; ++i)
-      crates.push_back(&crate("Crate" + std::to_string(i), {0.3f * i - 1, 0.5f + 1.1f * i, 12}, 5.0f + i));
+      crates.push_back(
+          &crate("Crate" + std::to_string(i), {0.3f * i - 1, 0.5f + 1.1f * i, 12}, 5.0f + i));
     std::vector<float> out;
     for (int step = 0; step < 300; ++step) {
       e->input().throttle = step < 150 ? 1.0f : 0.2f;

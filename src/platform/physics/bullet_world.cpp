@@ -1,8 +1,8 @@
 #include "platform/physics/bullet_world.h"
 
+#include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 #include <btBulletDynamicsCommon.h>
 
-#include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -21,27 +21,37 @@ namespace {
 
 // ---- vehicle tuning ------------------------------------------------------------
 // Forces are per kilogram of chassis so a car and a six-tonne truck drive alike.
-constexpr float kSuspensionStiffness = 30.0f;    // Bullet's unit: per kg of chassis
-constexpr float kSuspensionDamping = 5.5f;       // extension (~0.5 of critical)
-constexpr float kSuspensionCompression = 3.3f;   // compression (~0.3 of critical)
-constexpr float kSuspensionRestLength = 0.3f;    // m
+constexpr float kSuspensionStiffness = 30.0f;   // Bullet's unit: per kg of chassis
+constexpr float kSuspensionDamping = 5.5f;      // extension (~0.5 of critical)
+constexpr float kSuspensionCompression = 3.3f;  // compression (~0.3 of critical)
+constexpr float kSuspensionRestLength = 0.3f;   // m
 constexpr float kMaxSuspensionForcePerKg = 40.0f;
-constexpr float kFrictionSlip = 1.5f;            // tyre grip, about a friction coefficient
-constexpr float kRollInfluence = 0.1f;           // < 1 keeps tight turns from rolling the car
-constexpr float kMaxEngineForcePerKg = 4.0f;     // N/kg at full throttle, over the rear wheels
-constexpr float kTopSpeed = 14.0f;               // m/s; the engine pulls no further
-constexpr float kBrakeDecel = 8.0f;              // m/s² with the brake held
-constexpr float kIdleDecel = 0.8f;               // m/s² rolling resistance off the throttle
-constexpr float kSteeringClamp = 0.5f;           // rad at full lock
-constexpr float kRideHeight = 0.15f;             // chassis floor above the ground at rest
+constexpr float kFrictionSlip = 1.5f;         // tyre grip, about a friction coefficient
+constexpr float kRollInfluence = 0.1f;        // < 1 keeps tight turns from rolling the car
+constexpr float kMaxEngineForcePerKg = 4.0f;  // N/kg at full throttle, over the rear wheels
+constexpr float kTopSpeed = 14.0f;            // m/s; the engine pulls no further
+constexpr float kBrakeDecel = 8.0f;           // m/s² with the brake held
+constexpr float kIdleDecel = 0.8f;            // m/s² rolling resistance off the throttle
+constexpr float kSteeringClamp = 0.5f;        // rad at full lock
+constexpr float kRideHeight = 0.15f;          // chassis floor above the ground at rest
 constexpr float kGravity = 9.81f;
 
-btVector3 bt(const glm::vec3& v) { return {v.x, v.y, v.z}; }
-btQuaternion bt(const glm::quat& q) { return {q.x, q.y, q.z, q.w}; }
-glm::vec3 gl(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
-glm::quat gl(const btQuaternion& q) { return {q.w(), q.x(), q.y(), q.z()}; }
+btVector3 bt(const glm::vec3& v) {
+  return {v.x, v.y, v.z};
+}
+btQuaternion bt(const glm::quat& q) {
+  return {q.x, q.y, q.z, q.w};
+}
+glm::vec3 gl(const btVector3& v) {
+  return {v.x(), v.y(), v.z()};
+}
+glm::quat gl(const btQuaternion& q) {
+  return {q.w(), q.x(), q.y(), q.z()};
+}
 
-btTransform world_of(const GameObject& o) { return btTransform(bt(o.rotation()), bt(o.position())); }
+btTransform world_of(const GameObject& o) {
+  return btTransform(bt(o.rotation()), bt(o.position()));
+}
 
 // What a collision object plays in the scene; decides who meets whom.
 enum class Role { fixed, trigger, body_trigger, dynamic, kinematic };
@@ -60,13 +70,13 @@ struct Part {
 };
 
 struct Entry {
-  std::uint64_t serial = 0;  // creation order: stable, unlike addresses
-  const void* key = nullptr;  // the Rigidbody of a body, else the Collider
+  std::uint64_t serial = 0;      // creation order: stable, unlike addresses
+  const void* key = nullptr;     // the Rigidbody of a body, else the Collider
   GameObject* object = nullptr;  // whose transform it follows or writes
   Rigidbody* rb = nullptr;       // bodies only
   const void* owner = nullptr;   // the Rigidbody a body or body trigger belongs to
   Role role = Role::fixed;
-  std::vector<Part> parts;       // compound child i is parts[i]
+  std::vector<Part> parts;  // compound child i is parts[i]
   float mass = 0.0f;
   bool vehicle = false;
 
@@ -103,10 +113,14 @@ bool meets(const Entry& a, const Entry& b) {
   auto one_way = [](Role x, Role y) {
     switch (x) {
       case Role::dynamic:
-      case Role::body_trigger: return true;
-      case Role::kinematic: return y == Role::trigger;
-      case Role::trigger: return y == Role::kinematic;
-      case Role::fixed: return false;
+      case Role::body_trigger:
+        return true;
+      case Role::kinematic:
+        return y == Role::trigger;
+      case Role::trigger:
+        return y == Role::kinematic;
+      case Role::fixed:
+        return false;
     }
     return false;
   };
@@ -127,7 +141,8 @@ class SolidGroundRaycaster final : public btVehicleRaycaster {
  public:
   SolidGroundRaycaster(btCollisionWorld& world, const void* owner) : world_(world), owner_(owner) {}
 
-  void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override {
+  void* castRay(const btVector3& from, const btVector3& to,
+                btVehicleRaycasterResult& result) override {
     struct Closest : btCollisionWorld::ClosestRayResultCallback {
       Closest(const btVector3& f, const btVector3& t, const void* owner)
           : ClosestRayResultCallback(f, t), owner(owner) {}
@@ -271,7 +286,8 @@ class BulletWorld final : public PhysicsWorld {
  private:
   // ---- the scene's colliders → collision objects ---------------------------------
 
-  void gather(GameObject& o, std::vector<Want>& wants, std::map<const void*, std::size_t>& body_at) {
+  void gather(GameObject& o, std::vector<Want>& wants,
+              std::map<const void*, std::size_t>& body_at) {
     // A body takes its place where its object is, so a body riding on another is
     // written back after it (see after_step) wherever their colliders sit.
     if (Rigidbody* own = o.get<Rigidbody>(); own && !body_at.count(own)) {
@@ -283,7 +299,12 @@ class BulletWorld final : public PhysicsWorld {
       if (!col || !col->enabled()) continue;
       Rigidbody* rb = o.find_in_parents<Rigidbody>();
       if (col->trigger) {
-        wants.push_back({col, &o, nullptr, rb, rb ? Role::body_trigger : Role::trigger, {make_part(*col, o, o)}});
+        wants.push_back({col,
+                         &o,
+                         nullptr,
+                         rb,
+                         rb ? Role::body_trigger : Role::trigger,
+                         {make_part(*col, o, o)}});
       } else if (rb) {
         wants[body_at.at(rb)].parts.push_back(make_part(*col, o, rb->game_object()));
       } else {
@@ -300,7 +321,8 @@ class BulletWorld final : public PhysicsWorld {
     std::vector<Want> wants;
     std::map<const void*, std::size_t> body_at;
     gather(scene.root(), wants, body_at);
-    std::erase_if(wants, [](const Want& w) { return w.parts.empty(); });  // a body with no solid collider
+    std::erase_if(wants,
+                  [](const Want& w) { return w.parts.empty(); });  // a body with no solid collider
 
     for (auto& e : entries_) e->wanted = false;
     std::vector<std::pair<Want*, Entry*>> matched;
@@ -318,13 +340,13 @@ class BulletWorld final : public PhysicsWorld {
     }
 
     // Gone first: their keys may be taken by what comes next.
-    bool removed = false;
+    bool changed = false;  // something may have lost its support
     for (std::size_t i = entries_.size(); i-- > 0;) {
       if (entries_[i]->wanted) continue;
       destroy(*entries_[i]);
       by_key_.erase(entries_[i]->key);
       entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
-      removed = true;
+      changed = true;
     }
 
     bodies_.clear();
@@ -346,13 +368,13 @@ class BulletWorld final : public PhysicsWorld {
                  (e->is_trigger() && e->role != w->role) ||
                  (e->rb && (e->mass != body_mass(*e->rb) || e->vehicle != e->rb->vehicle))) {
         rebuild(*e, std::move(w->parts), w->owner, w->role);
-        removed = true;
+        changed = true;
       } else if (e->role != w->role) {
         switch_role(*e, w->role);
       }
       if (e->is_body()) bodies_.push_back(e);
     }
-    if (removed) wake_all();
+    if (changed) wake_all();
   }
 
   // Fixed, trigger or body: an entry never changes from one to another.
@@ -363,21 +385,19 @@ class BulletWorld final : public PhysicsWorld {
   static float body_mass(const Rigidbody& rb) { return std::max(rb.mass, 0.001f); }
 
   void build(Entry& e, const btTransform& at, const btVector3& linear, const btVector3& angular) {
-    btCollisionShape* shape = nullptr;
     if (e.is_body() || e.parts[0].center != glm::vec3(0.0f)) {
       auto compound = std::make_unique<btCompoundShape>(false, static_cast<int>(e.parts.size()));
       for (const Part& p : e.parts) {
         e.shapes.push_back(primitive(p));
         const glm::vec3 offset = p.local_position + p.local_rotation * p.center;
-        compound->addChildShape(btTransform(bt(p.local_rotation), bt(offset)), e.shapes.back().get());
+        compound->addChildShape(btTransform(bt(p.local_rotation), bt(offset)),
+                                e.shapes.back().get());
       }
       e.shapes.push_back(std::move(compound));
     } else {
       e.shapes.push_back(primitive(e.parts[0]));
     }
-    shape = e.shapes.back().get();
-
-    btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, shape);
+    btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, e.shapes.back().get());
     e.body = std::make_unique<btRigidBody>(info);
     e.body->setUserPointer(&e);
     e.body->setWorldTransform(at);
@@ -391,7 +411,8 @@ class BulletWorld final : public PhysicsWorld {
       e.body->setLinearVelocity(linear);
       e.body->setAngularVelocity(angular);
     }
-    world_->addRigidBody(e.body.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+    world_->addRigidBody(e.body.get(), btBroadphaseProxy::DefaultFilter,
+                         btBroadphaseProxy::AllFilter);
     if (e.vehicle) add_vehicle(e);
     remember(e);
   }
@@ -416,7 +437,9 @@ class BulletWorld final : public PhysicsWorld {
     } else {
       b.setMassProps(0.0f, btVector3(0, 0, 0));
       switch (e.role) {
-        case Role::fixed: b.setCollisionFlags(keep | btCollisionObject::CF_STATIC_OBJECT); break;
+        case Role::fixed:
+          b.setCollisionFlags(keep | btCollisionObject::CF_STATIC_OBJECT);
+          break;
         case Role::kinematic:
           // Moved by its object every step: awake, never asleep.
           b.setCollisionFlags(keep | btCollisionObject::CF_KINEMATIC_OBJECT);
@@ -432,8 +455,10 @@ class BulletWorld final : public PhysicsWorld {
     b.updateInertiaTensor();
     // A held vehicle does not drive, and its wheels would push on a body of no mass.
     if (e.car && e.car_in_world != (e.role == Role::dynamic)) {
-      if (e.car_in_world) world_->removeAction(e.car.get());
-      else world_->addAction(e.car.get());
+      if (e.car_in_world)
+        world_->removeAction(e.car.get());
+      else
+        world_->addAction(e.car.get());
       e.car_in_world = !e.car_in_world;
     }
   }
@@ -446,7 +471,8 @@ class BulletWorld final : public PhysicsWorld {
     e.body->setWorldTransform(at);
     e.body->setInterpolationWorldTransform(at);
     apply_role(e);
-    world_->addRigidBody(e.body.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+    world_->addRigidBody(e.body.get(), btBroadphaseProxy::DefaultFilter,
+                         btBroadphaseProxy::AllFilter);
     if (e.car) e.car->resetSuspension();
     remember(e);
   }
@@ -536,7 +562,8 @@ class BulletWorld final : public PhysicsWorld {
     e.car = std::make_unique<btRaycastVehicle>(tuning, e.body.get(), e.raycaster.get());
     e.car->setCoordinateSystem(0, 1, 2);  // x right, y up, z forward
     const btVector3 down(0, -1, 0), axle(-1, 0, 0);
-    const glm::vec3 corners[4] = {{x, y, c.z + z}, {-x, y, c.z + z}, {x, y, c.z - z}, {-x, y, c.z - z}};
+    const glm::vec3 corners[4] = {
+        {x, y, c.z + z}, {-x, y, c.z + z}, {x, y, c.z - z}, {-x, y, c.z - z}};
     for (int i = 0; i < 4; ++i) {
       btWheelInfo& w =
           e.car->addWheel(bt(corners[i]), down, axle, kSuspensionRestLength, radius, tuning, i < 2);
@@ -674,8 +701,10 @@ class BulletWorld final : public PhysicsWorld {
         forget(t);
         continue;
       }
-      if (t.trigger) engine_.trigger_enter(*t.a, *t.b);
-      else engine_.collision_enter(*t.a, *t.b);
+      if (t.trigger)
+        engine_.trigger_enter(*t.a, *t.b);
+      else
+        engine_.collision_enter(*t.a, *t.b);
     }
   }
 

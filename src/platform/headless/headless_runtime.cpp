@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "platform/physics/bullet_world.h"
+
 namespace engine {
 
 std::unique_ptr<Engine> make_headless_engine(const HeadlessOptions& options) {
@@ -14,6 +16,7 @@ std::unique_ptr<Engine> make_headless_engine(const HeadlessOptions& options) {
   parts.content_dir = options.content_dir.empty() ? default_content_dir() : options.content_dir;
   parts.seed = options.seed;
   auto engine = std::make_unique<Engine>(std::move(parts));
+  if (options.physics) engine->set_physics(make_bullet_world(*engine));
   if (!moved_aside.empty()) {
     const std::string line = "settings file was damaged; kept it as " + moved_aside +
                              " and started with fresh settings";

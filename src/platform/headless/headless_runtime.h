@@ -14,6 +14,7 @@ struct HeadlessOptions {
   std::string content_dir;
   std::string data_dir;  // empty: settings kept in memory only
   std::uint64_t seed = 0;
+  bool physics = false;  // simulate on Bullet; off, bodies stay where code puts them
 };
 
 std::unique_ptr<Engine> make_headless_engine(const HeadlessOptions& options);

@@ -1,3 +1,8 @@
+// The scenario language is listed in README.md. Beside those commands:
+//   physics on                      simulate on Bullet (before the first scene only;
+//                                   without it bodies stay where code puts them)
+//   drive THROTTLE STEER [brake]    the player's controls from now on: throttle and
+//                                   steer -1…1 (steer > 0 turns right), brake held
 #include "platform/headless/scenario_runner.h"
 
 #include <cmath>
@@ -15,6 +20,7 @@
 #include "platform/core/registry.h"
 #include "platform/core/scene_catalog.h"
 #include "platform/headless/headless_runtime.h"
+#include "platform/physics/bullet_world.h"
 #include "platform/physics/physics.h"
 #include "platform/render/render_components.h"
 #include "platform/ui/ui.h"
@@ -142,6 +148,7 @@ class Scenario {
       h.content_dir = content_dir_;
       h.data_dir = opt_.data_dir.empty() ? temp_->path() : opt_.data_dir;
       h.seed = seed_;
+      h.physics = physics_;
       engine_ = make_headless_engine(h);
       engine_->log().set_echo(opt_.verbose);
     }
@@ -281,6 +288,26 @@ class Scenario {
       need(a, 2, 2, "seed N");
       seed_ = static_cast<std::uint64_t>(integer(a[1]));
       if (engine_) engine_->random().seed(seed_);
+      return;
+    }
+    if (cmd == "physics") {
+      need(a, 2, 2, "physics on");
+      if (a[1] != "on") fail("physics on", a[1]);
+      if (engine_ && engine_->scene()) fail("physics on before the first scene", "a scene is already loaded");
+      if (!physics_ && engine_) engine_->set_physics(make_bullet_world(*engine_));
+      physics_ = true;
+      return;
+    }
+    if (cmd == "drive") {
+      need(a, 3, 4, "drive THROTTLE STEER [brake]");
+      const double throttle = number(a[1]), steer = number(a[2]);
+      if (throttle < -1 || throttle > 1) fail("a throttle from -1 to 1", a[1]);
+      if (steer < -1 || steer > 1) fail("a steer from -1 to 1", a[2]);
+      if (a.size() == 4 && a[3] != "brake") fail("brake", a[3]);
+      VehicleInput& in = eng().input();
+      in.throttle = static_cast<float>(throttle);
+      in.steer = static_cast<float>(steer);
+      in.brake = a.size() == 4;
       return;
     }
     if (cmd == "scene") {
@@ -557,6 +584,7 @@ class Scenario {
   const ScenarioOptions& opt_;
   std::string content_dir_;
   std::uint64_t seed_ = 0;
+  bool physics_ = false;
   std::unique_ptr<TempDir> temp_;
   std::unique_ptr<Engine> engine_;
   GameObject* transient_ = nullptr;

@@ -53,35 +53,26 @@ int main(int argc, char** argv) {
       }
       return argv[++i];
     };
-    if (a == "--headless")
-      headless = true;
-    else if (a == "--verbose")
-      verbose = true;
+    if (a == "--headless") headless = true;
+    else if (a == "--verbose") verbose = true;
     else if (a == "--scenario") {
       scenarios.push_back(value("--scenario"));
-      while (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0)
-        scenarios.push_back(argv[++i]);
-    } else if (a == "--scene")
-      scene = value("--scene");
-    else if (a == "--data-dir")
-      data_dir = value("--data-dir");
-    else if (a == "--content")
-      content_dir = value("--content");
+      while (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0) scenarios.push_back(argv[++i]);
+    } else if (a == "--scene") scene = value("--scene");
+    else if (a == "--data-dir") data_dir = value("--data-dir");
+    else if (a == "--content") content_dir = value("--content");
     else if (a == "--frames") {
       frames = std::stol(value("--frames"));
       frames_given = true;
-    } else if (a == "--screenshot")
-      screenshot = value("--screenshot");
-    else if (a == "--script")
-      script = value("--script");
+    } else if (a == "--screenshot") screenshot = value("--screenshot");
+    else if (a == "--script") script = value("--script");
     else if (a == "--size") {
       const std::string v = value("--size");
       if (std::sscanf(v.c_str(), "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0) {
         std::fprintf(stderr, "kerbside: --size wants WxH, e.g. 1280x720\n");
         return 2;
       }
-    } else if (a == "--seed")
-      seed = std::stoull(value("--seed"));
+    } else if (a == "--seed") seed = std::stoull(value("--seed"));
     else if (a == "--help" || a == "-h") {
       usage();
       return 0;
@@ -132,10 +123,8 @@ int main(int argc, char** argv) {
     h.seed = seed;
     auto eng = engine::make_headless_engine(h);
     eng->log().set_echo(true);
-    if (scene.empty())
-      eng->load_scene_now(0);
-    else
-      eng->load_scene_now(scene);
+    if (scene.empty()) eng->load_scene_now(0);
+    else eng->load_scene_now(scene);
     for (long f = 0; f < frames && !eng->device().quit_requested(); ++f)
       eng->frame(engine::kHeadlessFrame);
     std::printf("ran %ld frames; scene %s\n", frames, eng->scene()->name().c_str());

@@ -14,7 +14,7 @@ namespace engine {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr int kRest = -99;
+constexpr int kRest = Synth::kRest;
 
 // A tune: tempo, a melody and a bass line in eighth notes (semitones from the root).
 struct Tune {
@@ -22,7 +22,8 @@ struct Tune {
   double root_hz;
   std::vector<int> melody;
   std::vector<int> bass;
-  float brightness;  // 0 soft triangle … 1 reedy
+  float brightness;        // 0 soft triangle … 1 reedy
+  std::vector<int> scale;  // the notes a varied melody may move to
 };
 
 const std::vector<Tune>& tunes() {
@@ -34,14 +35,16 @@ const std::vector<Tune>& tunes() {
         0, 4, 7, 12, 14, 12, 9, 7, 5, 4, 2,  4, 0, kRest, 0, kRest},
        {-24, kRest, -17, kRest, -19, kRest, -15, kRest, -22, kRest, -17, kRest, -20, kRest, -17,
         kRest},
-       0.3f},
+       0.3f,
+       {0, 2, 4, 5, 7, 9, 11}},
       // Minor groove.
       {104,
        220.0,
        {0, kRest, 3, 5, 7, kRest, 5, 3, 10, kRest, 7, 5, 3, kRest, 0,     kRest,
         0, 3,     5, 7, 8, 7,     5, 3, 2,  kRest, 3, 2, 0, kRest, kRest, kRest},
        {-24, -24, kRest, -24, -21, kRest, -19, kRest, -16, -16, kRest, -16, -19, kRest, -17, kRest},
-       0.6f},
+       0.6f,
+       {0, 2, 3, 5, 7, 8, 10}},
       // Slow pentatonic, for a calm scene.
       {84,
        293.66,
@@ -49,14 +52,16 @@ const std::vector<Tune>& tunes() {
         9, kRest, 7, kRest, 4, 2, kRest, 4, 0, kRest, kRest, kRest, kRest, kRest, kRest, kRest},
        {-24, kRest, kRest, kRest, -17, kRest, kRest, kRest, -15, kRest, kRest, kRest, -20, kRest,
         kRest, kRest},
-       0.1f},
+       0.1f,
+       {0, 2, 4, 7, 9}},
       // Driving, on the off-beats.
       {140,
        196.0,
        {kRest, 7, kRest, 7, 10, 7,  5,  7,  kRest, 12, kRest, 10, 7, 5,     3, 5,
         kRest, 7, kRest, 7, 10, 12, 14, 12, 10,    7,  5,     3,  5, kRest, 7, kRest},
        {-12, -12, -12, -12, -14, -14, -14, -14, -16, -16, -16, -16, -14, -14, -12, -12},
-       0.8f},
+       0.8f,
+       {0, 3, 5, 7, 10}},
   };
   return t;
 }
@@ -84,26 +89,46 @@ std::uint32_t Synth::hash_clip(const std::string& clip) {
   return h;
 }
 
-void Synth::tune_for(std::uint32_t clip_hash, int* tune, int* transpose) {
+Synth::TunePlan Synth::plan_for(std::uint32_t clip_hash) {
+  TunePlan plan;
   const auto n = static_cast<std::uint32_t>(tunes().size());
-  *tune = static_cast<int>(clip_hash % n);
-  *transpose = static_cast<int>((clip_hash / n) % 7u) - 3;
+  plan.style = static_cast<int>(clip_hash % n);
+  plan.transpose = static_cast<int>((clip_hash / n) % 7u) - 3;
+  const Tune& tune = tunes()[static_cast<std::size_t>(plan.style)];
+  plan.melody = tune.melody;
+  // About a third of the notes step to a neighbouring note of the scale.
+  std::uint32_t r = clip_hash ^ 0x9e3779b9u;
+  const int degrees = static_cast<int>(tune.scale.size());
+  for (int& note : plan.melody) {
+    r = r * 1664525u + 1013904223u;
+    if (note == kRest || (r >> 24) % 100 >= 34) continue;
+    const int octave = static_cast<int>(std::floor(note / 12.0));
+    const int within = note - octave * 12;
+    int degree = 0;
+    for (int d = 0; d < degrees; ++d)
+      if (std::abs(tune.scale[static_cast<std::size_t>(d)] - within) <
+          std::abs(tune.scale[static_cast<std::size_t>(degree)] - within))
+        degree = d;
+    degree += ((r >> 16) & 1) ? 1 : -1;
+    const int oct = octave + (degree < 0 ? -1 : degree >= degrees ? 1 : 0);
+    degree = (degree + degrees) % degrees;
+    note = oct * 12 + tune.scale[static_cast<std::size_t>(degree)];
+  }
+  return plan;
 }
 
-float Synth::music_sample(std::uint32_t clip_hash, double t, bool loop) const {
-  int ti = 0, transpose = 0;
-  tune_for(clip_hash, &ti, &transpose);
-  const Tune& tune = tunes()[static_cast<std::size_t>(ti)];
+float Synth::music_sample(const TunePlan& plan, double t, bool loop) {
+  const Tune& tune = tunes()[static_cast<std::size_t>(plan.style)];
   const double step_len = 60.0 / tune.bpm / 2.0;  // an eighth note
-  const double length = step_len * static_cast<double>(tune.melody.size());
+  const double length = step_len * static_cast<double>(plan.melody.size());
   if (t < 0.0) return 0.0f;
-  if (!loop && t >= length * 4.0) return 0.0f;  // a one-shot track plays four bars' worth
+  if (!loop && t >= length * 4.0) return 0.0f;  // a one-shot track plays four times through
   t = std::fmod(t, length);
   const auto step = static_cast<std::size_t>(t / step_len);
   const double in_step = t - static_cast<double>(step) * step_len;
-  const double root = note_hz(tune.root_hz, transpose);
+  const double root = note_hz(tune.root_hz, plan.transpose);
   float out = 0.0f;
-  const int m = tune.melody[step % tune.melody.size()];
+  const int m = plan.melody[step % plan.melody.size()];
   if (m != kRest) {
     const double env = std::min(1.0, in_step / 0.006) * std::exp(-in_step * 5.0);
     out += 0.22f * static_cast<float>(env) * osc(note_hz(root, m) * in_step, tune.brightness);
@@ -131,6 +156,10 @@ void Synth::mix(float* out, int frames, int channels) {
     v.seen = true;
     // A new source, or one started over (stop and play), takes the game's position.
     if (fresh || s.position + 0.25 < v.last_snapshot) v.time = s.position;
+    if (s.music && (v.plan.melody.empty() || v.clip_hash != s.clip_hash)) {
+      v.clip_hash = s.clip_hash;
+      v.plan = plan_for(s.clip_hash);
+    }
     v.last_snapshot = s.position;
     const float target = std::clamp(s.volume, 0.0f, 1.0f) * snapshot_.master;
     float thr = smooth_throttle_;
@@ -138,7 +167,7 @@ void Synth::mix(float* out, int frames, int channels) {
       v.gain += (target - v.gain) * 0.002f;
       float sample;
       if (s.music) {
-        sample = music_sample(s.clip_hash, v.time, s.loop);
+        sample = music_sample(v.plan, v.time, s.loop);
       } else {
         thr += (throttle_target - thr) * 0.0002f;
         const double hz = 48.0 + 46.0 * thr;

@@ -37,8 +37,16 @@ class Synth {
   void set(const AudioSnapshot& snapshot);
   // Interleaved float frames, `channels` per frame; overwrites `out`.
   void mix(float* out, int frames, int channels);
-  // The tune a clip name plays (index, semitones of transposition): names differ → tunes differ.
-  static void tune_for(std::uint32_t clip_hash, int* tune, int* transpose);
+  // The tune a clip name plays: one of a few styles (tempo, scale, bass line),
+  // a transposition and a melody varied from the style's by the name, so two clip
+  // names practically never sound alike.
+  struct TunePlan {
+    int style = 0;
+    int transpose = 0;
+    std::vector<int> melody;  // semitones from the root per eighth note; kRest: silence
+  };
+  static TunePlan plan_for(std::uint32_t clip_hash);
+  static constexpr int kRest = -99;
   static std::uint32_t hash_clip(const std::string& clip);
 
  private:
@@ -48,8 +56,10 @@ class Synth {
     double hum_phase = 0.0, hum_phase2 = 0.0;
     float gain = 0.0f;  // smoothed volume, so starts and stops do not click
     bool seen = false;
+    std::uint32_t clip_hash = 0;
+    TunePlan plan;
   };
-  float music_sample(std::uint32_t clip_hash, double t, bool loop) const;
+  static float music_sample(const TunePlan& plan, double t, bool loop);
   int rate_;
   AudioSnapshot snapshot_;
   float smooth_throttle_ = 0.0f;

@@ -88,9 +88,10 @@ void main() {
     vec3 l = u_light_pos[i].xyz - v_world;
     float d = length(l);
     l /= max(d, 1e-4);
-    float att = clamp(1.0 - d / u_light_pos[i].w, 0.0, 1.0);
+    float r = d / u_light_pos[i].w;
+    float att = clamp(1.0 - r * r, 0.0, 1.0);
     att *= att;
-    if (u_light_color[i].w > 0.5) att *= smoothstep(0.70, 0.90, dot(-l, u_light_dir[i].xyz));
+    if (u_light_color[i].w > 0.5) att *= smoothstep(0.766, 0.906, dot(-l, u_light_dir[i].xyz));
     light += u_light_color[i].rgb * att * max(dot(n, l), 0.0);
   }
   vec3 c = base.rgb * light + spec;

@@ -617,7 +617,10 @@ struct UiRenderer::Impl {
       const bool light_fill = w.color.a > 0.5f && luminance(w.color) > 0.6f;
       const glm::vec4 ink = light_fill ? glm::vec4(0.12f, 0.12f, 0.14f, 0.95f)
                                        : glm::vec4(0.96f, 0.96f, 0.96f, 0.92f);
-      if (!im->icon.empty()) icon(im->icon, r, ink);
+      // A wide plate (a caption's backing) carries its symbol at the left end.
+      Rect spot = r;
+      if (r.w > r.h * 1.6f) spot.w = r.h;
+      if (!im->icon.empty()) icon(im->icon, spot, ink);
     } else {
       rect(r, w.color);
     }

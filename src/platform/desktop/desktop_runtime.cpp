@@ -26,6 +26,7 @@ namespace {
 constexpr const char* kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr double kMaxFrame = 0.1;  // a stall does not become one huge step
 constexpr double kScriptedFrame = 1.0 / 60.0;
+constexpr double kPacedFrame = 1.0 / 120.0;  // the fastest we draw without vsync
 constexpr float kStickDeadZone = 0.15f;
 
 // Vibration, screen sleep and links through SDL.
@@ -150,7 +151,9 @@ int run_desktop(const DesktopOptions& options) {
   }
   SDL_GL_MakeCurrent(win.window, win.context);
   const bool scripted = options.frames > 0;
-  SDL_GL_SetSwapInterval(scripted ? 0 : 1);  // "not supported" on some servers: harmless
+  // Without vsync ("not supported" on some X servers) the loop paces itself.
+  const bool vsync = !scripted && SDL_GL_SetSwapInterval(1) == 0;
+  if (scripted) SDL_GL_SetSwapInterval(0);
 
   std::vector<ScriptEvent> script;
   if (!options.script.empty()) {
@@ -369,6 +372,10 @@ int run_desktop(const DesktopOptions& options) {
         }
       }
       SDL_GL_SwapWindow(win.window);
+      if (!scripted && !vsync) {
+        const double spent = static_cast<double>(SDL_GetPerformanceCounter() - last) / ticks;
+        if (spent < kPacedFrame) SDL_Delay(static_cast<Uint32>((kPacedFrame - spent) * 1000.0));
+      }
     }
     // The game quit before the last frame: picture what it left on screen.
     if (!options.screenshot.empty() && !shot_taken && eng->scene()) {

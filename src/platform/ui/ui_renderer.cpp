@@ -295,13 +295,33 @@ struct UiRenderer::Impl {
       push_quad(r.x, r.y, r.x + r.w, r.y + r.h, 0, 0, 0, 0, c, {0, 0, 0, 3.0f});
       return;
     }
+    // Rounded: flat bands for the body, the distance shader only in the corners,
+    // which keeps a screen of buttons cheap on a software rasteriser.
+    const float x0 = r.x, x1 = r.x + radius, x2 = r.x + r.w - radius, x3 = r.x + r.w;
+    const float y0 = r.y, y1 = r.y + radius, y2 = r.y + r.h - radius, y3 = r.y + r.h;
+    use(Mode::flat);
+    const glm::vec4 flat{0, 0, 0, 3.0f};
+    if (x2 > x1) push_quad(x1, y0, x2, y3, 0, 0, 0, 0, c, flat);
+    if (y2 > y1) {
+      push_quad(x0, y1, x1, y2, 0, 0, 0, 0, c, flat);
+      push_quad(x2, y1, x3, y2, 0, 0, 0, 0, c, flat);
+    }
     use(Mode::shape);
-    const float hw = r.w * 0.5f, hh = r.h * 0.5f, pad = 1.0f;
-    push_quad(r.x - pad, r.y - pad, r.x + r.w + pad, r.y + r.h + pad, -hw - pad, -hh - pad,
-              hw + pad, hh + pad, c, {hw, hh, radius, 0.0f});
+    const float cx = r.cx(), cy = r.cy();
+    const glm::vec4 p{r.w * 0.5f, r.h * 0.5f, radius, 0.0f};
+    auto corner = [&](float ax, float ay, float bx, float by) {
+      push_quad(ax, ay, bx, by, ax - cx, ay - cy, bx - cx, by - cy, c, p);
+    };
+    corner(x0, y0, x1, y1);
+    corner(x2, y0, x3, y1);
+    corner(x0, y2, x1, y3);
+    corner(x2, y2, x3, y3);
   }
   void circle(float cx, float cy, float radius, const glm::vec4& c) {
-    rect({cx - radius, cy - radius, radius * 2.0f, radius * 2.0f}, c, radius);
+    if (c.a <= 0.0f || radius <= 0.0f) return;
+    use(Mode::shape);
+    const float e = radius + 1.0f;
+    push_quad(cx - e, cy - e, cx + e, cy + e, -e, -e, e, e, c, {radius, radius, radius, 0.0f});
   }
   // A ring of `thickness` around radius; wedge > 0 keeps only the upper wedge
   // where -y > |x| × wedge.

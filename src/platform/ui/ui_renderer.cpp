@@ -647,10 +647,13 @@ struct UiRenderer::Impl {
   }
 
   // ---- house ads --------------------------------------------------------------
+  // Banner slots sit in the window's corners, sized like the canvas.
   Rect banner_rect(int slot) const {
-    if (slot == 0) return mapping.map(0, 0, 320, 50);
-    if (slot == 1) return mapping.map(kCanvasW - 320, 0, 320, 50);
-    return mapping.map(0, kCanvasH - 250, 300, 250);
+    const float k = mapping.scale, w = static_cast<float>(mapping.width),
+                h = static_cast<float>(mapping.height);
+    if (slot == 0) return {0.0f, 0.0f, 320.0f * k, 50.0f * k};
+    if (slot == 1) return {w - 320.0f * k, 0.0f, 320.0f * k, 50.0f * k};
+    return {0.0f, h - 250.0f * k, 300.0f * k, 250.0f * k};
   }
   Rect close_rect() const {
     const float s = 56.0f * mapping.scale;

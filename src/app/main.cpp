@@ -8,12 +8,16 @@
 #include "platform/core/registry.h"
 #include "platform/headless/headless_runtime.h"
 #include "platform/headless/scenario_runner.h"
+#if KERBSIDE_HAS_DESKTOP
+#include "platform/desktop/desktop_runtime.h"
+#endif
 
 namespace {
 
 void usage() {
   std::puts(
-      "usage: kerbside [--scene NAME] [--data-dir DIR] [--content DIR]\n"
+      "usage: kerbside [--scene NAME] [--data-dir DIR] [--content DIR] [--size WxH]\n"
+      "                [--frames N] [--screenshot FILE] [--script FILE]\n"
       "       kerbside --headless --scenario FILE [FILE…] [--data-dir DIR] [--verbose]\n"
       "       kerbside --headless [--scene NAME] [--frames N] [--seed N] [--data-dir DIR]\n"
       "\n"
@@ -22,7 +26,12 @@ void usage() {
       "                   else $XDG_DATA_HOME/kerbside, else ~/.local/share/kerbside)\n"
       "  --content DIR    the game's content folder (scenes/build.json)\n"
       "  --headless       no window and no sound; fixed 1/60 s frames\n"
-      "  --scenario FILE  run scenario files and exit 1 if any expectation fails");
+      "  --scenario FILE  run scenario files and exit 1 if any expectation fails\n"
+      "  --size WxH       the window's size (default 1280x720)\n"
+      "  --frames N       with a window: stop after N frames of 1/60 s (tests, pictures)\n"
+      "  --screenshot F   with --frames: write the last frame to F as PNG\n"
+      "  --script FILE    with a window: lines \"FRAME click X Y\" (1280x720 canvas) and\n"
+      "                   \"FRAME key NAME\", applied before that frame (counted from 0)");
 }
 
 }  // namespace
@@ -30,8 +39,10 @@ void usage() {
 int main(int argc, char** argv) {
   bool headless = false, verbose = false;
   std::vector<std::string> scenarios;
-  std::string scene, data_dir, content_dir;
+  std::string scene, data_dir, content_dir, screenshot, script;
   long frames = 600;
+  bool frames_given = false;
+  int width = 1280, height = 720;
   unsigned long long seed = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -50,8 +61,18 @@ int main(int argc, char** argv) {
     } else if (a == "--scene") scene = value("--scene");
     else if (a == "--data-dir") data_dir = value("--data-dir");
     else if (a == "--content") content_dir = value("--content");
-    else if (a == "--frames") frames = std::stol(value("--frames"));
-    else if (a == "--seed") seed = std::stoull(value("--seed"));
+    else if (a == "--frames") {
+      frames = std::stol(value("--frames"));
+      frames_given = true;
+    } else if (a == "--screenshot") screenshot = value("--screenshot");
+    else if (a == "--script") script = value("--script");
+    else if (a == "--size") {
+      const std::string v = value("--size");
+      if (std::sscanf(v.c_str(), "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0) {
+        std::fprintf(stderr, "kerbside: --size wants WxH, e.g. 1280x720\n");
+        return 2;
+      }
+    } else if (a == "--seed") seed = std::stoull(value("--seed"));
     else if (a == "--help" || a == "-h") {
       usage();
       return 0;
@@ -71,10 +92,30 @@ int main(int argc, char** argv) {
       return engine::run_scenarios(scenarios, opt);
     }
     if (!headless) {
+#if KERBSIDE_HAS_DESKTOP
+      engine::DesktopOptions d;
+      d.scene = scene;
+      d.data_dir = data_dir;
+      d.content_dir = content_dir;
+      d.width = width;
+      d.height = height;
+      d.frames = frames_given ? frames : 0;
+      d.screenshot = screenshot;
+      d.script = script;
+      if (!d.screenshot.empty() && d.frames <= 0) {
+        std::fprintf(stderr, "kerbside: --screenshot needs --frames N\n");
+        return 2;
+      }
+      return engine::run_desktop(d);
+#else
+      (void)frames_given;
+      (void)width;
+      (void)height;
       std::fprintf(stderr,
-                   "kerbside: the desktop window is not built yet. Run a scene headless instead:\n"
+                   "kerbside: this build has no window. Run a scene headless instead:\n"
                    "  kerbside --headless --scene MM --frames 600 --verbose\n");
       return 2;
+#endif
     }
     engine::HeadlessOptions h;
     h.content_dir = content_dir;

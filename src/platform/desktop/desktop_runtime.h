@@ -11,9 +11,9 @@ struct DesktopOptions {
   std::string content_dir;  // empty: the default content folder
   int width = 1280;
   int height = 720;
-  long frames = 0;             // > 0: stop after this many frames (tests, screenshots)
-  std::string screenshot;      // with frames: write the last frame here as PNG
-  std::string script;          // a file of "FRAME click X Y" / "FRAME key NAME" lines, for tests
+  long frames = 0;  // > 0: stop after this many frames of a fixed 1/60 s (tests, screenshots)
+  std::string screenshot;  // with frames: write the last frame here as PNG
+  std::string script;      // a file of "FRAME click X Y" / "FRAME key NAME" lines, for tests
 };
 
 // Returns the process exit code.

@@ -14,7 +14,8 @@ class GlRenderer {
   // Needs a current GL context. False with *error set when shaders do not build.
   bool init(std::string* error);
   // The scene through its first active Camera (its Fog, if any), lit by its Lights.
-  void render(Scene& scene, int width, int height);
+  // `hidden`: something opaque covers the whole view; only clear.
+  void render(Scene& scene, int width, int height, bool hidden = false);
 
  private:
   struct Impl;

@@ -1,0 +1,262 @@
+#include "platform/desktop/desktop_audio.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "platform/audio/audio_source.h"
+#include "platform/core/engine.h"
+#include "platform/core/game_object.h"
+#include "platform/core/scene.h"
+
+namespace engine {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr int kRest = Synth::kRest;
+
+// A tune: tempo, a melody and a bass line in eighth notes (semitones from the root).
+struct Tune {
+  double bpm;
+  double root_hz;
+  std::vector<int> melody;
+  std::vector<int> bass;
+  float brightness;        // 0 soft triangle … 1 reedy
+  std::vector<int> scale;  // the notes a varied melody may move to
+};
+
+const std::vector<Tune>& tunes() {
+  static const std::vector<Tune> t = {
+      // Bright major hook.
+      {124,
+       261.63,
+       {0, 4, 7, 12, 7,  4,  9, 7, 5, 9, 12, 9, 7, kRest, 4, 2,
+        0, 4, 7, 12, 14, 12, 9, 7, 5, 4, 2,  4, 0, kRest, 0, kRest},
+       {-24, kRest, -17, kRest, -19, kRest, -15, kRest, -22, kRest, -17, kRest, -20, kRest, -17,
+        kRest},
+       0.3f,
+       {0, 2, 4, 5, 7, 9, 11}},
+      // Minor groove.
+      {104,
+       220.0,
+       {0, kRest, 3, 5, 7, kRest, 5, 3, 10, kRest, 7, 5, 3, kRest, 0,     kRest,
+        0, 3,     5, 7, 8, 7,     5, 3, 2,  kRest, 3, 2, 0, kRest, kRest, kRest},
+       {-24, -24, kRest, -24, -21, kRest, -19, kRest, -16, -16, kRest, -16, -19, kRest, -17, kRest},
+       0.6f,
+       {0, 2, 3, 5, 7, 8, 10}},
+      // Slow pentatonic, for a calm scene.
+      {84,
+       293.66,
+       {0, kRest, 2, kRest, 4, 7, kRest, 9, 7, kRest, 4,     kRest, 2,     kRest, 0,     kRest,
+        9, kRest, 7, kRest, 4, 2, kRest, 4, 0, kRest, kRest, kRest, kRest, kRest, kRest, kRest},
+       {-24, kRest, kRest, kRest, -17, kRest, kRest, kRest, -15, kRest, kRest, kRest, -20, kRest,
+        kRest, kRest},
+       0.1f,
+       {0, 2, 4, 7, 9}},
+      // Driving, on the off-beats.
+      {140,
+       196.0,
+       {kRest, 7, kRest, 7, 10, 7,  5,  7,  kRest, 12, kRest, 10, 7, 5,     3, 5,
+        kRest, 7, kRest, 7, 10, 12, 14, 12, 10,    7,  5,     3,  5, kRest, 7, kRest},
+       {-12, -12, -12, -12, -14, -14, -14, -14, -16, -16, -16, -16, -14, -14, -12, -12},
+       0.8f,
+       {0, 3, 5, 7, 10}},
+  };
+  return t;
+}
+
+double note_hz(double root, int semis) {
+  return root * std::pow(2.0, semis / 12.0);
+}
+
+// Band-limited enough for these low notes: a triangle blended with a soft square.
+float osc(double phase, float brightness) {
+  const double p = phase - std::floor(phase);
+  const float tri = static_cast<float>(4.0 * std::abs(p - 0.5) - 1.0);
+  const float sq = static_cast<float>(std::tanh(std::sin(2.0 * kPi * p) * 3.0));
+  return tri * (1.0f - brightness) + sq * brightness * 0.6f;
+}
+
+}  // namespace
+
+std::uint32_t Synth::hash_clip(const std::string& clip) {
+  std::uint32_t h = 2166136261u;  // FNV-1a
+  for (unsigned char c : clip) {
+    h ^= c;
+    h *= 16777619u;
+  }
+  return h;
+}
+
+Synth::TunePlan Synth::plan_for(std::uint32_t clip_hash) {
+  TunePlan plan;
+  const auto n = static_cast<std::uint32_t>(tunes().size());
+  plan.style = static_cast<int>(clip_hash % n);
+  plan.transpose = static_cast<int>((clip_hash / n) % 7u) - 3;
+  const Tune& tune = tunes()[static_cast<std::size_t>(plan.style)];
+  plan.melody = tune.melody;
+  // About a third of the notes step to a neighbouring note of the scale.
+  std::uint32_t r = clip_hash ^ 0x9e3779b9u;
+  const int degrees = static_cast<int>(tune.scale.size());
+  for (int& note : plan.melody) {
+    r = r * 1664525u + 1013904223u;
+    if (note == kRest || (r >> 24) % 100 >= 34) continue;
+    const int octave = static_cast<int>(std::floor(note / 12.0));
+    const int within = note - octave * 12;
+    int degree = 0;
+    for (int d = 0; d < degrees; ++d)
+      if (std::abs(tune.scale[static_cast<std::size_t>(d)] - within) <
+          std::abs(tune.scale[static_cast<std::size_t>(degree)] - within))
+        degree = d;
+    degree += ((r >> 16) & 1) ? 1 : -1;
+    const int oct = octave + (degree < 0 ? -1 : degree >= degrees ? 1 : 0);
+    degree = (degree + degrees) % degrees;
+    note = oct * 12 + tune.scale[static_cast<std::size_t>(degree)];
+  }
+  return plan;
+}
+
+float Synth::music_sample(const TunePlan& plan, double t, bool loop) {
+  const Tune& tune = tunes()[static_cast<std::size_t>(plan.style)];
+  const double step_len = 60.0 / tune.bpm / 2.0;  // an eighth note
+  const double length = step_len * static_cast<double>(plan.melody.size());
+  if (t < 0.0) return 0.0f;
+  if (!loop && t >= length * 4.0) return 0.0f;  // a one-shot track plays four times through
+  t = std::fmod(t, length);
+  const auto step = static_cast<std::size_t>(t / step_len);
+  const double in_step = t - static_cast<double>(step) * step_len;
+  const double root = note_hz(tune.root_hz, plan.transpose);
+  float out = 0.0f;
+  const int m = plan.melody[step % plan.melody.size()];
+  if (m != kRest) {
+    const double env = std::min(1.0, in_step / 0.006) * std::exp(-in_step * 5.0);
+    out += 0.22f * static_cast<float>(env) * osc(note_hz(root, m) * in_step, tune.brightness);
+  }
+  const int b = tune.bass[step % tune.bass.size()];
+  if (b != kRest) {
+    const double env = std::min(1.0, in_step / 0.008) * std::exp(-in_step * 3.0);
+    out += 0.26f * static_cast<float>(env) * osc(note_hz(root, b) * in_step, 0.2f);
+  }
+  return out;
+}
+
+void Synth::set(const AudioSnapshot& snapshot) {
+  snapshot_ = snapshot;
+}
+
+void Synth::mix(float* out, int frames, int channels) {
+  std::fill(out, out + static_cast<std::ptrdiff_t>(frames) * channels, 0.0f);
+  for (auto& [id, v] : voices_) v.seen = false;
+  const double dt = 1.0 / rate_;
+  const float throttle_target = std::min(1.0f, std::abs(snapshot_.throttle));
+  for (const VoiceSnapshot& s : snapshot_.voices) {
+    auto [it, fresh] = voices_.try_emplace(s.id);
+    Voice& v = it->second;
+    v.seen = true;
+    // A new source, or one started over (stop and play), takes the game's position.
+    if (fresh || s.position + 0.25 < v.last_snapshot) v.time = s.position;
+    if (s.music && (v.plan.melody.empty() || v.clip_hash != s.clip_hash)) {
+      v.clip_hash = s.clip_hash;
+      v.plan = plan_for(s.clip_hash);
+    }
+    v.last_snapshot = s.position;
+    const float target = std::clamp(s.volume, 0.0f, 1.0f) * snapshot_.master;
+    float thr = smooth_throttle_;
+    for (int i = 0; i < frames; ++i) {
+      v.gain += (target - v.gain) * 0.002f;
+      float sample;
+      if (s.music) {
+        sample = music_sample(v.plan, v.time, s.loop);
+      } else {
+        thr += (throttle_target - thr) * 0.0002f;
+        const double hz = 48.0 + 46.0 * thr;
+        v.hum_phase += hz * dt;
+        v.hum_phase2 += hz * 2.01 * dt;
+        v.hum_phase -= std::floor(v.hum_phase);
+        v.hum_phase2 -= std::floor(v.hum_phase2);
+        const double wobble = 0.85 + 0.15 * std::sin(2.0 * kPi * v.time * 7.0);
+        sample = static_cast<float>(
+            (0.10 * std::sin(2.0 * kPi * v.hum_phase) + 0.05 * std::sin(2.0 * kPi * v.hum_phase2)) *
+            wobble * (0.6 + 0.4 * thr));
+      }
+      v.time += dt;
+      for (int c = 0; c < channels; ++c) out[i * channels + c] += sample * v.gain;
+    }
+  }
+  for (int i = 0; i < frames; ++i)
+    smooth_throttle_ += (throttle_target - smooth_throttle_) * 0.0002f;
+  for (auto it = voices_.begin(); it != voices_.end();)
+    it = it->second.seen ? std::next(it) : voices_.erase(it);
+  // Several tracks at once stay inside the range instead of clipping hard.
+  for (int i = 0; i < frames * channels; ++i) out[i] = std::tanh(out[i]);
+}
+
+DesktopAudio::DesktopAudio() = default;
+
+DesktopAudio::~DesktopAudio() {
+  if (device_) SDL_CloseAudioDevice(device_);
+  if (SDL_WasInit(SDL_INIT_AUDIO)) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  delete synth_;
+}
+
+bool DesktopAudio::open() {
+  SDL_AudioSpec want{};
+  want.freq = 48000;
+  want.format = AUDIO_F32SYS;
+  want.channels = 2;
+  want.samples = 1024;
+  want.callback = &DesktopAudio::callback;
+  want.userdata = this;
+  auto try_open = [&]() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &spec_, 0);
+    if (device_) return true;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
+  };
+  if (!try_open()) {
+    // No sound card: the dummy driver keeps the clock of the sound running.
+    SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+    if (!try_open()) return false;
+  }
+  if (const char* d = SDL_GetCurrentAudioDriver()) driver_ = d;
+  synth_ = new Synth(spec_.freq);
+  SDL_PauseAudioDevice(device_, 0);
+  return true;
+}
+
+void DesktopAudio::callback(void* self, Uint8* stream, int len) {
+  auto* a = static_cast<DesktopAudio*>(self);
+  const int frames = len / static_cast<int>(sizeof(float)) / a->spec_.channels;
+  if (!a->synth_) {
+    SDL_memset(stream, 0, static_cast<std::size_t>(len));
+    return;
+  }
+  a->synth_->mix(reinterpret_cast<float*>(stream), frames, a->spec_.channels);
+}
+
+void DesktopAudio::update(Scene* scene, Engine& engine) {
+  if (!device_ || !synth_) return;
+  scratch_.voices.clear();
+  scratch_.master = engine.audio().master_volume();
+  scratch_.throttle = engine.input().throttle;
+  if (scene) {
+    for (AudioSource* s : scene->all<AudioSource>()) {
+      if (!s->playing() || !s->active_and_enabled()) continue;
+      VoiceSnapshot v;
+      v.id = reinterpret_cast<std::uintptr_t>(s);
+      v.clip_hash = Synth::hash_clip(s->clip);
+      v.music = s->is_music();
+      v.loop = s->loop;
+      v.volume = s->volume;
+      v.position = s->position();
+      scratch_.voices.push_back(v);
+    }
+  }
+  SDL_LockAudioDevice(device_);
+  synth_->set(scratch_);
+  SDL_UnlockAudioDevice(device_);
+}
+
+}  // namespace engine

@@ -1,0 +1,89 @@
+#pragma once
+// The desktop sound: a small procedural synth. Each playing music source loops a
+// tune picked from its clip name; effect sources hum like an engine. The game
+// thread hands over a snapshot once a frame; the audio thread mixes from that copy
+// only and never touches scene objects.
+#include <SDL.h>
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace engine {
+
+class Scene;
+class Engine;
+
+struct VoiceSnapshot {
+  std::uintptr_t id = 0;  // which source (never dereferenced by the audio thread)
+  std::uint32_t clip_hash = 0;
+  bool music = true;
+  bool loop = true;
+  float volume = 1.0f;
+  double position = 0.0;  // seconds into the clip when the snapshot was taken
+};
+
+struct AudioSnapshot {
+  std::vector<VoiceSnapshot> voices;
+  float master = 1.0f;
+  float throttle = 0.0f;  // the engine hum rises with it
+};
+
+// Pure mixing, so it can be driven without a device.
+class Synth {
+ public:
+  explicit Synth(int rate) : rate_(rate) {}
+  void set(const AudioSnapshot& snapshot);
+  // Interleaved float frames, `channels` per frame; overwrites `out`.
+  void mix(float* out, int frames, int channels);
+  // The tune a clip name plays: one of a few styles (tempo, scale, bass line),
+  // a transposition and a melody varied from the style's by the name, so two clip
+  // names practically never sound alike.
+  struct TunePlan {
+    int style = 0;
+    int transpose = 0;
+    std::vector<int> melody;  // semitones from the root per eighth note; kRest: silence
+  };
+  static TunePlan plan_for(std::uint32_t clip_hash);
+  static constexpr int kRest = -99;
+  static std::uint32_t hash_clip(const std::string& clip);
+
+ private:
+  struct Voice {
+    double time = 0.0;  // seconds into the clip, advanced here
+    double last_snapshot = 0.0;
+    double hum_phase = 0.0, hum_phase2 = 0.0;
+    float gain = 0.0f;  // smoothed volume, so starts and stops do not click
+    bool seen = false;
+    std::uint32_t clip_hash = 0;
+    TunePlan plan;
+  };
+  static float music_sample(const TunePlan& plan, double t, bool loop);
+  int rate_;
+  AudioSnapshot snapshot_;
+  float smooth_throttle_ = 0.0f;
+  std::unordered_map<std::uintptr_t, Voice> voices_;
+};
+
+// The SDL device around a Synth. Opens the default device, else the dummy driver;
+// never fails the game for want of sound.
+class DesktopAudio {
+ public:
+  DesktopAudio();
+  ~DesktopAudio();
+  bool open();  // false only when not even the dummy driver opens (then silent)
+  // Called once a frame on the game thread.
+  void update(Scene* scene, Engine& engine);
+  const std::string& driver() const { return driver_; }
+
+ private:
+  static void callback(void* self, Uint8* stream, int len);
+  SDL_AudioDeviceID device_ = 0;
+  SDL_AudioSpec spec_{};
+  Synth* synth_ = nullptr;
+  std::string driver_;
+  AudioSnapshot scratch_;
+};
+
+}  // namespace engine

@@ -1,0 +1,27 @@
+#pragma once
+// Scripted input for tests and screenshots: one event per line,
+//   FRAME click X Y     a left click at canvas point (X, Y) of the 1280×720 canvas
+//   FRAME key NAME      a key press (SDL key name: Return, Escape, Left, W, …)
+//   FRAME down NAME     a key held from this frame …
+//   FRAME up NAME       … until this one
+// FRAME counts from 0 (the first frame); events apply before that frame runs.
+// Blank lines and lines starting with # are skipped.
+#include <string>
+#include <vector>
+
+namespace engine {
+
+struct ScriptEvent {
+  enum class Kind { click, key, down, up };
+  long frame = 0;
+  Kind kind = Kind::key;
+  float x = 0.0f, y = 0.0f;
+  std::string key;
+};
+
+// False with *error ("file:line: what") when a line cannot be read.
+bool parse_script(const std::string& text, const std::string& file, std::vector<ScriptEvent>* out,
+                  std::string* error);
+bool load_script(const std::string& path, std::vector<ScriptEvent>* out, std::string* error);
+
+}  // namespace engine

@@ -1,0 +1,19 @@
+#pragma once
+// The pixels of the procedural textures: one square, seamlessly tiling RGBA image
+// per TextureSpec (it covers 10 units of surface before `scale`).
+#include <cstdint>
+#include <vector>
+
+#include "platform/render/material.h"
+
+namespace engine {
+
+constexpr int kPatternSize = 256;
+
+// kPatternSize × kPatternSize RGBA8, rows from the top; the same spec always gives
+// the same pixels.
+std::vector<std::uint8_t> make_pattern_pixels(const TextureSpec& spec, int size = kPatternSize);
+
+bool same_texture_spec(const TextureSpec& a, const TextureSpec& b);
+
+}  // namespace engine

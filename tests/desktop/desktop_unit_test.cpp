@@ -1,0 +1,138 @@
+// The desktop parts that need no window: the scripted-input reader, the synth.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "platform/desktop/desktop_audio.h"
+#include "platform/desktop/desktop_script.h"
+
+namespace engine {
+namespace {
+
+TEST(DesktopScript, ReadsEventsInFrameOrder) {
+  std::vector<ScriptEvent> ev;
+  std::string error;
+  ASSERT_TRUE(parse_script("# comment\n\n40 key Return\n5 click 800 540\n60 down Up\n90 up Up\n",
+                           "s.txt", &ev, &error))
+      << error;
+  ASSERT_EQ(ev.size(), 4u);
+  EXPECT_EQ(ev[0].frame, 5);
+  EXPECT_EQ(ev[0].kind, ScriptEvent::Kind::click);
+  EXPECT_FLOAT_EQ(ev[0].x, 800.0f);
+  EXPECT_FLOAT_EQ(ev[0].y, 540.0f);
+  EXPECT_EQ(ev[1].key, "Return");
+  EXPECT_EQ(ev[2].kind, ScriptEvent::Kind::down);
+  EXPECT_EQ(ev[3].kind, ScriptEvent::Kind::up);
+}
+
+TEST(DesktopScript, KeyNamesMayHoldSpaces) {
+  std::vector<ScriptEvent> ev;
+  std::string error;
+  ASSERT_TRUE(parse_script("3 key Keypad Enter\r\n", "s.txt", &ev, &error)) << error;
+  EXPECT_EQ(ev.at(0).key, "Keypad Enter");
+}
+
+TEST(DesktopScript, BadLinesNameFileAndLine) {
+  const struct {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"5 click 800\n", "s.txt:1: click needs X Y"},
+      {"\nfive click 1 2\n", "s.txt:2: \"five\" is not a frame number"},
+      {"5 tap 1 2\n", "s.txt:1: unknown event \"tap\" (click, key, down, up)"},
+      {"5 key\n", "s.txt:1: key needs a key name"},
+      {"-1 key A\n", "s.txt:1: \"-1\" is not a frame number"},
+  };
+  for (const auto& c : cases) {
+    std::vector<ScriptEvent> ev;
+    std::string error;
+    EXPECT_FALSE(parse_script(c.text, "s.txt", &ev, &error)) << c.text;
+    EXPECT_EQ(error, c.message);
+  }
+}
+
+// Mixes `seconds` of sound for one snapshot and returns the samples (mono).
+std::vector<float> render(Synth& synth, const AudioSnapshot& snap, double seconds) {
+  synth.set(snap);
+  std::vector<float> out(static_cast<std::size_t>(seconds * 8000));
+  synth.mix(out.data(), static_cast<int>(out.size()), 1);
+  return out;
+}
+
+float energy(const std::vector<float>& s, std::size_t from = 0) {
+  double e = 0.0;
+  for (std::size_t i = from; i < s.size(); ++i) e += s[i] * s[i];
+  return static_cast<float>(e);
+}
+
+VoiceSnapshot music(const char* clip, std::uintptr_t id = 1) {
+  VoiceSnapshot v;
+  v.id = id;
+  v.clip_hash = Synth::hash_clip(clip);
+  v.music = true;
+  return v;
+}
+
+TEST(DesktopSynth, PlayingMusicSoundsAndMasterVolumeZeroSilencesIt) {
+  AudioSnapshot snap;
+  snap.voices = {music("menu-theme")};
+  Synth loud(8000);
+  EXPECT_GT(energy(render(loud, snap, 2.0)), 1.0f);
+  snap.master = 0.0f;
+  Synth muted(8000);
+  EXPECT_EQ(energy(render(muted, snap, 2.0)), 0.0f);
+}
+
+TEST(DesktopSynth, ASourceLeavingTheSnapshotFallsSilent) {
+  Synth synth(8000);
+  AudioSnapshot snap;
+  snap.voices = {music("menu")};
+  render(synth, snap, 1.0);
+  const auto after = render(synth, AudioSnapshot{}, 0.5);
+  EXPECT_EQ(energy(after), 0.0f);
+}
+
+TEST(DesktopSynth, ClipNamesPickDifferentTunes) {
+  const char* names[] = {"menu-theme",    "menu",    "parking-groove", "parking-drive",
+                         "parking-chill", "cargo-1", "cargo-2",        "cargo-3",
+                         "drive1",        "drive2"};
+  std::vector<Synth::TunePlan> picked;
+  for (const char* n : names) {
+    const Synth::TunePlan plan = Synth::plan_for(Synth::hash_clip(n));
+    ASSERT_FALSE(plan.melody.empty());
+    for (const auto& p : picked)
+      EXPECT_FALSE(p.style == plan.style && p.transpose == plan.transpose &&
+                   p.melody == plan.melody)
+          << n;
+    picked.push_back(plan);
+  }
+  // And the same name always plays the same tune.
+  EXPECT_EQ(Synth::plan_for(Synth::hash_clip("menu")).melody,
+            Synth::plan_for(Synth::hash_clip("menu")).melody);
+}
+
+TEST(DesktopSynth, EffectsHumAndTheHumRisesWithThrottle) {
+  // Zero crossings count the pitch.
+  auto crossings = [](const std::vector<float>& s) {
+    int n = 0;
+    for (std::size_t i = s.size() / 2 + 1; i < s.size(); ++i)
+      if ((s[i - 1] < 0.0f) != (s[i] < 0.0f)) ++n;
+    return n;
+  };
+  AudioSnapshot snap;
+  VoiceSnapshot hum;
+  hum.id = 7;
+  hum.music = false;
+  snap.voices = {hum};
+  Synth idle(8000);
+  const auto a = render(idle, snap, 4.0);
+  snap.throttle = 1.0f;
+  Synth revving(8000);
+  const auto b = render(revving, snap, 4.0);
+  EXPECT_GT(energy(a, a.size() / 2), 0.5f);
+  EXPECT_GT(crossings(b), crossings(a) * 3 / 2);
+}
+
+}  // namespace
+}  // namespace engine

@@ -19,13 +19,14 @@ void usage() {
       "usage: kerbside [--scene NAME] [--data-dir DIR] [--content DIR] [--size WxH]\n"
       "                [--frames N] [--screenshot FILE] [--script FILE]\n"
       "       kerbside --headless --scenario FILE [FILE…] [--data-dir DIR] [--verbose]\n"
-      "       kerbside --headless [--scene NAME] [--frames N] [--seed N] [--data-dir DIR]\n"
+      "       kerbside --headless [--scene NAME] [--frames N] [--seed N] [--physics] [--data-dir DIR]\n"
       "\n"
       "  --scene NAME     start in scene NAME instead of the first of the build list\n"
       "  --data-dir DIR   where stored settings live (default: $KERBSIDE_DATA_DIR,\n"
       "                   else $XDG_DATA_HOME/kerbside, else ~/.local/share/kerbside)\n"
       "  --content DIR    the game's content folder (scenes/build.json)\n"
       "  --headless       no window and no sound; fixed 1/60 s frames\n"
+      "  --physics        with --headless --scene: simulate with the physics world\n"
       "  --scenario FILE  run scenario files and exit 1 if any expectation fails\n"
       "  --size WxH       the window's size (default 1280x720)\n"
       "  --frames N       with a window: stop after N frames of 1/60 s (tests, pictures)\n"
@@ -37,7 +38,7 @@ void usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool headless = false, verbose = false;
+  bool headless = false, verbose = false, physics = false;
   std::vector<std::string> scenarios;
   std::string scene, data_dir, content_dir, screenshot, script;
   long frames = 600;
@@ -54,6 +55,7 @@ int main(int argc, char** argv) {
       return argv[++i];
     };
     if (a == "--headless") headless = true;
+    else if (a == "--physics") physics = true;
     else if (a == "--verbose") verbose = true;
     else if (a == "--scenario") {
       scenarios.push_back(value("--scenario"));
@@ -121,6 +123,7 @@ int main(int argc, char** argv) {
     h.content_dir = content_dir;
     h.data_dir = data_dir.empty() ? engine::default_data_dir() : data_dir;
     h.seed = seed;
+    h.physics = physics;
     auto eng = engine::make_headless_engine(h);
     eng->log().set_echo(true);
     if (scene.empty()) eng->load_scene_now(0);

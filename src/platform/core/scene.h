@@ -55,9 +55,9 @@ class Scene {
 
   Material& add_material(const std::string& name);
   Material* material(const std::string& name);
-  void add_texture(const std::string& name, TextureSpec spec = {}) { textures_[name] = spec; }
+  void add_texture(const std::string& name, TextureStyle style = {}) { textures_[name] = style; }
   bool has_texture(const std::string& name) const { return textures_.count(name) != 0; }
-  const std::map<std::string, TextureSpec>& textures() const { return textures_; }
+  const std::map<std::string, TextureStyle>& textures() const { return textures_; }
   // A per-object copy of a material, owned by the scene (a tint on one object).
   Material& copy_material(const Material& source);
 
@@ -94,7 +94,7 @@ class Scene {
   std::unique_ptr<GameObject> root_;
   std::map<std::string, std::unique_ptr<Material>> materials_;
   std::vector<std::unique_ptr<Material>> material_copies_;
-  std::map<std::string, TextureSpec> textures_;
+  std::map<std::string, TextureStyle> textures_;
   std::vector<Component*> frame_list_;
   bool live_ = false;
 };

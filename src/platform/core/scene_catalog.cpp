@@ -289,16 +289,16 @@ class Builder final : public LoadContext {
       for (auto& [name, params] : t.items()) {
         where_field_ = "textures." + name;
         if (!params.is_object()) fail("expected {\"pattern\", \"color\", \"color2\", \"scale\"}");
-        TextureSpec spec;
+        TextureStyle style;
         for (auto& [k, v] : params.items()) {
-          if (k == "pattern") read_field(spec.pattern, v, *this);
-          else if (k == "color") read_field(spec.color, v, *this);
-          else if (k == "color2") read_field(spec.color2, v, *this);
-          else if (k == "scale") read_field(spec.scale, v, *this);
+          if (k == "pattern") read_field(style.pattern, v, *this);
+          else if (k == "color") read_field(style.color, v, *this);
+          else if (k == "color2") read_field(style.color2, v, *this);
+          else if (k == "scale") read_field(style.scale, v, *this);
           else fail("unknown key \"" + k + "\" (pattern, color, color2, scale)");
         }
-        if (!known_texture_pattern(spec.pattern)) fail("unknown pattern \"" + spec.pattern + "\"");
-        scene_.add_texture(name, spec);
+        if (!known_texture_pattern(style.pattern)) fail("unknown pattern \"" + style.pattern + "\"");
+        scene_.add_texture(name, style);
       }
     } else {
       fail("expected a list of texture names");
@@ -308,11 +308,11 @@ class Builder final : public LoadContext {
 
   void read_materials(const Json& m) {
     if (!m.is_object()) fail("\"materials\" maps names to {\"color\", \"texture\"}");
-    for (auto& [name, spec] : m.items()) {
+    for (auto& [name, style] : m.items()) {
       where_field_ = "materials." + name;
-      if (!spec.is_object()) fail("expected an object");
+      if (!style.is_object()) fail("expected an object");
       Material& mat = scene_.add_material(name);
-      for (auto& [k, v] : spec.items()) {
+      for (auto& [k, v] : style.items()) {
         if (k == "color") read_field(mat.color, v, *this);
         else if (k == "texture") read_field(mat.main_texture, v, *this);
         else fail("unknown key \"" + k + "\" (color, texture)");

@@ -204,13 +204,13 @@ class Scenario {
   }
 
   // Type, or Type#N for the N-th in scene order.
-  Component& component_spec(const std::string& spec) {
-    const auto hash = spec.find('#');
-    if (hash == std::string::npos) return one_component(spec);
-    auto all = components_of(spec.substr(0, hash));
-    const long n = integer(spec.substr(hash + 1));
+  Component& component_named(const std::string& name) {
+    const auto hash = name.find('#');
+    if (hash == std::string::npos) return one_component(name);
+    auto all = components_of(name.substr(0, hash));
+    const long n = integer(name.substr(hash + 1));
     if (n < 0 || n >= static_cast<long>(all.size()))
-      fail(spec, std::to_string(all.size()) + " components of that type");
+      fail(name, std::to_string(all.size()) + " components of that type");
     return *all[n];
   }
 
@@ -220,12 +220,12 @@ class Scenario {
       if (GameObject* o = scene().find_path(r)) return *o;
       fail("an object at " + r, "none in scene " + scene().name());
     }
-    std::string spec = r.substr(1);
+    std::string what = r.substr(1);
     // @Type, @Type#N, and either followed by .field or .field[i]
-    const auto dot = spec.find('.');
-    Component* c = &component_spec(spec.substr(0, dot));
+    const auto dot = what.find('.');
+    Component* c = &component_named(what.substr(0, dot));
     if (dot == std::string::npos) return c->game_object();
-    std::string field = spec.substr(dot + 1);
+    std::string field = what.substr(dot + 1);
     long element = -1;
     if (auto br = field.find('['); br != std::string::npos) {
       if (field.back() != ']') fail("@Type.field[i]", r);
@@ -328,7 +328,7 @@ class Scenario {
       need(a, 2, 2, "call Type.Operation");
       const auto dot = a[1].find('.');
       if (dot == std::string::npos) fail("Type.Operation", a[1]);
-      Component& c = component_spec(a[1].substr(0, dot));
+      Component& c = component_named(a[1].substr(0, dot));
       const OpInfo* op = c.type()->op(a[1].substr(dot + 1));
       if (!op) fail("an operation of " + c.type()->name, "none named " + a[1].substr(dot + 1));
       op->call(c);
@@ -386,13 +386,13 @@ class Scenario {
     fail("a command", "unknown command \"" + cmd + "\"");
   }
 
-  const StaticInfo& static_field(const std::string& spec) {
-    const auto dot = spec.find('.');
-    if (dot == std::string::npos) fail("Type.field", spec);
-    const TypeInfo* type = Registry::instance().find(spec.substr(0, dot));
-    if (!type) fail("a component type", "no type named " + spec.substr(0, dot));
-    const StaticInfo* s = type->static_field(spec.substr(dot + 1));
-    if (!s) fail("a class-level field of " + type->name, "none named " + spec.substr(dot + 1));
+  const StaticInfo& static_field(const std::string& name) {
+    const auto dot = name.find('.');
+    if (dot == std::string::npos) fail("Type.field", name);
+    const TypeInfo* type = Registry::instance().find(name.substr(0, dot));
+    if (!type) fail("a component type", "no type named " + name.substr(0, dot));
+    const StaticInfo* s = type->static_field(name.substr(dot + 1));
+    if (!s) fail("a class-level field of " + type->name, "none named " + name.substr(dot + 1));
     return *s;
   }
 

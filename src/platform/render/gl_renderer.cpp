@@ -80,10 +80,10 @@ void main() {
   }
   vec3 view = normalize(u_cam_pos - v_world);
   vec3 light = mix(u_ambient_ground, u_ambient_sky, n.y * 0.5 + 0.5);
-  vec3 spec = vec3(0.0);
+  vec3 specular = vec3(0.0);
   float ndl = max(dot(n, -u_sun_dir), 0.0);
   light += u_sun_color * ndl;
-  if (ndl > 0.0) spec += u_sun_color * pow(max(dot(n, normalize(view - u_sun_dir)), 0.0), 32.0) * 0.12;
+  if (ndl > 0.0) specular += u_sun_color * pow(max(dot(n, normalize(view - u_sun_dir)), 0.0), 32.0) * 0.12;
   for (int i = 0; i < u_light_count; ++i) {
     vec3 l = u_light_pos[i].xyz - v_world;
     float d = length(l);
@@ -94,7 +94,7 @@ void main() {
     if (u_light_color[i].w > 0.5) att *= smoothstep(0.766, 0.906, dot(-l, u_light_dir[i].xyz));
     light += u_light_color[i].rgb * att * max(dot(n, l), 0.0);
   }
-  vec3 c = base.rgb * light + spec;
+  vec3 c = base.rgb * light + specular;
   if (u_fog.z > 0.5) {
     float dist = length(u_cam_pos - v_world);
     float f = clamp((u_fog.y - dist) / max(u_fog.y - u_fog.x, 1e-3), 0.0, 1.0);
@@ -272,7 +272,7 @@ struct GlRenderer::Impl {
   GLuint program = 0;
   GlMesh box, plane, cylinder, sphere;
   struct CachedTexture {
-    TextureSpec spec;
+    TextureStyle style;
     GLuint id = 0;
   };
   std::map<std::string, CachedTexture> textures;
@@ -314,16 +314,16 @@ struct GlRenderer::Impl {
     return box;
   }
 
-  // The scene's textures are made once per scene; a spec that changed is remade.
+  // The scene's textures are made once per scene; a style that changed is remade.
   GLuint texture_for(const Scene& scene, const std::string& name, float* scale) {
     if (name.empty()) return 0;
-    const auto spec_it = scene.textures().find(name);
-    if (spec_it == scene.textures().end()) return 0;
+    const auto style_it = scene.textures().find(name);
+    if (style_it == scene.textures().end()) return 0;
     if (textures_scene != &scene) {
-      // Keep what the new scene shares with the old one (same name and spec).
+      // Keep what the new scene shares with the old one (same name and style).
       for (auto it = textures.begin(); it != textures.end();) {
         auto s = scene.textures().find(it->first);
-        if (s == scene.textures().end() || !same_texture_spec(s->second, it->second.spec)) {
+        if (s == scene.textures().end() || !same_texture_style(s->second, it->second.style)) {
           glDeleteTextures(1, &it->second.id);
           it = textures.erase(it);
         } else {
@@ -332,13 +332,13 @@ struct GlRenderer::Impl {
       }
       textures_scene = &scene;
     }
-    const TextureSpec& spec = spec_it->second;
-    *scale = spec.scale > 0.0f ? spec.scale : 1.0f;
+    const TextureStyle& style = style_it->second;
+    *scale = style.scale > 0.0f ? style.scale : 1.0f;
     auto& cached = textures[name];
-    if (cached.id && same_texture_spec(cached.spec, spec)) return cached.id;
+    if (cached.id && same_texture_style(cached.style, style)) return cached.id;
     if (!cached.id) glGenTextures(1, &cached.id);
-    cached.spec = spec;
-    const auto pixels = make_pattern_pixels(spec);
+    cached.style = style;
+    const auto pixels = make_pattern_pixels(style);
     glBindTexture(GL_TEXTURE_2D, cached.id);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kPatternSize, kPatternSize, 0, GL_RGBA,
                  GL_UNSIGNED_BYTE, pixels.data());

@@ -53,7 +53,7 @@ glm::vec3 mixc(const glm::vec3& a, const glm::vec3& b, float t) {
   return a + (b - a) * std::clamp(t, 0.0f, 1.0f);
 }
 
-// A pattern in the spec's two colours at a point of the tile.
+// A pattern in the style's two colours at a point of the tile.
 glm::vec3 shade(const std::string& pattern, const glm::vec3& c1, const glm::vec3& c2, float u,
                 float v, int px, int py) {
   if (pattern == "checker") {
@@ -109,19 +109,19 @@ glm::vec3 shade(const std::string& pattern, const glm::vec3& c1, const glm::vec3
 
 }  // namespace
 
-bool same_texture_spec(const TextureSpec& a, const TextureSpec& b) {
+bool same_texture_style(const TextureStyle& a, const TextureStyle& b) {
   return a.pattern == b.pattern && a.color == b.color && a.color2 == b.color2 && a.scale == b.scale;
 }
 
-std::vector<std::uint8_t> make_pattern_pixels(const TextureSpec& spec, int size) {
+std::vector<std::uint8_t> make_pattern_pixels(const TextureStyle& style, int size) {
   std::vector<std::uint8_t> out(static_cast<std::size_t>(size) * size * 4);
-  const glm::vec3 c1(spec.color), c2(spec.color2);
-  const float alpha = std::clamp((spec.color.a + spec.color2.a) * 0.5f, 0.0f, 1.0f);
+  const glm::vec3 c1(style.color), c2(style.color2);
+  const float alpha = std::clamp((style.color.a + style.color2.a) * 0.5f, 0.0f, 1.0f);
   for (int y = 0; y < size; ++y) {
     for (int x = 0; x < size; ++x) {
       const float u = (static_cast<float>(x) + 0.5f) / static_cast<float>(size);
       const float v = (static_cast<float>(y) + 0.5f) / static_cast<float>(size);
-      const glm::vec3 c = glm::clamp(shade(spec.pattern, c1, c2, u, v, x, y), 0.0f, 1.0f);
+      const glm::vec3 c = glm::clamp(shade(style.pattern, c1, c2, u, v, x, y), 0.0f, 1.0f);
       std::uint8_t* p = &out[(static_cast<std::size_t>(y) * size + x) * 4];
       p[0] = static_cast<std::uint8_t>(std::lround(c.r * 255.0f));
       p[1] = static_cast<std::uint8_t>(std::lround(c.g * 255.0f));

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "platform/core/engine.h"
@@ -127,26 +128,41 @@ int run_desktop(const DesktopOptions& options) {
     std::fprintf(stderr, "kerbside: cannot start SDL: %s\n", SDL_GetError());
     return 1;
   }
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   const int want_w = std::max(160, options.width), want_h = std::max(120, options.height);
-  win.window =
-      SDL_CreateWindow("Kerbside", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, want_w, want_h,
-                       SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (!win.window) {
-    std::fprintf(stderr, "kerbside: cannot open a window: %s\n", SDL_GetError());
-    return 1;
-  }
-  win.context = SDL_GL_CreateContext(win.window);
-  if (!win.context) {
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+  // OpenGL ES 3.0 first (the phone profile); where the driver offers no ES 3, a
+  // desktop 3.3 core context runs the same shaders. SDL picks the GL library for a
+  // window when it is made, so each attempt makes its own window.
+  struct Profile {
+    int mask, major, minor;
+  };
+  const Profile profiles[] = {{SDL_GL_CONTEXT_PROFILE_ES, 3, 0}, {SDL_GL_CONTEXT_PROFILE_CORE, 3, 3}};
+  std::string gl_error;
+  for (const Profile& p : profiles) {
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, p.mask);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, p.major);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, p.minor);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    win.window = SDL_CreateWindow("Kerbside", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, want_w,
+                                  want_h,
+                                  SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!win.window) {
+      gl_error = std::string("cannot open a window: ") + SDL_GetError();
+      continue;
+    }
     win.context = SDL_GL_CreateContext(win.window);
+    if (!win.context) {
+      SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+      win.context = SDL_GL_CreateContext(win.window);
+    }
+    if (win.context) break;
+    gl_error = std::string("cannot create an OpenGL ES 3.0 or OpenGL 3.3 context: ") + SDL_GetError();
+    SDL_DestroyWindow(win.window);
+    win.window = nullptr;
   }
   if (!win.context) {
-    std::fprintf(stderr, "kerbside: cannot create an OpenGL ES 3.0 context: %s\n", SDL_GetError());
+    std::fprintf(stderr, "kerbside: %s\n", gl_error.c_str());
     return 1;
   }
   SDL_GL_MakeCurrent(win.window, win.context);

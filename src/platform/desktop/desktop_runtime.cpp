@@ -265,13 +265,35 @@ int run_desktop(const DesktopOptions& options) {
       // Scripted events for this frame.
       for (; next_event < script.size() && script[next_event].frame <= frame; ++next_event) {
         const ScriptEvent& e = script[next_event];
-        if (e.kind == ScriptEvent::Kind::click) {
-          int w = 1, h = 1;
-          drawable(&w, &h);
+        // A canvas point in a w × h area (the canvas is centred and scaled to fit).
+        auto from_canvas = [&](int w, int h, int* x, int* y) {
           const float scale =
               std::min(static_cast<float>(w) / 1280.0f, static_cast<float>(h) / 720.0f);
-          click(static_cast<int>((static_cast<float>(w) - 1280.0f * scale) * 0.5f + e.x * scale),
-                static_cast<int>((static_cast<float>(h) - 720.0f * scale) * 0.5f + e.y * scale));
+          *x = static_cast<int>((static_cast<float>(w) - 1280.0f * scale) * 0.5f + e.x * scale);
+          *y = static_cast<int>((static_cast<float>(h) - 720.0f * scale) * 0.5f + e.y * scale);
+        };
+        if (e.kind == ScriptEvent::Kind::click) {
+          int w = 1, h = 1, x = 0, y = 0;
+          drawable(&w, &h);
+          from_canvas(w, h, &x, &y);
+          click(x, y);
+        } else if (e.kind == ScriptEvent::Kind::tap) {
+          // Through the event queue, as SDL turns a finger into mouse events.
+          int w = 1, h = 1, x = 0, y = 0;
+          SDL_GetWindowSize(win.window, &w, &h);
+          from_canvas(w, h, &x, &y);
+          for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+            SDL_Event tap{};
+            tap.button.type = type;
+            tap.button.windowID = SDL_GetWindowID(win.window);
+            tap.button.which = SDL_TOUCH_MOUSEID;
+            tap.button.button = SDL_BUTTON_LEFT;
+            tap.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+            tap.button.clicks = 1;
+            tap.button.x = x;
+            tap.button.y = y;
+            SDL_PushEvent(&tap);
+          }
         } else if (e.kind == ScriptEvent::Kind::key) {
           key(e.key);
         } else if (e.kind == ScriptEvent::Kind::down) {
@@ -288,7 +310,7 @@ int run_desktop(const DesktopOptions& options) {
             running = false;
             break;
           case SDL_MOUSEBUTTONDOWN:
-            if (ev.button.button == SDL_BUTTON_LEFT && ev.button.which != SDL_TOUCH_MOUSEID) {
+            if (ev.button.button == SDL_BUTTON_LEFT) {
               to_pixels(ev.button.x, ev.button.y, &mouse_x, &mouse_y);
               mouse_held = true;
               click(mouse_x, mouse_y);

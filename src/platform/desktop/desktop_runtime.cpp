@@ -28,6 +28,7 @@ constexpr const char* kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr double kMaxFrame = 0.1;  // a stall does not become one huge step
 constexpr double kScriptedFrame = 1.0 / 60.0;
 constexpr double kPacedFrame = 1.0 / 120.0;  // the fastest we draw without vsync
+constexpr double kVsyncFloor = 1.0 / 240.0;  // the fastest with it
 constexpr float kStickDeadZone = 0.15f;
 
 // Vibration, screen sleep and links through SDL.
@@ -410,9 +411,15 @@ int run_desktop(const DesktopOptions& options) {
         }
       }
       SDL_GL_SwapWindow(win.window);
-      if (!scripted && !vsync) {
+      // Vsync accepted is not vsync kept: a minimised or hidden window, an offscreen
+      // surface or a driver set to ignore it return from the swap at once, and the
+      // loop would spin a core. A floor well under any display's refresh catches that.
+      if (!scripted) {
+        const bool unseen =
+            (SDL_GetWindowFlags(win.window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
+        const double least = vsync && !unseen ? kVsyncFloor : kPacedFrame;
         const double spent = static_cast<double>(SDL_GetPerformanceCounter() - last) / ticks;
-        if (spent < kPacedFrame) SDL_Delay(static_cast<Uint32>((kPacedFrame - spent) * 1000.0));
+        if (spent < least) SDL_Delay(static_cast<Uint32>((least - spent) * 1000.0));
       }
     }
     // The game quit before the last frame: picture what it left on screen.

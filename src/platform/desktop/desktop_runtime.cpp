@@ -125,10 +125,13 @@ int run_desktop(const DesktopOptions& options) {
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "0");
   Window win;
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) {
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     std::fprintf(stderr, "kerbside: cannot start SDL: %s\n", SDL_GetError());
     return 1;
   }
+  // Gamepads are a bonus: without them the keyboard and the mouse still play.
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+    std::fprintf(stderr, "kerbside: no gamepads (%s)\n", SDL_GetError());
   const int want_w = std::max(160, options.width), want_h = std::max(120, options.height);
   // OpenGL ES 3.0 first (the phone profile); where the driver offers no ES 3, a
   // desktop 3.3 core context runs the same shaders. SDL picks the GL library for a

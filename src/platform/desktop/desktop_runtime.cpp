@@ -139,7 +139,8 @@ int run_desktop(const DesktopOptions& options) {
   struct Profile {
     int mask, major, minor;
   };
-  const Profile profiles[] = {{SDL_GL_CONTEXT_PROFILE_ES, 3, 0}, {SDL_GL_CONTEXT_PROFILE_CORE, 3, 3}};
+  const Profile profiles[] = {{SDL_GL_CONTEXT_PROFILE_ES, 3, 0},
+                              {SDL_GL_CONTEXT_PROFILE_CORE, 3, 3}};
   std::string gl_error;
   for (const Profile& p : profiles) {
     SDL_GL_ResetAttributes();
@@ -148,9 +149,9 @@ int run_desktop(const DesktopOptions& options) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, p.minor);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    win.window = SDL_CreateWindow("Kerbside", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, want_w,
-                                  want_h,
-                                  SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    win.window =
+        SDL_CreateWindow("Kerbside", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, want_w, want_h,
+                         SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!win.window) {
       gl_error = std::string("cannot open a window: ") + SDL_GetError();
       continue;
@@ -161,7 +162,8 @@ int run_desktop(const DesktopOptions& options) {
       win.context = SDL_GL_CreateContext(win.window);
     }
     if (win.context) break;
-    gl_error = std::string("cannot create an OpenGL ES 3.0 or OpenGL 3.3 context: ") + SDL_GetError();
+    gl_error =
+        std::string("cannot create an OpenGL ES 3.0 or OpenGL 3.3 context: ") + SDL_GetError();
     SDL_DestroyWindow(win.window);
     win.window = nullptr;
   }

@@ -1,5 +1,7 @@
 // kerbside: the game, or with --headless the deterministic runtime for tests.
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -54,6 +56,18 @@ int main(int argc, char** argv) {
       }
       return argv[++i];
     };
+    // A number that is not one ends the run with a message, not an abort.
+    auto number = [&](const char* flag) -> long long {
+      const std::string v = value(flag);
+      char* end = nullptr;
+      errno = 0;
+      const long long n = std::strtoll(v.c_str(), &end, 10);
+      if (v.empty() || *end != '\0' || errno == ERANGE || n < 0) {
+        std::fprintf(stderr, "kerbside: %s wants a whole number, not \"%s\"\n", flag, v.c_str());
+        std::exit(2);
+      }
+      return n;
+    };
     if (a == "--headless") headless = true;
     else if (a == "--physics") physics = true;
     else if (a == "--verbose") verbose = true;
@@ -64,7 +78,7 @@ int main(int argc, char** argv) {
     else if (a == "--data-dir") data_dir = value("--data-dir");
     else if (a == "--content") content_dir = value("--content");
     else if (a == "--frames") {
-      frames = std::stol(value("--frames"));
+      frames = static_cast<long>(number("--frames"));
       frames_given = true;
     } else if (a == "--screenshot") screenshot = value("--screenshot");
     else if (a == "--script") script = value("--script");
@@ -74,7 +88,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kerbside: --size wants WxH, e.g. 1280x720\n");
         return 2;
       }
-    } else if (a == "--seed") seed = std::stoull(value("--seed"));
+    } else if (a == "--seed") seed = static_cast<unsigned long long>(number("--seed"));
     else if (a == "--help" || a == "-h") {
       usage();
       return 0;

@@ -40,7 +40,7 @@ TEST(DesktopScript, BadLinesNameFileAndLine) {
   } cases[] = {
       {"5 click 800\n", "s.txt:1: click needs X Y"},
       {"\nfive click 1 2\n", "s.txt:2: \"five\" is not a frame number"},
-      {"5 tap 1 2\n", "s.txt:1: unknown event \"tap\" (click, key, down, up)"},
+      {"5 swipe 1 2\n", "s.txt:1: unknown event \"swipe\" (click, tap, key, down, up)"},
       {"5 key\n", "s.txt:1: key needs a key name"},
       {"-1 key A\n", "s.txt:1: \"-1\" is not a frame number"},
   };

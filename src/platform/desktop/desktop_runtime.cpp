@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "platform/core/engine.h"
@@ -27,6 +28,7 @@ constexpr const char* kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr double kMaxFrame = 0.1;  // a stall does not become one huge step
 constexpr double kScriptedFrame = 1.0 / 60.0;
 constexpr double kPacedFrame = 1.0 / 120.0;  // the fastest we draw without vsync
+constexpr double kVsyncFloor = 1.0 / 240.0;  // the fastest with it
 constexpr float kStickDeadZone = 0.15f;
 
 // Vibration, screen sleep and links through SDL.
@@ -123,30 +125,50 @@ int run_desktop(const DesktopOptions& options) {
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "0");
   Window win;
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) {
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     std::fprintf(stderr, "kerbside: cannot start SDL: %s\n", SDL_GetError());
     return 1;
   }
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  // Gamepads are a bonus: without them the keyboard and the mouse still play.
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+    std::fprintf(stderr, "kerbside: no gamepads (%s)\n", SDL_GetError());
   const int want_w = std::max(160, options.width), want_h = std::max(120, options.height);
-  win.window =
-      SDL_CreateWindow("Kerbside", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, want_w, want_h,
-                       SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (!win.window) {
-    std::fprintf(stderr, "kerbside: cannot open a window: %s\n", SDL_GetError());
-    return 1;
-  }
-  win.context = SDL_GL_CreateContext(win.window);
-  if (!win.context) {
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+  // OpenGL ES 3.0 first (the phone profile); where the driver offers no ES 3, a
+  // desktop 3.3 core context runs the same shaders. SDL picks the GL library for a
+  // window when it is made, so each attempt makes its own window.
+  struct Profile {
+    int mask, major, minor;
+  };
+  const Profile profiles[] = {{SDL_GL_CONTEXT_PROFILE_ES, 3, 0},
+                              {SDL_GL_CONTEXT_PROFILE_CORE, 3, 3}};
+  std::string gl_error;
+  for (const Profile& p : profiles) {
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, p.mask);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, p.major);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, p.minor);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    win.window =
+        SDL_CreateWindow("Kerbside", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, want_w, want_h,
+                         SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!win.window) {
+      gl_error = std::string("cannot open a window: ") + SDL_GetError();
+      continue;
+    }
     win.context = SDL_GL_CreateContext(win.window);
+    if (!win.context) {
+      SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+      win.context = SDL_GL_CreateContext(win.window);
+    }
+    if (win.context) break;
+    gl_error =
+        std::string("cannot create an OpenGL ES 3.0 or OpenGL 3.3 context: ") + SDL_GetError();
+    SDL_DestroyWindow(win.window);
+    win.window = nullptr;
   }
   if (!win.context) {
-    std::fprintf(stderr, "kerbside: cannot create an OpenGL ES 3.0 context: %s\n", SDL_GetError());
+    std::fprintf(stderr, "kerbside: %s\n", gl_error.c_str());
     return 1;
   }
   SDL_GL_MakeCurrent(win.window, win.context);
@@ -249,13 +271,35 @@ int run_desktop(const DesktopOptions& options) {
       // Scripted events for this frame.
       for (; next_event < script.size() && script[next_event].frame <= frame; ++next_event) {
         const ScriptEvent& e = script[next_event];
-        if (e.kind == ScriptEvent::Kind::click) {
-          int w = 1, h = 1;
-          drawable(&w, &h);
+        // A canvas point in a w × h area (the canvas is centred and scaled to fit).
+        auto from_canvas = [&](int w, int h, int* x, int* y) {
           const float scale =
               std::min(static_cast<float>(w) / 1280.0f, static_cast<float>(h) / 720.0f);
-          click(static_cast<int>((static_cast<float>(w) - 1280.0f * scale) * 0.5f + e.x * scale),
-                static_cast<int>((static_cast<float>(h) - 720.0f * scale) * 0.5f + e.y * scale));
+          *x = static_cast<int>((static_cast<float>(w) - 1280.0f * scale) * 0.5f + e.x * scale);
+          *y = static_cast<int>((static_cast<float>(h) - 720.0f * scale) * 0.5f + e.y * scale);
+        };
+        if (e.kind == ScriptEvent::Kind::click) {
+          int w = 1, h = 1, x = 0, y = 0;
+          drawable(&w, &h);
+          from_canvas(w, h, &x, &y);
+          click(x, y);
+        } else if (e.kind == ScriptEvent::Kind::tap) {
+          // Through the event queue, as SDL turns a finger into mouse events.
+          int w = 1, h = 1, x = 0, y = 0;
+          SDL_GetWindowSize(win.window, &w, &h);
+          from_canvas(w, h, &x, &y);
+          for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+            SDL_Event tap{};
+            tap.button.type = type;
+            tap.button.windowID = SDL_GetWindowID(win.window);
+            tap.button.which = SDL_TOUCH_MOUSEID;
+            tap.button.button = SDL_BUTTON_LEFT;
+            tap.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+            tap.button.clicks = 1;
+            tap.button.x = x;
+            tap.button.y = y;
+            SDL_PushEvent(&tap);
+          }
         } else if (e.kind == ScriptEvent::Kind::key) {
           key(e.key);
         } else if (e.kind == ScriptEvent::Kind::down) {
@@ -272,7 +316,7 @@ int run_desktop(const DesktopOptions& options) {
             running = false;
             break;
           case SDL_MOUSEBUTTONDOWN:
-            if (ev.button.button == SDL_BUTTON_LEFT && ev.button.which != SDL_TOUCH_MOUSEID) {
+            if (ev.button.button == SDL_BUTTON_LEFT) {
               to_pixels(ev.button.x, ev.button.y, &mouse_x, &mouse_y);
               mouse_held = true;
               click(mouse_x, mouse_y);
@@ -372,9 +416,15 @@ int run_desktop(const DesktopOptions& options) {
         }
       }
       SDL_GL_SwapWindow(win.window);
-      if (!scripted && !vsync) {
+      // Vsync accepted is not vsync kept: a minimised or hidden window, an offscreen
+      // surface or a driver set to ignore it return from the swap at once, and the
+      // loop would spin a core. A floor well under any display's refresh catches that.
+      if (!scripted) {
+        const bool unseen =
+            (SDL_GetWindowFlags(win.window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
+        const double least = vsync && !unseen ? kVsyncFloor : kPacedFrame;
         const double spent = static_cast<double>(SDL_GetPerformanceCounter() - last) / ticks;
-        if (spent < kPacedFrame) SDL_Delay(static_cast<Uint32>((kPacedFrame - spent) * 1000.0));
+        if (spent < least) SDL_Delay(static_cast<Uint32>((least - spent) * 1000.0));
       }
     }
     // The game quit before the last frame: picture what it left on screen.

@@ -31,9 +31,9 @@ bool parse_script(const std::string& text, const std::string& file, std::vector<
       return fail("\"" + first + "\" is not a frame number");
     }
     if (!(words >> kind)) return fail("missing the event after the frame number");
-    if (kind == "click") {
-      e.kind = ScriptEvent::Kind::click;
-      if (!(words >> e.x >> e.y)) return fail("click needs X Y");
+    if (kind == "click" || kind == "tap") {
+      e.kind = kind == "click" ? ScriptEvent::Kind::click : ScriptEvent::Kind::tap;
+      if (!(words >> e.x >> e.y)) return fail(kind + " needs X Y");
     } else if (kind == "key" || kind == "down" || kind == "up") {
       e.kind = kind == "key"    ? ScriptEvent::Kind::key
                : kind == "down" ? ScriptEvent::Kind::down
@@ -42,7 +42,7 @@ bool parse_script(const std::string& text, const std::string& file, std::vector<
       while (!e.key.empty() && (e.key.back() == ' ' || e.key.back() == '\r')) e.key.pop_back();
       if (e.key.empty()) return fail(kind + " needs a key name");
     } else {
-      return fail("unknown event \"" + kind + "\" (click, key, down, up)");
+      return fail("unknown event \"" + kind + "\" (click, tap, key, down, up)");
     }
     out->push_back(e);
   }

@@ -1,6 +1,7 @@
 #pragma once
 // Scripted input for tests and screenshots: one event per line,
 //   FRAME click X Y     a left click at canvas point (X, Y) of the 1280×720 canvas
+//   FRAME tap X Y       the same point tapped on a touch screen (as SDL reports a tap)
 //   FRAME key NAME      a key press (SDL key name: Return, Escape, Left, W, …)
 //   FRAME down NAME     a key held from this frame …
 //   FRAME up NAME       … until this one
@@ -12,7 +13,7 @@
 namespace engine {
 
 struct ScriptEvent {
-  enum class Kind { click, key, down, up };
+  enum class Kind { click, tap, key, down, up };
   long frame = 0;
   Kind kind = Kind::key;
   float x = 0.0f, y = 0.0f;

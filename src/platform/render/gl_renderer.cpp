@@ -243,9 +243,18 @@ GLuint compile(GLenum kind, const char* source, std::string* error) {
 }  // namespace
 
 GLuint gl_build_program(const char* vs, const char* fs, std::string* error) {
-  GLuint v = compile(GL_VERTEX_SHADER, vs, error);
+  // The sources are GLSL ES 3.00. A desktop context reads them as they are when it
+  // has ES 3 compatibility; else they are also valid GLSL 3.30 under that header.
+  const bool as_330 = epoxy_is_desktop_gl() && !epoxy_has_gl_extension("GL_ARB_ES3_compatibility");
+  auto source = [&](const char* s) {
+    const std::string text = s;
+    const std::string es = "#version 300 es";
+    return as_330 && text.rfind(es, 0) == 0 ? "#version 330 core" + text.substr(es.size()) : text;
+  };
+  const std::string vs_text = source(vs), fs_text = source(fs);
+  GLuint v = compile(GL_VERTEX_SHADER, vs_text.c_str(), error);
   if (!v) return 0;
-  GLuint f = compile(GL_FRAGMENT_SHADER, fs, error);
+  GLuint f = compile(GL_FRAGMENT_SHADER, fs_text.c_str(), error);
   if (!f) {
     glDeleteShader(v);
     return 0;

@@ -21,7 +21,8 @@ void usage() {
       "usage: kerbside [--scene NAME] [--data-dir DIR] [--content DIR] [--size WxH]\n"
       "                [--frames N] [--screenshot FILE] [--script FILE]\n"
       "       kerbside --headless --scenario FILE [FILE…] [--data-dir DIR] [--verbose]\n"
-      "       kerbside --headless [--scene NAME] [--frames N] [--seed N] [--physics] [--data-dir DIR]\n"
+      "       kerbside --headless [--scene NAME] [--frames N] [--seed N] [--physics] [--data-dir "
+      "DIR]\n"
       "\n"
       "  --scene NAME     start in scene NAME instead of the first of the build list\n"
       "  --data-dir DIR   where stored settings live (default: $KERBSIDE_DATA_DIR,\n"
@@ -68,27 +69,37 @@ int main(int argc, char** argv) {
       }
       return n;
     };
-    if (a == "--headless") headless = true;
-    else if (a == "--physics") physics = true;
-    else if (a == "--verbose") verbose = true;
+    if (a == "--headless")
+      headless = true;
+    else if (a == "--physics")
+      physics = true;
+    else if (a == "--verbose")
+      verbose = true;
     else if (a == "--scenario") {
       scenarios.push_back(value("--scenario"));
-      while (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0) scenarios.push_back(argv[++i]);
-    } else if (a == "--scene") scene = value("--scene");
-    else if (a == "--data-dir") data_dir = value("--data-dir");
-    else if (a == "--content") content_dir = value("--content");
+      while (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0)
+        scenarios.push_back(argv[++i]);
+    } else if (a == "--scene")
+      scene = value("--scene");
+    else if (a == "--data-dir")
+      data_dir = value("--data-dir");
+    else if (a == "--content")
+      content_dir = value("--content");
     else if (a == "--frames") {
       frames = static_cast<long>(number("--frames"));
       frames_given = true;
-    } else if (a == "--screenshot") screenshot = value("--screenshot");
-    else if (a == "--script") script = value("--script");
+    } else if (a == "--screenshot")
+      screenshot = value("--screenshot");
+    else if (a == "--script")
+      script = value("--script");
     else if (a == "--size") {
       const std::string v = value("--size");
       if (std::sscanf(v.c_str(), "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0) {
         std::fprintf(stderr, "kerbside: --size wants WxH, e.g. 1280x720\n");
         return 2;
       }
-    } else if (a == "--seed") seed = static_cast<unsigned long long>(number("--seed"));
+    } else if (a == "--seed")
+      seed = static_cast<unsigned long long>(number("--seed"));
     else if (a == "--help" || a == "-h") {
       usage();
       return 0;
@@ -140,8 +151,10 @@ int main(int argc, char** argv) {
     h.physics = physics;
     auto eng = engine::make_headless_engine(h);
     eng->log().set_echo(true);
-    if (scene.empty()) eng->load_scene_now(0);
-    else eng->load_scene_now(scene);
+    if (scene.empty())
+      eng->load_scene_now(0);
+    else
+      eng->load_scene_now(scene);
     for (long f = 0; f < frames && !eng->device().quit_requested(); ++f)
       eng->frame(engine::kHeadlessFrame);
     std::printf("ran %ld frames; scene %s\n", frames, eng->scene()->name().c_str());

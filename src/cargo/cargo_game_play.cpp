@@ -105,15 +105,16 @@ void CargoGamePlay::start() {
 
 void CargoGamePlay::update(float) {
   RemainingChances->text = std::to_string(Player::printChance);
-  // Failure is tested first, so a frame with both flags ends in failure.
-  if (isFailed && checkCF) {
-    checkCF = false;
-    start_routine("GameFailed");
-  }
-  if (iscompleted && checkCF) {
-    checkCF = false;
-    if (MainMenu::LevelNo == kFirstLevel) keys::mark_completed(engine().settings(), kFirstLevel);
-    start_routine("GameCompleted");
+  switch (check_level_end(isFailed, iscompleted, checkCF)) {
+    case LevelEnd::failed:
+      start_routine("GameFailed");
+      break;
+    case LevelEnd::completed:
+      if (MainMenu::LevelNo == kFirstLevel) keys::mark_completed(engine().settings(), kFirstLevel);
+      start_routine("GameCompleted");
+      break;
+    case LevelEnd::none:
+      break;
   }
 }
 
@@ -128,10 +129,7 @@ engine::Routine CargoGamePlay::GameCompleted() {
 }
 
 engine::Routine CargoGamePlay::LoadAd1() {
-  co_await engine::wait(1.0);
-  AdsPanel->set_active(false);
-  CompletePanel->set_active(true);
-  engine().time().set_scale(0);
+  return ad_then_panel(engine(), AdsPanel, CompletePanel);
 }
 
 engine::Routine CargoGamePlay::GameFailed() {
@@ -143,17 +141,11 @@ engine::Routine CargoGamePlay::GameFailed() {
 }
 
 engine::Routine CargoGamePlay::LoadAd2() {
-  co_await engine::wait(1.0);
-  AdsPanel->set_active(false);
-  FailPanel->set_active(true);
-  engine().time().set_scale(0);
+  return ad_then_panel(engine(), AdsPanel, FailPanel);
 }
 
 engine::Routine CargoGamePlay::LoadAd() {
-  co_await engine::wait(1.0);
-  AdsPanel->set_active(false);
-  PausePanel->set_active(true);
-  engine().time().set_scale(0);
+  return ad_then_panel(engine(), AdsPanel, PausePanel);
 }
 
 void CargoGamePlay::set_truck_kinematic(bool kinematic) {

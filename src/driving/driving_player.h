@@ -4,10 +4,10 @@
 
 namespace kerbside {
 
-// The driving vehicle's contact rules. They mirror the parking vehicle's: a
-// "Finish" volume freezes the vehicle and wins the level; hazards share the one
-// chances counter that every game screen shows, and the second one loses it.
-// Only the driving controller's flags are set.
+// The driving vehicle's contact rules: the parking vehicle's rules (a "Finish"
+// volume freezes the vehicle and wins; hazards share the one chances counter that
+// every game screen shows, and the second one loses), raising the driving
+// controller's flags.
 class DrivingPlayer : public engine::Component {
  public:
   static void describe(engine::TypeBuilder<DrivingPlayer>& t);
@@ -15,11 +15,6 @@ class DrivingPlayer : public engine::Component {
   void start() override;
   void on_trigger_enter(engine::GameObject& other) override;
   void on_collision_enter(engine::GameObject& other) override;
-
-  static constexpr int kChances = 2;
-
- private:
-  void hazard(engine::GameObject& other, bool tint);
 };
 
 }  // namespace kerbside

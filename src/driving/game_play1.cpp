@@ -104,15 +104,16 @@ void GamePlay1::start() {
 
 void GamePlay1::update(float) {
   RemainingChances->text = std::to_string(Player::printChance);
-  // Failure first: a frame with both flags ends in failure.
-  if (isFailed && checkCF) {
-    checkCF = false;
-    start_routine("GameFailed");
-  }
-  if (iscompleted && checkCF) {
-    checkCF = false;
-    if (LevelSelection::LevelNo == 1) keys::mark_completed(engine().settings(), 1);
-    start_routine("GameCompleted");
+  switch (check_level_end(isFailed, iscompleted, checkCF)) {
+    case LevelEnd::failed:
+      start_routine("GameFailed");
+      break;
+    case LevelEnd::completed:
+      if (LevelSelection::LevelNo == 1) keys::mark_completed(engine().settings(), 1);
+      start_routine("GameCompleted");
+      break;
+    case LevelEnd::none:
+      break;
   }
 }
 

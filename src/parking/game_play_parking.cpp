@@ -129,15 +129,16 @@ void GamePlayParking::set_vehicle_kinematic(bool kinematic) {
 
 void GamePlayParking::update(float) {
   RemainingChances->text = std::to_string(Player::printChance);
-  // Failure first: a crash and a finish in the same frame is a failed level.
-  if (isFailed && checkCF) {
-    checkCF = false;
-    start_routine("GameFailed");
-  }
-  if (iscompleted && checkCF) {
-    checkCF = false;
-    if (MainMenu::LevelNo == 1) keys::mark_completed(engine().settings(), 1);
-    start_routine("GameCompleted");
+  switch (check_level_end(isFailed, iscompleted, checkCF)) {
+    case LevelEnd::failed:
+      start_routine("GameFailed");
+      break;
+    case LevelEnd::completed:
+      if (MainMenu::LevelNo == 1) keys::mark_completed(engine().settings(), 1);
+      start_routine("GameCompleted");
+      break;
+    case LevelEnd::none:
+      break;
   }
 }
 
@@ -154,10 +155,7 @@ engine::Routine GamePlayParking::GameCompleted() {
 }
 
 engine::Routine GamePlayParking::LoadAd1() {
-  co_await engine::wait(1.0);
-  AdsPanel->set_active(false);
-  CompletePanel->set_active(true);
-  engine().time().set_scale(0);
+  return ad_then_panel(engine(), AdsPanel, CompletePanel);
 }
 
 engine::Routine GamePlayParking::GameFailed() {
@@ -169,17 +167,11 @@ engine::Routine GamePlayParking::GameFailed() {
 }
 
 engine::Routine GamePlayParking::LoadAd2() {
-  co_await engine::wait(1.0);
-  AdsPanel->set_active(false);
-  FailPanel->set_active(true);
-  engine().time().set_scale(0);
+  return ad_then_panel(engine(), AdsPanel, FailPanel);
 }
 
 engine::Routine GamePlayParking::LoadAd() {
-  co_await engine::wait(1.0);
-  AdsPanel->set_active(false);
-  PausePanel->set_active(true);
-  engine().time().set_scale(0);
+  return ad_then_panel(engine(), AdsPanel, PausePanel);
 }
 
 // ---- buttons ----------------------------------------------------------------------

@@ -18,8 +18,16 @@ class Player : public engine::Component {
   void on_trigger_enter(engine::GameObject& other) override;
   void on_collision_enter(engine::GameObject& other) override;
 
+  // The rules themselves, which the driving vehicle shares: they raise the flags
+  // they are given. A new vehicle starts with two chances.
+  static void reset_chances();
+  static void trigger_rules(engine::GameObject& vehicle, engine::GameObject& other, bool& completed,
+                            bool& failed);
+  static void collision_rules(engine::GameObject& vehicle, engine::GameObject& other, bool& failed);
+
  private:
-  void hazard(engine::GameObject& other, bool tint);
+  static void hazard(engine::GameObject& vehicle, engine::GameObject& other, bool tint,
+                     bool& failed);
 };
 
 }  // namespace kerbside

@@ -7,6 +7,27 @@
 
 namespace kerbside {
 
+LevelEnd check_level_end(bool failed, bool completed, bool& latch) {
+  if (!latch) return LevelEnd::none;
+  if (failed) {
+    latch = false;
+    return LevelEnd::failed;
+  }
+  if (completed) {
+    latch = false;
+    return LevelEnd::completed;
+  }
+  return LevelEnd::none;
+}
+
+engine::Routine ad_then_panel(engine::Engine& engine, engine::GameObject* ads,
+                              engine::GameObject* panel) {
+  co_await engine::wait(1.0);
+  ads->set_active(false);
+  panel->set_active(true);
+  engine.time().set_scale(0);
+}
+
 bool music_on(engine::Settings& settings) {
   return settings.get(keys::Music) == 0;
 }

@@ -186,7 +186,8 @@ Json substitute_string(const std::string& s, std::string_view var, double value,
         break;
       case Expr::Result::malformed:
         if (names_variable(inner, var))
-          throw TemplateFault("expression \"{" + std::string(inner) + "}\": " + e.fault());
+          throw TemplateFault("expression \"" + shortened("{" + std::string(inner) + "}", 60) +
+                              "\": " + e.fault());
         [[fallthrough]];
       case Expr::Result::other_variable:
         out.append(s, open, close - open + 1);
@@ -218,7 +219,7 @@ class Location {
       else
         out += "[" + std::to_string(std::get<std::size_t>(s)) + "]";
     }
-    return out.empty() ? "(top)" : out;
+    return out.empty() ? "(top)" : shortened(std::move(out));
   }
 
  private:
@@ -319,7 +320,7 @@ class Expander {
 
   void repeat(Json& e, Json& out, int depth) {
     const Json& span_json = e["repeat"];
-    const std::string span = span_json.dump();  // e is moved from below
+    const std::string span = shortened(span_json.dump(), 60);  // e is moved from below
     const std::size_t room = kMaxRepeatObjects - copies_;
     std::vector<int> values;
     bool too_many = false;

@@ -57,8 +57,9 @@ void check_nesting(std::string_view text, const std::string& file) {
           else
             at += "[" + std::to_string(l.index) + "]";
         }
-        throw SceneError(file + ":" + line_col(text, i) + ": " + (at.empty() ? "(top)" : at) +
-                         ": nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+        throw SceneError(file + ":" + line_col(text, i) + ": " +
+                         (at.empty() ? "(top)" : shortened(at)) + ": nested deeper than " +
+                         std::to_string(kMaxJsonDepth) + " levels");
       }
       open.push_back({c == '{', 0, {}});
     } else if ((c == ']' || c == '}') && !open.empty()) {

@@ -10,6 +10,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/scene.h"
+#include "platform/levels/level_builder.h"
 
 namespace engine {
 
@@ -486,7 +487,9 @@ const Json& SceneCatalog::parsed(const std::string& file) {
   auto& slot = parsed_[file];
   if (!slot) {
     const std::string path = content_dir_ + "/scenes/" + file;
-    slot = std::make_unique<Json>(expand(parse_scene_text(read_file(path), file), file));
+    Json doc = expand(parse_scene_text(read_file(path), file), file);
+    levels::include_levels(doc, content_dir_, file);  // a bad level file throws; nothing is kept
+    slot = std::make_unique<Json>(std::move(doc));
   }
   return *slot;
 }

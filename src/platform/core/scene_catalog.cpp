@@ -10,7 +10,6 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/scene.h"
-#include "platform/levels/level_builder.h"
 
 namespace engine {
 
@@ -71,10 +70,14 @@ class Expr {
       const char op = s_[pos_++];
       double r;
       if (!atom(r)) return false;
-      if (op == '*') v *= r;
-      else if (r == 0) return false;
-      else if (op == '/') v /= r;
-      else v = std::fmod(v, r);
+      if (op == '*')
+        v *= r;
+      else if (r == 0)
+        return false;
+      else if (op == '/')
+        v /= r;
+      else
+        v = std::fmod(v, r);
     }
   }
   bool atom(double& v) {
@@ -251,7 +254,8 @@ class Builder final : public LoadContext {
     fail("no material named \"" + name + "\" in the scene's materials");
   }
   Texture texture(const std::string& name) override {
-    if (!scene_.has_texture(name)) fail("no texture named \"" + name + "\" in the scene's textures");
+    if (!scene_.has_texture(name))
+      fail("no texture named \"" + name + "\" in the scene's textures");
     return Texture{name};
   }
   std::string where() const override {
@@ -292,13 +296,19 @@ class Builder final : public LoadContext {
         if (!params.is_object()) fail("expected {\"pattern\", \"color\", \"color2\", \"scale\"}");
         TextureStyle style;
         for (auto& [k, v] : params.items()) {
-          if (k == "pattern") read_field(style.pattern, v, *this);
-          else if (k == "color") read_field(style.color, v, *this);
-          else if (k == "color2") read_field(style.color2, v, *this);
-          else if (k == "scale") read_field(style.scale, v, *this);
-          else fail("unknown key \"" + k + "\" (pattern, color, color2, scale)");
+          if (k == "pattern")
+            read_field(style.pattern, v, *this);
+          else if (k == "color")
+            read_field(style.color, v, *this);
+          else if (k == "color2")
+            read_field(style.color2, v, *this);
+          else if (k == "scale")
+            read_field(style.scale, v, *this);
+          else
+            fail("unknown key \"" + k + "\" (pattern, color, color2, scale)");
         }
-        if (!known_texture_pattern(style.pattern)) fail("unknown pattern \"" + style.pattern + "\"");
+        if (!known_texture_pattern(style.pattern))
+          fail("unknown pattern \"" + style.pattern + "\"");
         scene_.add_texture(name, style);
       }
     } else {
@@ -314,9 +324,12 @@ class Builder final : public LoadContext {
       if (!style.is_object()) fail("expected an object");
       Material& mat = scene_.add_material(name);
       for (auto& [k, v] : style.items()) {
-        if (k == "color") read_field(mat.color, v, *this);
-        else if (k == "texture") read_field(mat.main_texture, v, *this);
-        else fail("unknown key \"" + k + "\" (color, texture)");
+        if (k == "color")
+          read_field(mat.color, v, *this);
+        else if (k == "texture")
+          read_field(mat.main_texture, v, *this);
+        else
+          fail("unknown key \"" + k + "\" (color, texture)");
       }
     }
     where_field_.clear();
@@ -457,6 +470,16 @@ std::unique_ptr<Scene> build_scene(Engine& engine, const Json& doc, const std::s
 
 // ---- catalog ----------------------------------------------------------------------
 
+std::vector<SceneFileHook>& scene_file_hooks() {
+  static std::vector<SceneFileHook> hooks;
+  return hooks;
+}
+
+bool add_scene_file_hook(SceneFileHook hook) {
+  scene_file_hooks().push_back(std::move(hook));
+  return true;
+}
+
 SceneCatalog::SceneCatalog(std::string content_dir) : content_dir_(std::move(content_dir)) {
   const std::string list = content_dir_ + "/scenes/build.json";
   const Json doc = parse_scene_text(read_file(list), list);
@@ -488,7 +511,7 @@ const Json& SceneCatalog::parsed(const std::string& file) {
   if (!slot) {
     const std::string path = content_dir_ + "/scenes/" + file;
     Json doc = expand(parse_scene_text(read_file(path), file), file);
-    levels::include_levels(doc, content_dir_, file);  // a bad level file throws; nothing is kept
+    for (auto& hook : scene_file_hooks()) hook(doc, content_dir_, file);  // throws: nothing kept
     slot = std::make_unique<Json>(std::move(doc));
   }
   return *slot;

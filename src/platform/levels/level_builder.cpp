@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "platform/core/scene_catalog.h"
 #include "platform/levels/pieces.h"
 
 namespace levels {
@@ -136,5 +137,9 @@ void include_levels(Json& doc, const std::string& content_dir, const std::string
   for (auto& [m, style] : added.items())
     if (!doc["materials"].contains(m)) doc["materials"][m] = style;
 }
+
+namespace {
+const bool hooked = engine::add_scene_file_hook(include_levels);
+}  // namespace
 
 }  // namespace levels

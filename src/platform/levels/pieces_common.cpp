@@ -85,9 +85,9 @@ void bay_kerbs(LevelOut& out, const std::string& name, const Bay& b) {
   const glm::vec3 back =
       place(b.centre, b.heading, {0, kBackStopHeight / 2, b.l / 2 + kKerbWidth / 2});
   // The kerb mesh runs along z: a quarter turn lays it across the far end.
-  out.add(name + "Kerbs/Back", solid(back, b.heading + 90.0f,
-                                     {kKerbWidth, kBackStopHeight, b.w + 2 * kKerbWidth}, "kerb",
-                                     "kerb"));
+  out.add(name + "Kerbs/Back",
+          solid(back, b.heading + 90.0f, {kKerbWidth, kBackStopHeight, b.w + 2 * kKerbWidth},
+                "kerb", "kerb"));
   out.use_material("kerb", "#d7d4cc");
 }
 

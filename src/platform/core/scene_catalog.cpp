@@ -70,14 +70,10 @@ class Expr {
       const char op = s_[pos_++];
       double r;
       if (!atom(r)) return false;
-      if (op == '*')
-        v *= r;
-      else if (r == 0)
-        return false;
-      else if (op == '/')
-        v /= r;
-      else
-        v = std::fmod(v, r);
+      if (op == '*') v *= r;
+      else if (r == 0) return false;
+      else if (op == '/') v /= r;
+      else v = std::fmod(v, r);
     }
   }
   bool atom(double& v) {
@@ -254,8 +250,7 @@ class Builder final : public LoadContext {
     fail("no material named \"" + name + "\" in the scene's materials");
   }
   Texture texture(const std::string& name) override {
-    if (!scene_.has_texture(name))
-      fail("no texture named \"" + name + "\" in the scene's textures");
+    if (!scene_.has_texture(name)) fail("no texture named \"" + name + "\" in the scene's textures");
     return Texture{name};
   }
   std::string where() const override {
@@ -296,19 +291,13 @@ class Builder final : public LoadContext {
         if (!params.is_object()) fail("expected {\"pattern\", \"color\", \"color2\", \"scale\"}");
         TextureStyle style;
         for (auto& [k, v] : params.items()) {
-          if (k == "pattern")
-            read_field(style.pattern, v, *this);
-          else if (k == "color")
-            read_field(style.color, v, *this);
-          else if (k == "color2")
-            read_field(style.color2, v, *this);
-          else if (k == "scale")
-            read_field(style.scale, v, *this);
-          else
-            fail("unknown key \"" + k + "\" (pattern, color, color2, scale)");
+          if (k == "pattern") read_field(style.pattern, v, *this);
+          else if (k == "color") read_field(style.color, v, *this);
+          else if (k == "color2") read_field(style.color2, v, *this);
+          else if (k == "scale") read_field(style.scale, v, *this);
+          else fail("unknown key \"" + k + "\" (pattern, color, color2, scale)");
         }
-        if (!known_texture_pattern(style.pattern))
-          fail("unknown pattern \"" + style.pattern + "\"");
+        if (!known_texture_pattern(style.pattern)) fail("unknown pattern \"" + style.pattern + "\"");
         scene_.add_texture(name, style);
       }
     } else {
@@ -324,12 +313,9 @@ class Builder final : public LoadContext {
       if (!style.is_object()) fail("expected an object");
       Material& mat = scene_.add_material(name);
       for (auto& [k, v] : style.items()) {
-        if (k == "color")
-          read_field(mat.color, v, *this);
-        else if (k == "texture")
-          read_field(mat.main_texture, v, *this);
-        else
-          fail("unknown key \"" + k + "\" (color, texture)");
+        if (k == "color") read_field(mat.color, v, *this);
+        else if (k == "texture") read_field(mat.main_texture, v, *this);
+        else fail("unknown key \"" + k + "\" (color, texture)");
       }
     }
     where_field_.clear();

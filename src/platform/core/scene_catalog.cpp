@@ -32,6 +32,16 @@ Json load_scene_document(const std::string& path, const std::string& file) {
   });
 }
 
+std::vector<SceneFileHook>& scene_file_hooks() {
+  static std::vector<SceneFileHook> hooks;
+  return hooks;
+}
+
+bool add_scene_file_hook(SceneFileHook hook) {
+  scene_file_hooks().push_back(std::move(hook));
+  return true;
+}
+
 SceneCatalog::SceneCatalog(std::string content_dir) : content_dir_(std::move(content_dir)) {
   const std::string list = content_dir_ + "/scenes/build.json";
   const Json doc = parse_scene_text(read_scene_file(list), list);
@@ -63,6 +73,9 @@ const Json& SceneCatalog::parsed(const std::string& file) {
   if (!slot) {
     // Cached only once whole: a file that fails is read again on the next load.
     auto doc = std::make_unique<Json>(load_scene_document(content_dir_ + "/scenes/" + file, file));
+    naming_file(file, [&] {
+      for (auto& hook : scene_file_hooks()) hook(*doc, content_dir_, file);
+    });
     slot = std::move(doc);
   }
   return *slot;

@@ -10,10 +10,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/audio/audio.h"
+#include "platform/core/audio.h"
 #include "platform/core/scene.h"
 #include "platform/core/time.h"
-#include "platform/physics/vehicle_input.h"
+#include "platform/core/vehicle_input.h"
 #include "platform/services/ads.h"
 #include "platform/services/device.h"
 #include "platform/services/game_config.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio/desktop_audio.h"
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
-#include "platform/desktop/desktop_audio.h"
 #include "platform/desktop/desktop_script.h"
 #include "platform/headless/headless_runtime.h"
 #include "platform/physics/bullet_world.h"

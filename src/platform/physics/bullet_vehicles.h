@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/physics/bullet_common.h"
-#include "platform/physics/vehicle_input.h"
+#include "platform/core/vehicle_input.h"
 
 namespace engine::bullet {
 

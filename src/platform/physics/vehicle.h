@@ -8,7 +8,7 @@
 
 #include "platform/core/component.h"
 #include "platform/core/registry.h"
-#include "platform/physics/vehicle_input.h"
+#include "platform/core/vehicle_input.h"
 
 namespace engine {
 

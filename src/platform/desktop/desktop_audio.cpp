@@ -210,7 +210,7 @@ bool DesktopAudio::open() {
   want.userdata = this;
   auto try_open = [&]() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &spec_, 0);
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &format_, 0);
     if (device_) return true;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
@@ -221,19 +221,27 @@ bool DesktopAudio::open() {
     if (!try_open()) return false;
   }
   if (const char* d = SDL_GetCurrentAudioDriver()) driver_ = d;
-  synth_ = new Synth(spec_.freq);
+  synth_ = new Synth(format_.freq);
   SDL_PauseAudioDevice(device_, 0);
   return true;
 }
 
+void DesktopAudio::hold(bool held) {
+  if (device_) SDL_PauseAudioDevice(device_, held ? 1 : 0);
+}
+
+bool DesktopAudio::silent() const {
+  return !device_ || SDL_GetAudioDeviceStatus(device_) != SDL_AUDIO_PLAYING;
+}
+
 void DesktopAudio::callback(void* self, Uint8* stream, int len) {
   auto* a = static_cast<DesktopAudio*>(self);
-  const int frames = len / static_cast<int>(sizeof(float)) / a->spec_.channels;
+  const int frames = len / static_cast<int>(sizeof(float)) / a->format_.channels;
   if (!a->synth_) {
     SDL_memset(stream, 0, static_cast<std::size_t>(len));
     return;
   }
-  a->synth_->mix(reinterpret_cast<float*>(stream), frames, a->spec_.channels);
+  a->synth_->mix(reinterpret_cast<float*>(stream), frames, a->format_.channels);
 }
 
 void DesktopAudio::update(Scene* scene, Engine& engine) {

@@ -76,11 +76,15 @@ class DesktopAudio {
   // Called once a frame on the game thread.
   void update(Scene* scene, Engine& engine);
   const std::string& driver() const { return driver_; }
+  // A held game is silent; the sound goes on where it was when it resumes.
+  void hold(bool held);
+  // The device is paused, or there is none (as SDL reports it).
+  bool silent() const;
 
  private:
   static void callback(void* self, Uint8* stream, int len);
   SDL_AudioDeviceID device_ = 0;
-  SDL_AudioSpec spec_{};
+  SDL_AudioSpec format_{};  // what the device gave: rate, channels
   Synth* synth_ = nullptr;
   std::string driver_;
   AudioSnapshot scratch_;

@@ -227,6 +227,30 @@ struct UiRenderer::Impl {
     if (text_program) glDeleteProgram(text_program);
   }
 
+  // ---- a frame of drawing --------------------------------------------------------
+  void begin(int width, int height) {
+    glViewport(0, 0, width, height);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(text_program);
+    glUniform2f(text_screen, static_cast<float>(width), static_cast<float>(height));
+    glUniform1i(text_font, 0);
+    glUseProgram(flat_program);
+    glUniform2f(flat_screen, static_cast<float>(width), static_cast<float>(height));
+    glUseProgram(shape_program);
+    glUniform2f(shape_screen, static_cast<float>(width), static_cast<float>(height));
+    glActiveTexture(GL_TEXTURE0);
+    glBindVertexArray(vao);
+  }
+  void end() {
+    flush();
+    glBindVertexArray(0);
+    glUseProgram(0);
+    glDisable(GL_BLEND);
+  }
+
   // ---- batching ---------------------------------------------------------------
   void use(Mode mode, GLuint texture = 0) {
     if (mode != batch_mode || texture != batch_texture) {
@@ -708,20 +732,7 @@ void UiRenderer::draw(Scene& scene, const Ads& ads, int width, int height, doubl
   m.banner_tr = ads.top_right_shown();
   m.banner_bl = ads.bottom_left_shown();
 
-  glViewport(0, 0, width, height);
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_CULL_FACE);
-  glEnable(GL_BLEND);
-  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  glUseProgram(m.text_program);
-  glUniform2f(m.text_screen, static_cast<float>(width), static_cast<float>(height));
-  glUniform1i(m.text_font, 0);
-  glUseProgram(m.flat_program);
-  glUniform2f(m.flat_screen, static_cast<float>(width), static_cast<float>(height));
-  glUseProgram(m.shape_program);
-  glUniform2f(m.shape_screen, static_cast<float>(width), static_cast<float>(height));
-  glActiveTexture(GL_TEXTURE0);
-  glBindVertexArray(m.vao);
+  m.begin(width, height);
 
   m.place(scene, width, height);
   Button* hovered = nullptr;
@@ -746,11 +757,21 @@ void UiRenderer::draw(Scene& scene, const Ads& ads, int width, int height, doubl
     if (m.banner_tr) m.draw_banner(m.banner_rect(1));
     if (m.banner_bl) m.draw_rectangle_ad(m.banner_rect(2));
   }
-  m.flush();
+  m.end();
+}
 
-  glBindVertexArray(0);
-  glUseProgram(0);
-  glDisable(GL_BLEND);
+void UiRenderer::draw_notice(const std::string& text, int width, int height) {
+  Impl& m = *impl_;
+  m.mapping = Layout(width, height);
+  glClearColor(0.03f, 0.04f, 0.06f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  m.begin(width, height);
+  const float k = std::max(0.4f, static_cast<float>(width) / 1280.0f);
+  m.text(text,
+         {0.05f * static_cast<float>(width), 0.0f, 0.9f * static_cast<float>(width),
+          static_cast<float>(height)},
+         30.0f * k, glm::vec4(1.0f), "center", true);
+  m.end();
 }
 
 void UiRenderer::set_pointer(int x, int y, bool down) {

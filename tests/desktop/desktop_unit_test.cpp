@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/desktop/desktop_audio.h"
+#include "platform/audio/desktop_audio.h"
 #include "platform/desktop/desktop_script.h"
 
 namespace engine {

@@ -10,10 +10,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/audio/audio.h"
+#include "platform/core/audio.h"
 #include "platform/core/scene.h"
 #include "platform/core/time.h"
-#include "platform/physics/vehicle_input.h"
+#include "platform/core/vehicle_input.h"
 #include "platform/services/ads.h"
 #include "platform/services/device.h"
 #include "platform/services/game_config.h"
@@ -36,11 +36,11 @@ class PhysicsWorld {
 
 struct EngineParts {
   std::unique_ptr<SettingsBacking> settings;
-  std::unique_ptr<Ads> ads;          // default: the plain (recording) service
-  std::unique_ptr<Device> device;    // default: records, opens nothing
+  std::unique_ptr<Ads> ads;        // default: the plain (recording) service
+  std::unique_ptr<Device> device;  // default: records, opens nothing
   std::unique_ptr<Audio> audio;
   std::unique_ptr<PhysicsWorld> physics;
-  std::string content_dir;           // holds scenes/build.json
+  std::string content_dir;  // holds scenes/build.json
   std::uint64_t seed = 0;
 };
 

@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "platform/physics/vehicle_input.h"
+#include "platform/core/vehicle_input.h"
 
 namespace engine {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio/desktop_audio.h"
 #include "platform/core/engine.h"
-#include "platform/desktop/desktop_audio.h"
 #include "platform/desktop/desktop_device.h"
 #include "platform/desktop/desktop_input.h"
 #include "platform/desktop/desktop_script.h"

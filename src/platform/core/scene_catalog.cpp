@@ -456,6 +456,16 @@ std::unique_ptr<Scene> build_scene(Engine& engine, const Json& doc, const std::s
 
 // ---- catalog ----------------------------------------------------------------------
 
+std::vector<SceneFileHook>& scene_file_hooks() {
+  static std::vector<SceneFileHook> hooks;
+  return hooks;
+}
+
+bool add_scene_file_hook(SceneFileHook hook) {
+  scene_file_hooks().push_back(std::move(hook));
+  return true;
+}
+
 SceneCatalog::SceneCatalog(std::string content_dir) : content_dir_(std::move(content_dir)) {
   const std::string list = content_dir_ + "/scenes/build.json";
   const Json doc = parse_scene_text(read_file(list), list);
@@ -486,7 +496,9 @@ const Json& SceneCatalog::parsed(const std::string& file) {
   auto& slot = parsed_[file];
   if (!slot) {
     const std::string path = content_dir_ + "/scenes/" + file;
-    slot = std::make_unique<Json>(expand(parse_scene_text(read_file(path), file), file));
+    Json doc = expand(parse_scene_text(read_file(path), file), file);
+    for (auto& hook : scene_file_hooks()) hook(doc, content_dir_, file);  // throws: nothing kept
+    slot = std::make_unique<Json>(std::move(doc));
   }
   return *slot;
 }

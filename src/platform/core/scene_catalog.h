@@ -1,6 +1,7 @@
 #pragma once
 // The build list and the scene files. Each file is read and parsed once per run;
 // every load builds the scene anew from the parsed form kept in memory.
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -39,6 +40,13 @@ class SceneCatalog {
   std::vector<Entry> entries_;
   std::map<std::string, std::unique_ptr<Json>> parsed_;
 };
+
+// Runs on every scene file after its templates are expanded and before it is kept
+// (the level files are included this way); throwing SceneError rejects the file.
+using SceneFileHook =
+    std::function<void(Json& doc, const std::string& content_dir, const std::string& file)>;
+bool add_scene_file_hook(SceneFileHook hook);  // at static initialisation
+std::vector<SceneFileHook>& scene_file_hooks();
 
 // Builds a scene from parsed JSON; `file` names it in messages. Exposed for tests.
 std::unique_ptr<Scene> build_scene(Engine& engine, const Json& doc, const std::string& file,

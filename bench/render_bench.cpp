@@ -2,7 +2,8 @@
 // 3D view and the interface, finished on the GPU (glFinish) before the clock stops,
 // so a software renderer's queued work is counted in the frame that made it.
 //   SDL_VIDEODRIVER=offscreen LP_NUM_THREADS=2 build/bench/kerbside_render_bench
-//       [--size 1280x720] [--frames 120] [--scene NAME]
+//       [--size 1280x720] [--frames 120] [--scene NAME] [--shots DIR]
+// --shots writes each scene's last frame to DIR/<label>.png, to look at.
 // One line per scene: "frame SCENE median_ms X p90_ms Y empty_ms Z" (Z: the same
 // frame of a scene that holds only a camera, so the window's own cost shows).
 #include <SDL.h>
@@ -76,7 +77,7 @@ struct Window {
 
 int main(int argc, char** argv) {
   int width = 1280, height = 720, frames = 120;
-  std::string only;
+  std::string only, shots;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--size" && i + 1 < argc) {
@@ -92,9 +93,11 @@ int main(int argc, char** argv) {
       }
     } else if (a == "--scene" && i + 1 < argc) {
       only = argv[++i];
+    } else if (a == "--shots" && i + 1 < argc) {
+      shots = argv[++i];
     } else {
       std::fprintf(stderr,
-                   "usage: kerbside_render_bench [--size WxH] [--frames N] [--scene LABEL]\n");
+                   "usage: kerbside_render_bench [--size WxH] [--frames N] [--scene LABEL] [--shots DIR]\n");
       return 2;
     }
   }
@@ -168,6 +171,15 @@ int main(int argc, char** argv) {
       continue;
     }
     const std::vector<double> times = timed_frames(*eng, nullptr);
+    if (!shots.empty()) {
+      std::string file = shots + "/" + c.label + ".png";
+      std::replace(file.begin() + static_cast<long>(shots.size()) + 1, file.end(), ' ', '_');
+      engine::Scene& s = *eng->scene();
+      renderer.render(s, width, height, ui.hides_view(s, width, height));
+      ui.draw(s, eng->ads(), width, height, clock);
+      if (!engine::write_screenshot(file, width, height))
+        std::fprintf(stderr, "render_bench: cannot write %s\n", file.c_str());
+    }
 
     // The same frame with nothing in it but a camera.
     engine::Scene empty(*eng, "Empty", -1);

@@ -6,8 +6,8 @@
 
 #include "platform/audio/audio_source.h"
 #include "platform/core/component.h"
+#include "platform/core/material.h"
 #include "platform/core/registry.h"
-#include "platform/render/material.h"
 #include "platform/ui/ui.h"
 
 namespace kerbside {

@@ -25,8 +25,8 @@
 
 #include "platform/core/component.h"
 #include "platform/core/game_object.h"
+#include "platform/core/material.h"
 #include "platform/core/routine.h"
-#include "platform/render/material.h"
 
 namespace engine {
 
@@ -208,8 +208,7 @@ class TypeBuilder {
   explicit TypeBuilder(TypeInfo& info) : info_(info) {}
 
   template <class M, class B>
-    requires std::is_base_of_v<B, T>
-  TypeBuilder& field(std::string name, M B::*member) {
+  requires std::is_base_of_v<B, T> TypeBuilder& field(std::string name, M B::*member) {
     using Codec = FieldCodec<M>;
     FieldInfo f;
     f.name = std::move(name);
@@ -232,8 +231,8 @@ class TypeBuilder {
 
   // Numbered fields such as Lvl1 … Lvl40, kept in one vector indexed by number.
   template <class M, class B>
-    requires std::is_base_of_v<B, T>
-  TypeBuilder& family(std::string prefix, std::vector<int> indices, std::vector<M> B::*member) {
+  requires std::is_base_of_v<B, T> TypeBuilder& family(std::string prefix, std::vector<int> indices,
+                                                       std::vector<M> B::*member) {
     using Codec = FieldCodec<M>;
     FieldInfo f;
     f.name = std::move(prefix);
@@ -315,5 +314,4 @@ struct Registrar {
 
 }  // namespace engine
 
-#define KERB_COMPONENT(T) \
-  static const ::engine::Registrar<T> kerb_registrar_##T(#T);
+#define KERB_COMPONENT(T) static const ::engine::Registrar<T> kerb_registrar_##T(#T);

@@ -96,8 +96,9 @@ int main(int argc, char** argv) {
     } else if (a == "--shots" && i + 1 < argc) {
       shots = argv[++i];
     } else {
-      std::fprintf(stderr,
-                   "usage: kerbside_render_bench [--size WxH] [--frames N] [--scene LABEL] [--shots DIR]\n");
+      std::fprintf(
+          stderr,
+          "usage: kerbside_render_bench [--size WxH] [--frames N] [--scene LABEL] [--shots DIR]\n");
       return 2;
     }
   }

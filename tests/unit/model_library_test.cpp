@@ -70,7 +70,8 @@ TEST(ModelLibrary, EveryModelFillsTheUnitBoxAndFacesOutward) {
 }
 
 TEST(ModelLibrary, VehiclesStandOnTheirTyresAndBodiesComeWithoutThem) {
-  for (const char* name : {"pickup", "tractor", "trailer", "car", "sedan", "bike", "scooter", "quad"}) {
+  for (const char* name :
+       {"pickup", "tractor", "trailer", "car", "sedan", "bike", "scooter", "quad"}) {
     SCOPED_TRACE(name);
     MeshBuilder whole;
     ASSERT_TRUE(engine::build_model(name, &whole));
@@ -111,15 +112,26 @@ TEST(MeshBuilder, SolidsFaceOutwardsWhateverThePointOrder) {
     void (*build)(MeshBuilder&);
   };
   const Piece pieces[] = {
-      {"box", [](MeshBuilder& m) { m.box({1, 2, 3}, {2, 4, 7}, engine::paint()); }},
+      {"box",
+       [](MeshBuilder& m) {
+         m.box({1, 2, 3}, {2, 4, 7}, engine::paint());
+       }},
       {"profile clockwise",
-       [](MeshBuilder& m) { m.extrude_x({{0, 0}, {0, 1}, {2, 1}, {2, 0}}, -1, 1, engine::paint()); }},
+       [](MeshBuilder& m) {
+         m.extrude_x({{0, 0}, {0, 1}, {2, 1}, {2, 0}}, -1, 1, engine::paint());
+       }},
       {"profile anticlockwise",
-       [](MeshBuilder& m) { m.extrude_z({{0, 0}, {2, 0}, {2, 1}, {0, 1}}, -1, 1, engine::paint()); }},
+       [](MeshBuilder& m) {
+         m.extrude_z({{0, 0}, {2, 0}, {2, 1}, {0, 1}}, -1, 1, engine::paint());
+       }},
       {"cone downwards",
-       [](MeshBuilder& m) { m.frustum({0, 2, 0}, {0, 0, 0}, 1.0f, 0.0f, 7, engine::paint()); }},
+       [](MeshBuilder& m) {
+         m.frustum({0, 2, 0}, {0, 0, 0}, 1.0f, 0.0f, 7, engine::paint());
+       }},
       {"slanted beam",
-       [](MeshBuilder& m) { m.beam({0, 0, 0}, {1, 2, 3}, 0.2f, 0.1f, engine::paint()); }},
+       [](MeshBuilder& m) {
+         m.beam({0, 0, 0}, {1, 2, 3}, 0.2f, 0.1f, engine::paint());
+       }},
   };
   for (const Piece& p : pieces) {
     SCOPED_TRACE(p.what);
@@ -131,7 +143,8 @@ TEST(MeshBuilder, SolidsFaceOutwardsWhateverThePointOrder) {
     centre /= static_cast<float>(m.vertices.size());
     for (std::size_t t = 0; t < m.indices.size(); t += 3) {
       const auto& a = m.vertices[m.indices[t]];
-      const glm::vec3 mid = (a.pos + m.vertices[m.indices[t + 1]].pos + m.vertices[m.indices[t + 2]].pos) / 3.0f;
+      const glm::vec3 mid =
+          (a.pos + m.vertices[m.indices[t + 1]].pos + m.vertices[m.indices[t + 2]].pos) / 3.0f;
       EXPECT_GT(glm::dot(a.normal, mid - centre), 0.0f) << "triangle " << t / 3;
     }
   }
@@ -141,20 +154,20 @@ TEST(MeshBuilder, SolidsFaceOutwardsWhateverThePointOrder) {
 TEST(ModelLibrary, ContentNamesOnlyKnownMeshes) {
   const auto& names = engine::model_names();
   std::vector<std::string> unknown;
-  std::function<void(const nlohmann::json&, const std::string&)> scan = [&](const nlohmann::json& j,
-                                                                           const std::string& file) {
-    if (j.is_object()) {
-      if (j.value("type", "") == "Renderer" && j.contains("mesh") && j["mesh"].is_string()) {
-        const std::string mesh = j["mesh"];
-        if (mesh.find('{') == std::string::npos &&
-            std::find(names.begin(), names.end(), mesh) == names.end())
-          unknown.push_back(file + ": " + mesh);
-      }
-      for (const auto& [key, value] : j.items()) scan(value, file);
-    } else if (j.is_array()) {
-      for (const auto& value : j) scan(value, file);
-    }
-  };
+  std::function<void(const nlohmann::json&, const std::string&)> scan =
+      [&](const nlohmann::json& j, const std::string& file) {
+        if (j.is_object()) {
+          if (j.value("type", "") == "Renderer" && j.contains("mesh") && j["mesh"].is_string()) {
+            const std::string mesh = j["mesh"];
+            if (mesh.find('{') == std::string::npos &&
+                std::find(names.begin(), names.end(), mesh) == names.end())
+              unknown.push_back(file + ": " + mesh);
+          }
+          for (const auto& [key, value] : j.items()) scan(value, file);
+        } else if (j.is_array()) {
+          for (const auto& value : j) scan(value, file);
+        }
+      };
   const std::filesystem::path content = std::filesystem::path(KERBSIDE_SOURCE_DIR) / "content";
   int files = 0;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(content)) {

@@ -1,5 +1,7 @@
 #include "platform/render/gl_program.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -9,8 +11,6 @@
 #include <fstream>
 #include <iterator>
 #include <vector>
-
-#include <unistd.h>
 
 namespace engine {
 
@@ -53,9 +53,9 @@ std::string gl_string(GLenum name) {
 // Program binaries need ES 3.0, GL 4.1 or the extension, and a driver that offers
 // at least one format.
 bool binaries_supported() {
-  const bool api = epoxy_is_desktop_gl()
-                       ? epoxy_gl_version() >= 41 || epoxy_has_gl_extension("GL_ARB_get_program_binary")
-                       : epoxy_gl_version() >= 30;
+  const bool api = epoxy_is_desktop_gl() ? epoxy_gl_version() >= 41 ||
+                                               epoxy_has_gl_extension("GL_ARB_get_program_binary")
+                                         : epoxy_gl_version() >= 30;
   if (!api) return false;
   GLint formats = 0;
   glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS, &formats);

@@ -82,8 +82,8 @@ struct GlRenderer::Impl {
   GLuint lit = 0, depth = 0, sky = 0;
   GLuint instance_buffer = 0, empty_vao = 0;
   GLuint shadow_fbo = 0, shadow_map = 0;
-  std::map<std::string, GlMesh> meshes;              // by model name
-  std::map<std::string, const GlMesh*> mesh_names;   // by the name a Renderer gave
+  std::map<std::string, GlMesh> meshes;             // by model name
+  std::map<std::string, const GlMesh*> mesh_names;  // by the name a Renderer gave
   struct CachedTexture {
     TextureStyle style;
     GLuint id = 0;
@@ -321,8 +321,7 @@ struct GlRenderer::Impl {
     const float texel = 2.0f * kShadowReach / static_cast<float>(kShadowSize);
     glm::vec4 origin = view * glm::vec4(0, 0, 0, 1);
     const glm::vec2 snapped = glm::floor(glm::vec2(origin) / texel) * texel;
-    view = glm::translate(glm::mat4(1.0f),
-                          glm::vec3(snapped - glm::vec2(origin), 0.0f)) * view;
+    view = glm::translate(glm::mat4(1.0f), glm::vec3(snapped - glm::vec2(origin), 0.0f)) * view;
     return glm::ortho(-kShadowReach, kShadowReach, -kShadowReach, kShadowReach, 1.0f, 200.0f) *
            view;
   }
@@ -361,12 +360,11 @@ bool GlRenderer::init(std::string* error) {
   if (m.depth) m.sky = gl_build_program(shaders::kSkyVertex, shaders::kSkyFragment, error);
   if (!m.sky) return false;
   auto loc = [&](const char* name) { return glGetUniformLocation(m.lit, name); };
-  m.u = {loc("u_view_proj"),     loc("u_shadow_proj"),   loc("u_tex"),
-         loc("u_shadow_map"),    loc("u_has_tex"),       loc("u_shadows"),
-         loc("u_sun_dir"),       loc("u_sun_color"),     loc("u_ambient_sky"),
-         loc("u_ambient_ground"), loc("u_light_count"),  loc("u_light_pos"),
-         loc("u_light_color"),   loc("u_light_dir"),     loc("u_cam_pos"),
-         loc("u_fog"),           loc("u_fog_color")};
+  m.u = {loc("u_view_proj"),   loc("u_shadow_proj"),    loc("u_tex"),         loc("u_shadow_map"),
+         loc("u_has_tex"),     loc("u_shadows"),        loc("u_sun_dir"),     loc("u_sun_color"),
+         loc("u_ambient_sky"), loc("u_ambient_ground"), loc("u_light_count"), loc("u_light_pos"),
+         loc("u_light_color"), loc("u_light_dir"),      loc("u_cam_pos"),     loc("u_fog"),
+         loc("u_fog_color")};
   m.u_light_view_proj = glGetUniformLocation(m.depth, "u_light_view_proj");
   m.u_inv_view_proj = glGetUniformLocation(m.sky, "u_inv_view_proj");
   m.u_eye = glGetUniformLocation(m.sky, "u_eye");
@@ -439,8 +437,9 @@ void GlRenderer::render(Scene& scene, int width, int height, bool hidden) {
   // The nearest local lights light the scene; the sun (first directional) lights all.
   auto& locals = m.walk.locals;
   for (auto& l : locals) l.distance = glm::length(glm::vec3(l.pos) - eye);
-  std::stable_sort(locals.begin(), locals.end(),
-                   [](const Impl::Local& a, const Impl::Local& b) { return a.distance < b.distance; });
+  std::stable_sort(locals.begin(), locals.end(), [](const Impl::Local& a, const Impl::Local& b) {
+    return a.distance < b.distance;
+  });
   if (locals.size() > kMaxLights) locals.resize(kMaxLights);
   glm::vec4 lp[kMaxLights] = {}, lc[kMaxLights] = {}, ld[kMaxLights] = {};
   for (std::size_t i = 0; i < locals.size(); ++i) {
@@ -463,8 +462,9 @@ void GlRenderer::render(Scene& scene, int width, int height, bool hidden) {
     if (a.ground != b.ground) return b.ground;
     return a.distance < b.distance;
   });
-  std::stable_sort(m.transparent.begin(), m.transparent.end(),
-                   [](const Impl::Item& a, const Impl::Item& b) { return a.distance > b.distance; });
+  std::stable_sort(
+      m.transparent.begin(), m.transparent.end(),
+      [](const Impl::Item& a, const Impl::Item& b) { return a.distance > b.distance; });
   m.instances.clear();
   std::vector<const Impl::Item*> order, ground_order, casters, see_through;
   for (const auto& it : m.opaque) {
@@ -491,9 +491,9 @@ void GlRenderer::render(Scene& scene, int width, int height, bool hidden) {
   // The sun's depth, around the ground ahead of the camera.
   glm::mat4 shadow_proj(1.0f);
   if (shadows) {
-    const glm::vec3 flat_fwd =
-        glm::length(glm::vec2(fwd.x, fwd.z)) > 1e-3f ? glm::normalize(glm::vec3(fwd.x, 0, fwd.z))
-                                                      : glm::vec3(0, 0, 1);
+    const glm::vec3 flat_fwd = glm::length(glm::vec2(fwd.x, fwd.z)) > 1e-3f
+                                   ? glm::normalize(glm::vec3(fwd.x, 0, fwd.z))
+                                   : glm::vec3(0, 0, 1);
     const glm::vec3 focus = glm::vec3(eye.x, 0.0f, eye.z) + flat_fwd * (kShadowReach * 0.65f);
     const glm::mat4 light_vp = m.sun_view_proj(focus);
     glBindFramebuffer(GL_FRAMEBUFFER, m.shadow_fbo);
@@ -584,6 +584,13 @@ void GlRenderer::render(Scene& scene, int width, int height, bool hidden) {
   glActiveTexture(GL_TEXTURE0);
   glBindVertexArray(0);
   glUseProgram(0);
+}
+
+void GlRenderer::end_frame(bool wait) {
+  if (wait)
+    glFinish();
+  else
+    glFlush();
 }
 
 bool write_screenshot(const std::string& path, int width, int height) {

@@ -7,14 +7,14 @@
 namespace engine::shaders {
 
 // Shared by the lit and the depth pass: where a model vertex lands in the world.
-#define KERBSIDE_INSTANCE_INPUTS                                                 \
-  "layout(location = 0) in vec3 a_pos;\n"                                        \
-  "layout(location = 1) in vec3 a_normal;\n"                                     \
-  "layout(location = 2) in vec4 a_color;\n"                                      \
-  "layout(location = 3) in vec4 i_pos;\n"                                        \
-  "layout(location = 4) in vec4 i_rot;\n"                                        \
-  "layout(location = 5) in vec4 i_size;\n"                                       \
-  "layout(location = 6) in vec4 i_color;\n"                                      \
+#define KERBSIDE_INSTANCE_INPUTS             \
+  "layout(location = 0) in vec3 a_pos;\n"    \
+  "layout(location = 1) in vec3 a_normal;\n" \
+  "layout(location = 2) in vec4 a_color;\n"  \
+  "layout(location = 3) in vec4 i_pos;\n"    \
+  "layout(location = 4) in vec4 i_rot;\n"    \
+  "layout(location = 5) in vec4 i_size;\n"   \
+  "layout(location = 6) in vec4 i_color;\n"  \
   "vec3 turn(vec4 q, vec3 v) { return v + 2.0 * cross(q.xyz, cross(q.xyz, v) + q.w * v); }\n"
 
 inline const char* kLitVertex = "#version 300 es\n" KERBSIDE_INSTANCE_INPUTS R"(

@@ -125,8 +125,8 @@ void MeshBuilder::extrude_y(const std::vector<glm::vec2>& profile_xz, float y0, 
          color);
 }
 
-void MeshBuilder::frustum(const glm::vec3& from, const glm::vec3& to, float r0, float r1,
-                          int sides, const glm::vec4& color, float phase) {
+void MeshBuilder::frustum(const glm::vec3& from, const glm::vec3& to, float r0, float r1, int sides,
+                          const glm::vec4& color, float phase) {
   const glm::vec3 along = to - from;
   if (glm::length(along) < 1e-6f || sides < 3) return;
   const glm::vec3 d = glm::normalize(along);
@@ -140,7 +140,8 @@ void MeshBuilder::frustum(const glm::vec3& from, const glm::vec3& to, float r0, 
   std::vector<glm::vec3> cap0, cap1;
   for (int i = 0; i < sides; ++i) {
     if (r1 > 0.0f)
-      faces.push_back({ring(from, r0, i), ring(from, r0, i + 1), ring(to, r1, i + 1), ring(to, r1, i)});
+      faces.push_back(
+          {ring(from, r0, i), ring(from, r0, i + 1), ring(to, r1, i + 1), ring(to, r1, i)});
     else
       faces.push_back({ring(from, r0, i), ring(from, r0, i + 1), to});
     cap0.push_back(ring(from, r0, i));

@@ -24,7 +24,8 @@ void smooth_cylinder(MeshBuilder& m) {
   const float step = 6.2831853f / static_cast<float>(kSegments);
   const glm::vec3 up(0, 1, 0), top(0, 0.5f, 0);
   for (int i = 0; i < kSegments; ++i) {
-    const glm::vec3 r0 = ring(step * static_cast<float>(i)), r1 = ring(step * static_cast<float>(i + 1));
+    const glm::vec3 r0 = ring(step * static_cast<float>(i)),
+                    r1 = ring(step * static_cast<float>(i + 1));
     const auto base = static_cast<unsigned short>(m.vertices.size());
     for (const glm::vec3& p : {r0 * 0.5f - top, r1 * 0.5f - top, r1 * 0.5f + top, r0 * 0.5f + top})
       m.vertices.push_back({p, glm::normalize(glm::vec3(p.x, 0, p.z)), paint()});
@@ -49,7 +50,8 @@ void smooth_sphere(MeshBuilder& m) {
   for (int j = 0; j < kStacks; ++j)
     for (int i = 0; i < kSlices; ++i) {
       const auto tl = static_cast<unsigned short>(j * kRow + i);
-      const auto tr = static_cast<unsigned short>(tl + 1), bl = static_cast<unsigned short>(tl + kRow);
+      const auto tr = static_cast<unsigned short>(tl + 1),
+                 bl = static_cast<unsigned short>(tl + kRow);
       const auto br = static_cast<unsigned short>(bl + 1);
       for (unsigned short k : {bl, br, tr, bl, tr, tl}) m.indices.push_back(k);
     }

@@ -61,8 +61,9 @@ void barrier(MeshBuilder& m) {
 }
 
 void kerb(MeshBuilder& m) {
-  m.extrude_z({{-0.5f, 0.0f}, {0.5f, 0.0f}, {0.5f, 0.65f}, {0.3f, 1.0f}, {-0.3f, 1.0f}, {-0.5f, 0.65f}},
-              -0.5f, 0.5f, paint());
+  m.extrude_z(
+      {{-0.5f, 0.0f}, {0.5f, 0.0f}, {0.5f, 0.65f}, {0.3f, 1.0f}, {-0.3f, 1.0f}, {-0.5f, 0.65f}},
+      -0.5f, 0.5f, paint());
 }
 
 void bay(MeshBuilder& m) {
@@ -107,8 +108,8 @@ void ramp(MeshBuilder& m) {
   m.extrude_x({{-0.5f, 0.0f}, {0.5f, 0.0f}, {0.5f, 0.3f}}, -0.5f, 0.5f, paint());
   // White edges up the sides, so the slope reads from behind.
   for (float s : {-1.0f, 1.0f})
-    m.extrude_x({{-0.5f, 0.0f}, {0.5f, 0.3f}, {0.5f, 0.31f}, {-0.5f, 0.01f}},
-                s > 0 ? 0.44f : -0.5f, s > 0 ? 0.5f : -0.44f, kWhite);
+    m.extrude_x({{-0.5f, 0.0f}, {0.5f, 0.3f}, {0.5f, 0.31f}, {-0.5f, 0.01f}}, s > 0 ? 0.44f : -0.5f,
+                s > 0 ? 0.5f : -0.44f, kWhite);
 }
 
 }  // namespace engine::models

@@ -6,7 +6,8 @@ namespace engine::models {
 namespace {
 
 // A grid of windows on the four walls of a block from -h to h in x and z.
-void windows(MeshBuilder& m, float h, float y0, float y1, int floors, int columns, float skip_door) {
+void windows(MeshBuilder& m, float h, float y0, float y1, int floors, int columns,
+             float skip_door) {
   const float storey = (y1 - y0) / static_cast<float>(floors);
   const float bay = 2.0f * h / static_cast<float>(columns);
   for (int f = 0; f < floors; ++f)
@@ -27,7 +28,7 @@ void windows(MeshBuilder& m, float h, float y0, float y1, int floors, int column
 void building(MeshBuilder& m) {
   m.box({-6, 0, -6}, {6, 15, 6}, paint());
   windows(m, 6.0f, 0.0f, 15.0f, 5, 4, 1.2f);
-  m.box({-1.0f, 0.0f, 6.0f}, {1.0f, 2.4f, 6.06f}, fixed(0.2f, 0.16f, 0.12f));  // door
+  m.box({-1.0f, 0.0f, 6.0f}, {1.0f, 2.4f, 6.06f}, fixed(0.2f, 0.16f, 0.12f));     // door
   m.box({-6.1f, 15.0f, -6.1f}, {6.1f, 15.3f, 6.1f}, fixed(0.35f, 0.35f, 0.37f));  // roof
   m.box({-2.0f, 15.3f, -1.5f}, {1.5f, 16.3f, 2.0f}, fixed(0.55f, 0.55f, 0.57f));  // plant room
 }
@@ -35,9 +36,9 @@ void building(MeshBuilder& m) {
 void house(MeshBuilder& m) {
   m.box({-4, 0, -4}, {4, 3.5f, 4}, paint());
   m.extrude_x({{-4.5f, 3.4f}, {4.5f, 3.4f}, {0.0f, 6.0f}}, -4.3f, 4.3f,
-              fixed(0.55f, 0.2f, 0.15f));                                           // roof
-  m.box({2.0f, 4.2f, -1.0f}, {2.8f, 6.2f, -0.2f}, fixed(0.5f, 0.3f, 0.25f));        // chimney
-  m.box({-0.6f, 0.0f, 4.0f}, {0.6f, 2.2f, 4.06f}, fixed(0.35f, 0.22f, 0.12f));      // door
+              fixed(0.55f, 0.2f, 0.15f));                                       // roof
+  m.box({2.0f, 4.2f, -1.0f}, {2.8f, 6.2f, -0.2f}, fixed(0.5f, 0.3f, 0.25f));    // chimney
+  m.box({-0.6f, 0.0f, 4.0f}, {0.6f, 2.2f, 4.06f}, fixed(0.35f, 0.22f, 0.12f));  // door
   windows(m, 4.0f, 0.0f, 3.5f, 1, 3, 0.8f);
 }
 

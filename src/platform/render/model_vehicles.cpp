@@ -73,9 +73,9 @@ void wheel(MeshBuilder& m, const glm::vec3& c, float r, float w, const glm::vec4
 
 void pickup(MeshBuilder& m, bool wheels) {
   const float hw = 0.9f;
-  m.extrude_x({{-2.3f, 0.38f}, {2.2f, 0.38f}, {2.3f, 0.55f}, {2.3f, 0.78f}, {2.05f, 0.98f},
-               {-2.3f, 0.98f}},
-              -hw, hw, paint());
+  m.extrude_x(
+      {{-2.3f, 0.38f}, {2.2f, 0.38f}, {2.3f, 0.55f}, {2.3f, 0.78f}, {2.05f, 0.98f}, {-2.3f, 0.98f}},
+      -hw, hw, paint());
   cabin(m, 0.88f, 0.98f, 1.55f, -0.58f, -0.52f, 0.55f, 1.15f);
   // The open bed: a dark floor inside low walls and a tailgate.
   m.box({-hw + 0.08f, 0.98f, -2.28f}, {hw - 0.08f, 1.0f, -0.62f}, fixed(0.2f, 0.2f, 0.22f));
@@ -88,8 +88,13 @@ void pickup(MeshBuilder& m, bool wheels) {
 
 void sedan(MeshBuilder& m, bool wheels) {
   const float hw = 0.87f;
-  m.extrude_x({{-2.25f, 0.34f}, {2.15f, 0.34f}, {2.25f, 0.5f}, {2.25f, 0.7f}, {2.0f, 0.82f},
-               {-2.2f, 0.86f}, {-2.25f, 0.75f}},
+  m.extrude_x({{-2.25f, 0.34f},
+               {2.15f, 0.34f},
+               {2.25f, 0.5f},
+               {2.25f, 0.7f},
+               {2.0f, 0.82f},
+               {-2.2f, 0.86f},
+               {-2.25f, 0.75f}},
               -hw, hw, paint());
   cabin(m, 0.84f, 0.84f, 1.38f, -1.35f, -0.95f, 0.35f, 1.0f);
   car_ends(m, hw, 2.25f, -2.25f, 0.58f);
@@ -98,7 +103,11 @@ void sedan(MeshBuilder& m, bool wheels) {
 
 void hatchback(MeshBuilder& m, bool wheels) {
   const float hw = 0.88f;
-  m.extrude_x({{-2.05f, 0.34f}, {1.95f, 0.34f}, {2.05f, 0.5f}, {2.05f, 0.7f}, {1.8f, 0.84f},
+  m.extrude_x({{-2.05f, 0.34f},
+               {1.95f, 0.34f},
+               {2.05f, 0.5f},
+               {2.05f, 0.7f},
+               {1.8f, 0.84f},
                {-2.05f, 0.88f}},
               -hw, hw, paint());
   cabin(m, 0.85f, 0.86f, 1.4f, -2.0f, -1.85f, 0.3f, 0.9f);
@@ -108,15 +117,15 @@ void hatchback(MeshBuilder& m, bool wheels) {
 }
 
 void tractor(MeshBuilder& m, bool wheels) {
-  m.box({-0.55f, 0.55f, -3.0f}, {0.55f, 0.95f, 2.8f}, kDark);  // chassis
+  m.box({-0.55f, 0.55f, -3.0f}, {0.55f, 0.95f, 2.8f}, kDark);   // chassis
   m.box({-1.22f, 0.95f, 0.9f}, {1.22f, 2.9f, 2.85f}, paint());  // cab
   m.extrude_x({{0.9f, 2.9f}, {2.5f, 2.9f}, {1.3f, 3.2f}, {0.9f, 3.2f}}, -1.15f, 1.15f,
-              paint(0.85f));                                                // roof fairing
-  m.box({-1.05f, 1.95f, 2.85f}, {1.05f, 2.72f, 2.88f}, kGlass);            // windscreen
-  pair(m, {1.22f, 1.95f, 1.75f}, {1.24f, 2.62f, 2.62f}, kGlass);           // side windows
+              paint(0.85f));                                                     // roof fairing
+  m.box({-1.05f, 1.95f, 2.85f}, {1.05f, 2.72f, 2.88f}, kGlass);                  // windscreen
+  pair(m, {1.22f, 1.95f, 1.75f}, {1.24f, 2.62f, 2.62f}, kGlass);                 // side windows
   m.box({-0.7f, 1.0f, 2.85f}, {0.7f, 1.8f, 2.89f}, fixed(0.12f, 0.12f, 0.13f));  // grille
   pair(m, {0.8f, 1.0f, 2.85f}, {1.15f, 1.2f, 2.9f}, kHeadlight);
-  m.box({-1.25f, 0.5f, 2.85f}, {1.25f, 0.85f, 3.0f}, fixed(0.25f, 0.25f, 0.27f));  // bumper
+  m.box({-1.25f, 0.5f, 2.85f}, {1.25f, 0.85f, 3.0f}, fixed(0.25f, 0.25f, 0.27f));       // bumper
   m.cylinder({0, 0.95f, -1.8f}, {0, 1.06f, -1.8f}, 0.6f, 10, fixed(0.1f, 0.1f, 0.1f));  // coupling
   for (float s : {-1.0f, 1.0f}) {
     m.cylinder({s * 0.98f, 0.72f, 0.0f}, {s * 0.98f, 0.72f, 0.85f}, 0.27f, 8, kSteel);  // tanks
@@ -146,15 +155,15 @@ void trailer(MeshBuilder& m, bool wheels) {
 
 void bike(MeshBuilder& m) {
   for (float z : {0.72f, -0.72f}) wheel(m, {0, 0.33f, z}, 0.33f, 0.12f, kSteel);
-  m.box({-0.16f, 0.7f, 0.05f}, {0.16f, 0.9f, 0.5f}, paint());                 // tank
+  m.box({-0.16f, 0.7f, 0.05f}, {0.16f, 0.9f, 0.5f}, paint());                         // tank
   m.box({-0.15f, 0.35f, -0.15f}, {0.15f, 0.66f, 0.35f}, fixed(0.25f, 0.25f, 0.27f));  // engine
-  m.box({-0.14f, 0.8f, -0.55f}, {0.14f, 0.88f, 0.05f}, fixed(0.1f, 0.1f, 0.1f));  // seat
-  m.box({-0.12f, 0.74f, -0.88f}, {0.12f, 0.86f, -0.5f}, paint());             // tail
-  m.beam({0, 0.33f, 0.72f}, {0, 0.98f, 0.45f}, 0.16f, 0.06f, kSteel);         // fork
-  m.beam({0, 0.33f, -0.72f}, {0, 0.46f, -0.05f}, 0.1f, 0.06f, kDark);         // swingarm
-  m.beam({-0.35f, 1.0f, 0.42f}, {0.35f, 1.0f, 0.42f}, 0.04f, 0.04f, kDark);   // handlebar
+  m.box({-0.14f, 0.8f, -0.55f}, {0.14f, 0.88f, 0.05f}, fixed(0.1f, 0.1f, 0.1f));      // seat
+  m.box({-0.12f, 0.74f, -0.88f}, {0.12f, 0.86f, -0.5f}, paint());                     // tail
+  m.beam({0, 0.33f, 0.72f}, {0, 0.98f, 0.45f}, 0.16f, 0.06f, kSteel);                 // fork
+  m.beam({0, 0.33f, -0.72f}, {0, 0.46f, -0.05f}, 0.1f, 0.06f, kDark);                 // swingarm
+  m.beam({-0.35f, 1.0f, 0.42f}, {0.35f, 1.0f, 0.42f}, 0.04f, 0.04f, kDark);           // handlebar
   m.extrude_x({{0.45f, 0.78f}, {0.74f, 0.84f}, {0.6f, 1.1f}, {0.45f, 1.05f}}, -0.16f, 0.16f,
-              paint());                                                          // fairing
+              paint());  // fairing
   m.box({-0.07f, 0.84f, 0.7f}, {0.07f, 0.95f, 0.76f}, kHeadlight);
 }
 
@@ -165,7 +174,7 @@ void scooter(MeshBuilder& m) {
               paint());
   m.box({-0.17f, 0.75f, -0.78f}, {0.17f, 0.85f, -0.2f}, fixed(0.1f, 0.1f, 0.1f));  // seat
   m.extrude_x({{0.42f, 0.22f}, {0.62f, 0.3f}, {0.55f, 0.95f}, {0.42f, 0.95f}}, -0.22f, 0.22f,
-              paint());                                                            // shield
+              paint());  // shield
   m.beam({0, 0.22f, 0.68f}, {0, 1.0f, 0.5f}, 0.07f, 0.07f, kSteel);
   m.beam({-0.35f, 1.02f, 0.5f}, {0.35f, 1.02f, 0.5f}, 0.04f, 0.04f, kDark);
   m.box({-0.08f, 0.88f, 0.56f}, {0.08f, 0.98f, 0.62f}, kHeadlight);
@@ -175,9 +184,9 @@ void quad(MeshBuilder& m) {
   for (float z : {0.68f, -0.68f})
     for (float s : {-1.0f, 1.0f}) wheel(m, {s * 0.43f, 0.28f, z}, 0.28f, 0.24f, kSteel);
   m.box({-0.32f, 0.32f, -0.75f}, {0.32f, 0.6f, 0.75f}, fixed(0.22f, 0.22f, 0.24f));  // frame
-  m.box({-0.55f, 0.6f, 0.4f}, {0.55f, 0.68f, 0.98f}, paint());    // front fenders
-  m.box({-0.55f, 0.62f, -1.0f}, {0.55f, 0.7f, -0.4f}, paint());   // rear fenders
-  m.box({-0.2f, 0.6f, 0.1f}, {0.2f, 0.85f, 0.45f}, paint(0.9f));  // tank
+  m.box({-0.55f, 0.6f, 0.4f}, {0.55f, 0.68f, 0.98f}, paint());                 // front fenders
+  m.box({-0.55f, 0.62f, -1.0f}, {0.55f, 0.7f, -0.4f}, paint());                // rear fenders
+  m.box({-0.2f, 0.6f, 0.1f}, {0.2f, 0.85f, 0.45f}, paint(0.9f));               // tank
   m.box({-0.18f, 0.6f, -0.6f}, {0.18f, 0.8f, 0.1f}, fixed(0.1f, 0.1f, 0.1f));  // seat
   m.beam({0, 0.62f, 0.45f}, {0, 1.0f, 0.35f}, 0.06f, 0.06f, kSteel);
   m.beam({-0.45f, 1.0f, 0.35f}, {0.45f, 1.0f, 0.35f}, 0.04f, 0.04f, kDark);

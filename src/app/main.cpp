@@ -10,6 +10,7 @@
 #include "platform/core/registry.h"
 #include "platform/headless/headless_runtime.h"
 #include "platform/headless/scenario_runner.h"
+#include "platform/levels/overview.h"
 #if KERBSIDE_HAS_DESKTOP
 #include "platform/desktop/desktop_runtime.h"
 #endif
@@ -23,6 +24,7 @@ void usage() {
       "       kerbside --headless --scenario FILE [FILE…] [--data-dir DIR] [--verbose]\n"
       "       kerbside --headless [--scene NAME] [--frames N] [--seed N] [--physics] [--data-dir "
       "DIR]\n"
+      "       kerbside --overview MODE LEVEL FILE [--content DIR]\n"
       "\n"
       "  --scene NAME     start in scene NAME instead of the first of the build list\n"
       "  --data-dir DIR   where stored settings live (default: $KERBSIDE_DATA_DIR,\n"
@@ -35,7 +37,9 @@ void usage() {
       "  --frames N       with a window: stop after N frames of 1/60 s (tests, pictures)\n"
       "  --screenshot F   with --frames: write the last frame to F as PNG\n"
       "  --script FILE    with a window: lines \"FRAME click X Y\" (1280x720 canvas) and\n"
-      "                   \"FRAME key NAME\", applied before that frame (counted from 0)");
+      "                   \"FRAME key NAME\", applied before that frame (counted from 0)\n"
+      "  --overview MODE LEVEL FILE  draw level LEVEL of MODE (parking, cargo, driving)\n"
+      "                   from above to FILE as PNG, set up as the game starts it");
 }
 
 }  // namespace
@@ -44,6 +48,7 @@ int main(int argc, char** argv) {
   bool headless = false, verbose = false, physics = false;
   std::vector<std::string> scenarios;
   std::string scene, data_dir, content_dir, screenshot, script;
+  std::vector<std::string> overview;  // MODE LEVEL FILE
   long frames = 600;
   bool frames_given = false;
   int width = 1280, height = 720;
@@ -98,6 +103,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kerbside: --size wants WxH, e.g. 1280x720\n");
         return 2;
       }
+    } else if (a == "--overview") {
+      for (const char* what :
+           {"--overview MODE", "--overview MODE LEVEL", "--overview MODE LEVEL FILE"})
+        overview.push_back(value(what));
     } else if (a == "--seed")
       seed = static_cast<unsigned long long>(number("--seed"));
     else if (a == "--help" || a == "-h") {
@@ -111,6 +120,23 @@ int main(int argc, char** argv) {
   }
 
   try {
+    if (!overview.empty()) {
+      char* end = nullptr;
+      const long level = std::strtol(overview[1].c_str(), &end, 10);
+      if (*end != '\0' || overview[1].empty()) {
+        std::fprintf(stderr, "kerbside: --overview wants a level number, not \"%s\"\n",
+                     overview[1].c_str());
+        return 2;
+      }
+      const std::string fault =
+          levels::write_overview(content_dir.empty() ? engine::default_content_dir() : content_dir,
+                                 overview[0], static_cast<int>(level), overview[2]);
+      if (!fault.empty()) {
+        std::fprintf(stderr, "kerbside: --overview: %s\n", fault.c_str());
+        return 1;
+      }
+      return 0;
+    }
     if (!scenarios.empty()) {
       engine::ScenarioOptions opt;
       opt.content_dir = content_dir;

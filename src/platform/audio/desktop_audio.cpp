@@ -233,6 +233,14 @@ bool DesktopAudio::open() {
   return true;
 }
 
+void DesktopAudio::hold(bool held) {
+  if (device_) SDL_PauseAudioDevice(device_, held ? 1 : 0);
+}
+
+bool DesktopAudio::silent() const {
+  return !device_ || SDL_GetAudioDeviceStatus(device_) != SDL_AUDIO_PLAYING;
+}
+
 void DesktopAudio::callback(void* self, std::uint8_t* stream, int len) {
   auto* a = static_cast<DesktopAudio*>(self);
   const int frames = len / static_cast<int>(sizeof(float)) / a->device_channels_;

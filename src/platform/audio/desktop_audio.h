@@ -74,6 +74,10 @@ class DesktopAudio {
   // Called once a frame on the game thread.
   void update(Scene* scene, Engine& engine);
   const std::string& driver() const { return driver_; }
+  // A held game is silent; the sound goes on where it was when it resumes.
+  void hold(bool held);
+  // The device is paused, or there is none (as SDL reports it).
+  bool silent() const;
 
  private:
   static void callback(void* self, std::uint8_t* stream, int len);

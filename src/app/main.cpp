@@ -11,6 +11,7 @@
 #include "platform/core/registry.h"
 #include "platform/headless/headless_runtime.h"
 #include "platform/headless/scenario_runner.h"
+#include "platform/levels/overview.h"
 #if KERBSIDE_HAS_DESKTOP
 #include "platform/desktop/desktop_runtime.h"
 #endif
@@ -25,6 +26,7 @@ void usage() {
       "                [--verbose]\n"
       "       kerbside --headless [--scene NAME] [--level N] [--frames N] [--seed N] [--physics]\n"
       "                [--data-dir DIR] [--content DIR]\n"
+      "       kerbside --overview MODE LEVEL FILE [--content DIR]\n"
       "\n"
       "  --scene NAME     start in scene NAME instead of the first of the build list\n"
       "                   (GamePlay is the driving mode; a mode scene opens its first level)\n"
@@ -51,6 +53,8 @@ void usage() {
       "                     FRAME up NAME     ...until this one\n"
       "                     FRAME blur        the window loses focus (the game holds)\n"
       "                     FRAME focus       the window has it back\n"
+      "  --overview MODE LEVEL FILE  draw level LEVEL of MODE (parking, cargo, driving)\n"
+      "                   from above to FILE as PNG, set up as the game starts it\n"
       "  --help           this text\n"
       "\n"
       "In the window: F11 toggles fullscreen; the size and fullscreen are remembered.");
@@ -62,6 +66,7 @@ int main(int argc, char** argv) {
   bool headless = false, verbose = false, physics = false;
   std::vector<std::string> scenarios;
   std::string scene, data_dir, content_dir, screenshot, script;
+  std::vector<std::string> overview;  // MODE LEVEL FILE
   long frames = 600;
   bool frames_given = false;
   int width = 1280, height = 720;
@@ -132,6 +137,10 @@ int main(int argc, char** argv) {
         return 2;
       }
       level = static_cast<int>(n);
+    } else if (a == "--overview") {
+      for (const char* what :
+           {"--overview MODE", "--overview MODE LEVEL", "--overview MODE LEVEL FILE"})
+        overview.push_back(value(what));
     } else if (a == "--seed")
       seed = static_cast<unsigned long long>(number("--seed"));
     else if (a == "--help" || a == "-h") {
@@ -150,6 +159,23 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
+    if (!overview.empty()) {
+      char* end = nullptr;
+      const long level = std::strtol(overview[1].c_str(), &end, 10);
+      if (*end != '\0' || overview[1].empty()) {
+        std::fprintf(stderr, "kerbside: --overview wants a level number, not \"%s\"\n",
+                     overview[1].c_str());
+        return 2;
+      }
+      const std::string fault =
+          levels::write_overview(content_dir.empty() ? engine::default_content_dir() : content_dir,
+                                 overview[0], static_cast<int>(level), overview[2]);
+      if (!fault.empty()) {
+        std::fprintf(stderr, "kerbside: --overview: %s\n", fault.c_str());
+        return 1;
+      }
+      return 0;
+    }
     if (!scenarios.empty()) {
       if (level != 0) {
         std::fprintf(stderr, "kerbside: --level opens a scene; a scenario picks its own\n");

@@ -1,6 +1,7 @@
 // The layers hold by the includes: game code reaches the engine only through
-// headers that need none of the backends' libraries, and the engine core looks at
-// no layer above it. The build keeps the libraries PRIVATE; this keeps the headers
+// headers that need none of the backends' libraries, a mode's folder reads no
+// other mode's headers (what they share is in state/), and the engine core looks
+// at no layer above it. The build keeps the libraries PRIVATE; this keeps the headers
 // honest too (a header that only forwards to a backend is caught by its .cpp).
 #include <gtest/gtest.h>
 
@@ -66,6 +67,10 @@ class Layers {
           out.push_back(where + " (a backend's library)");
         else if (game && !inc.system && inc.target.starts_with("platform/") && backend(inc.target))
           out.push_back(where + " (a backend header)");
+        else if (game && !inc.system && in_any(inc.target, kGameFolders, true) &&
+                 !inc.target.starts_with("state/") &&
+                 inc.target.substr(0, inc.target.find('/')) != file.substr(0, file.find('/')))
+          out.push_back(where + " (another mode's header; shared state lives in state/)");
         else if (core && !inc.system && inc.target.starts_with("platform/") &&
                  !inc.target.starts_with("platform/core/") &&
                  !inc.target.starts_with("platform/services/"))
@@ -107,7 +112,7 @@ std::string joined(const std::vector<std::string>& lines) {
   return s;
 }
 
-TEST(Layers, GameCodeUsesNoBackendAndTheCoreNoLayerAboveIt) {
+TEST(Layers, GameCodeUsesNoBackendNorAnotherModeAndTheCoreNoLayerAboveIt) {
   const auto found = Layers(fs::path(KERBSIDE_SOURCE_DIR) / "src").violations();
   EXPECT_TRUE(found.empty()) << joined(found);
 }
@@ -139,7 +144,9 @@ TEST(Layers, EachKindOfBreakIsFound) {
         "#include <SDL.h>\n"
         "  #  include \"platform/headless/headless_runtime.h\"\n"
         "#include <sqlite3.h>\n"
-        "#include \"platform/physics/joint.h\"\n");
+        "#include \"platform/physics/joint.h\"\n"
+        "#include \"frontend/main_menu.h\"\n");
+  write("parking/fine.cpp", "#include \"parking/ok.h\"\n#include \"state/run_state.h\"\n");
   const auto found = Layers(root).violations();
   fs::remove_all(root);
   EXPECT_EQ(
@@ -151,6 +158,8 @@ TEST(Layers, EachKindOfBreakIsFound) {
           "parking/bad.cpp:4 includes platform/headless/headless_runtime.h (a backend header)",
           "parking/bad.cpp:5 includes sqlite3.h (a backend's library)",
           "parking/bad.cpp:6 includes platform/physics/joint.h (a backend header)",
+          "parking/bad.cpp:7 includes frontend/main_menu.h (another mode's header; shared state "
+          "lives in state/)",
           "platform/core/scene.h:2 includes platform/render/renderer.h (a layer above the engine "
           "core)",
       }))

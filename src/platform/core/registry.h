@@ -264,14 +264,22 @@ class TypeBuilder {
     return *this;
   }
 
-  TypeBuilder& op(std::string name, void (T::*fn)()) {
+  // Operations and routines may be the type's own or a base class's.
+  template <class B>
+  requires std::is_base_of_v<B, T> TypeBuilder& op(std::string name, void (B::*fn)()) {
     info_.ops.push_back({std::move(name), [fn](Component& c) { (static_cast<T&>(c).*fn)(); }});
     return *this;
   }
 
-  TypeBuilder& routine(std::string name, Routine (T::*fn)()) {
+  template <class B>
+  requires std::is_base_of_v<B, T> TypeBuilder& routine(std::string name, Routine (B::*fn)()) {
+    return routine(std::move(name), std::function<Routine(T&)>([fn](T& c) { return (c.*fn)(); }));
+  }
+
+  // A routine made by any callable, e.g. one shared step with its argument bound.
+  TypeBuilder& routine(std::string name, std::function<Routine(T&)> make) {
     info_.routines.push_back(
-        {std::move(name), [fn](Component& c) { return (static_cast<T&>(c).*fn)(); }});
+        {std::move(name), [make](Component& c) { return make(static_cast<T&>(c)); }});
     return *this;
   }
 

@@ -13,9 +13,11 @@
 #include <functional>
 #include <glm/gtc/quaternion.hpp>
 #include <map>
+#include <optional>
 #include <sstream>
 
 #include "platform/audio/audio_source.h"
+#include "platform/autopilot/autopilot.h"
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
 #include "platform/core/scene_catalog.h"
@@ -310,6 +312,15 @@ class Scenario {
       in.brake = a.size() == 4;
       return;
     }
+    if (cmd == "autopilot") {
+      need(a, 1, 2, "autopilot [SECONDS]");
+      const double seconds = a.size() == 2 ? number(a[1]) : 120.0;
+      if (seconds <= 0) fail("a time in seconds above 0", a[1]);
+      scene();
+      autopilot_ = autopilot::drive(eng(), seconds, kHeadlessFrame);
+      if (opt_.verbose) std::printf("%s\n", autopilot_->summary().c_str());
+      return;
+    }
     if (cmd == "scene") {
       need(a, 2, 2, "scene NAME | scene #INDEX");
       if (a[1].size() > 1 && a[1][0] == '#') eng().load_scene_now(static_cast<int>(integer(a[1].substr(1))));
@@ -555,6 +566,14 @@ class Scenario {
       need(a, 3, 3, "expect volume X");
       return close_to(number(a[2]), eng().audio().master_volume(), 1e-6, "master volume");
     }
+    if (what == "autopilot") {
+      need(a, 3, 3, "expect autopilot completed");
+      if (a[2] != "completed") fail("expect autopilot completed", a[2]);
+      if (!autopilot_) fail("a level driven by autopilot", "no autopilot command before");
+      if (!autopilot_->completed || !autopilot_->loads_kept)
+        fail("the level completed with its load aboard", autopilot_->summary());
+      return;
+    }
     if (what == "vibrations") {
       need(a, 3, 3, "expect vibrations N");
       if (eng().device().vibrations() != integer(a[2]))
@@ -588,6 +607,7 @@ class Scenario {
   std::unique_ptr<TempDir> temp_;
   std::unique_ptr<Engine> engine_;
   GameObject* transient_ = nullptr;
+  std::optional<autopilot::Report> autopilot_;
   std::size_t ads_seen_ = 0;
   std::size_t log_seen_ = 0;
   int checks_ = 0;

@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "app/level_launch.h"
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
 #include "platform/headless/headless_runtime.h"
 #include "platform/headless/scenario_runner.h"
+#include "platform/levels/overview.h"
 #if KERBSIDE_HAS_DESKTOP
 #include "platform/desktop/desktop_runtime.h"
 #endif
@@ -18,24 +20,44 @@ namespace {
 
 void usage() {
   std::puts(
-      "usage: kerbside [--scene NAME] [--data-dir DIR] [--content DIR] [--size WxH]\n"
-      "                [--frames N] [--screenshot FILE] [--script FILE]\n"
-      "       kerbside --headless --scenario FILE [FILE…] [--data-dir DIR] [--verbose]\n"
-      "       kerbside --headless [--scene NAME] [--frames N] [--seed N] [--physics] [--data-dir "
-      "DIR]\n"
+      "usage: kerbside [--scene NAME] [--level N] [--data-dir DIR] [--content DIR] [--size WxH]\n"
+      "                [--frames N [--screenshot FILE]] [--script FILE]\n"
+      "       kerbside --headless --scenario FILE [FILE...] [--content DIR] [--data-dir DIR]\n"
+      "                [--verbose]\n"
+      "       kerbside --headless [--scene NAME] [--level N] [--frames N] [--seed N] [--physics]\n"
+      "                [--data-dir DIR] [--content DIR]\n"
+      "       kerbside --overview MODE LEVEL FILE [--content DIR]\n"
       "\n"
       "  --scene NAME     start in scene NAME instead of the first of the build list\n"
+      "                   (GamePlay is the driving mode; a mode scene opens its first level)\n"
+      "  --level N        open level N: 1-40 parking, 41-50 cargo; with --scene GamePlay\n"
+      "                   a driving level 1-50\n"
       "  --data-dir DIR   where stored settings live (default: $KERBSIDE_DATA_DIR,\n"
       "                   else $XDG_DATA_HOME/kerbside, else ~/.local/share/kerbside)\n"
       "  --content DIR    the game's content folder (scenes/build.json)\n"
       "  --headless       no window and no sound; fixed 1/60 s frames\n"
       "  --physics        with --headless --scene: simulate with the physics world\n"
+      "  --seed N         with --headless: seed the random source (default 0)\n"
       "  --scenario FILE  run scenario files and exit 1 if any expectation fails\n"
-      "  --size WxH       the window's size (default 1280x720)\n"
-      "  --frames N       with a window: stop after N frames of 1/60 s (tests, pictures)\n"
+      "  --verbose        with --scenario: echo the game's log and each command\n"
+      "  --size WxH       the window's size (default: the last one, else 1280x720);\n"
+      "                   wider than tall\n"
+      "  --frames N       stop after N frames of 1/60 s (tests, pictures; headless: 600)\n"
       "  --screenshot F   with --frames: write the last frame to F as PNG\n"
-      "  --script FILE    with a window: lines \"FRAME click X Y\" (1280x720 canvas) and\n"
-      "                   \"FRAME key NAME\", applied before that frame (counted from 0)");
+      "  --script FILE    with a window: scripted input, one line per event, applied\n"
+      "                   before frame FRAME (counted from 0):\n"
+      "                     FRAME click X Y   a left click at a point of the 1280x720 canvas\n"
+      "                     FRAME tap X Y     the same point touched\n"
+      "                     FRAME key NAME    a key press (SDL key names: Return, Escape, W)\n"
+      "                     FRAME down NAME   a key held from this frame...\n"
+      "                     FRAME up NAME     ...until this one\n"
+      "                     FRAME blur        the window loses focus (the game holds)\n"
+      "                     FRAME focus       the window has it back\n"
+      "  --overview MODE LEVEL FILE  draw level LEVEL of MODE (parking, cargo, driving)\n"
+      "                   from above to FILE as PNG, set up as the game starts it\n"
+      "  --help           this text\n"
+      "\n"
+      "In the window: F11 toggles fullscreen; the size and fullscreen are remembered.");
 }
 
 }  // namespace
@@ -44,10 +66,13 @@ int main(int argc, char** argv) {
   bool headless = false, verbose = false, physics = false;
   std::vector<std::string> scenarios;
   std::string scene, data_dir, content_dir, screenshot, script;
+  std::vector<std::string> overview;  // MODE LEVEL FILE
   long frames = 600;
   bool frames_given = false;
   int width = 1280, height = 720;
   unsigned long long seed = 0;
+  int level = 0;
+  bool size_given = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&](const char* flag) -> std::string {
@@ -98,6 +123,24 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kerbside: --size wants WxH, e.g. 1280x720\n");
         return 2;
       }
+      // The game is laid out for a landscape screen; a portrait one is refused.
+      if (height > width) {
+        std::fprintf(stderr, "kerbside: --size %s is taller than wide; the game plays wide\n",
+                     v.c_str());
+        return 2;
+      }
+      size_given = true;
+    } else if (a == "--level") {
+      const long long n = number("--level");
+      if (n < 1 || n > 50) {
+        std::fprintf(stderr, "kerbside: --level wants a level from 1 to 50, not %lld\n", n);
+        return 2;
+      }
+      level = static_cast<int>(n);
+    } else if (a == "--overview") {
+      for (const char* what :
+           {"--overview MODE", "--overview MODE LEVEL", "--overview MODE LEVEL FILE"})
+        overview.push_back(value(what));
     } else if (a == "--seed")
       seed = static_cast<unsigned long long>(number("--seed"));
     else if (a == "--help" || a == "-h") {
@@ -110,8 +153,34 @@ int main(int argc, char** argv) {
     }
   }
 
+  kerbside::LevelLaunch launch;
+  if (std::string error; !plan_launch(scene, level, &launch, &error)) {
+    std::fprintf(stderr, "kerbside: %s\n", error.c_str());
+    return 2;
+  }
   try {
+    if (!overview.empty()) {
+      char* end = nullptr;
+      const long level = std::strtol(overview[1].c_str(), &end, 10);
+      if (*end != '\0' || overview[1].empty()) {
+        std::fprintf(stderr, "kerbside: --overview wants a level number, not \"%s\"\n",
+                     overview[1].c_str());
+        return 2;
+      }
+      const std::string fault =
+          levels::write_overview(content_dir.empty() ? engine::default_content_dir() : content_dir,
+                                 overview[0], static_cast<int>(level), overview[2]);
+      if (!fault.empty()) {
+        std::fprintf(stderr, "kerbside: --overview: %s\n", fault.c_str());
+        return 1;
+      }
+      return 0;
+    }
     if (!scenarios.empty()) {
+      if (level != 0) {
+        std::fprintf(stderr, "kerbside: --level opens a scene; a scenario picks its own\n");
+        return 2;
+      }
       engine::ScenarioOptions opt;
       opt.content_dir = content_dir;
       opt.data_dir = data_dir;
@@ -121,11 +190,17 @@ int main(int argc, char** argv) {
     if (!headless) {
 #if KERBSIDE_HAS_DESKTOP
       engine::DesktopOptions d;
-      d.scene = scene;
+      d.scene = launch.scene;
+      kerbside::hand_over_level(launch);
+      d.on_exit = [&launch](engine::Engine& e) {
+        if (const std::string line = kerbside::describe_level(e, launch); !line.empty())
+          std::printf("%s\n", line.c_str());
+      };
       d.data_dir = data_dir;
       d.content_dir = content_dir;
       d.width = width;
       d.height = height;
+      d.size_given = size_given;
       d.frames = frames_given ? frames : 0;
       d.screenshot = screenshot;
       d.script = script;
@@ -138,6 +213,7 @@ int main(int argc, char** argv) {
       (void)frames_given;
       (void)width;
       (void)height;
+      (void)size_given;
       std::fprintf(stderr,
                    "kerbside: this build has no window. Run a scene headless instead:\n"
                    "  kerbside --headless --scene MM --frames 600 --verbose\n");
@@ -151,13 +227,16 @@ int main(int argc, char** argv) {
     h.physics = physics;
     auto eng = engine::make_headless_engine(h);
     eng->log().set_echo(true);
-    if (scene.empty())
+    kerbside::hand_over_level(launch);
+    if (launch.scene.empty())
       eng->load_scene_now(0);
     else
-      eng->load_scene_now(scene);
+      eng->load_scene_now(launch.scene);
     for (long f = 0; f < frames && !eng->device().quit_requested(); ++f)
       eng->frame(engine::kHeadlessFrame);
     std::printf("ran %ld frames; scene %s\n", frames, eng->scene()->name().c_str());
+    if (const std::string line = kerbside::describe_level(*eng, launch); !line.empty())
+      std::printf("%s\n", line.c_str());
     return 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "kerbside: %s\n", e.what());

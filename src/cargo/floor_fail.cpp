@@ -1,8 +1,7 @@
 #include "cargo/floor_fail.h"
 
-#include "cargo/cargo_game_play.h"
-#include "parking/game_play_parking.h"
 #include "platform/core/engine.h"
+#include "state/run_state.h"
 
 namespace kerbside {
 
@@ -18,14 +17,14 @@ void FloorFail::on_trigger_enter(engine::GameObject& other) {
   if (!other.compare_tag("Box")) return;
   // Only the controller of the loaded scene reads its flag; the other one clears
   // its own flags when its scene starts.
-  GamePlayParking::isFailed = true;
+  run::parking_flags.failed = true;
   engine().log().write("BoxFail");
-  CargoGamePlay::isFailed = true;
+  run::cargo_flags.failed = true;
 }
 
 void FloorFail::on_collision_enter(engine::GameObject& other) {
   if (!other.compare_tag("Box")) return;
-  CargoGamePlay::isFailed = true;
+  run::cargo_flags.failed = true;
   engine().log().write("box");
 }
 

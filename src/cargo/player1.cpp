@@ -1,8 +1,8 @@
 #include "cargo/player1.h"
 
-#include "cargo/cargo_game_play.h"
 #include "platform/core/engine.h"
 #include "platform/physics/physics.h"
+#include "state/run_state.h"
 
 namespace kerbside {
 
@@ -23,9 +23,9 @@ void Player1::on_trigger_enter(engine::GameObject& other) {
   if (other.compare_tag("Finish")) {
     // Stop the truck where it is; the state of the load is not looked at.
     game_object().get<engine::Rigidbody>()->kinematic = true;
-    CargoGamePlay::iscompleted = true;
+    run::cargo_flags.completed = true;
   }
-  if (other.compare_tag("Box")) CargoGamePlay::isFailed = true;
+  if (other.compare_tag("Box")) run::cargo_flags.failed = true;
 }
 
 }  // namespace kerbside

@@ -1,9 +1,8 @@
 #include "driving/driving_player.h"
 
-#include "driving/game_play1.h"
-#include "parking/player.h"
 #include "platform/core/engine.h"
 #include "platform/physics/physics.h"
+#include "state/contact_rules.h"
 
 namespace kerbside {
 
@@ -17,16 +16,16 @@ KERB_COMPONENT(DrivingPlayer)
 
 void DrivingPlayer::start() {
   engine().time().set_scale(1);
-  Player::reset_chances();
+  contact_rules::reset_chances();
   engine().device().set_sleep_timeout(engine::SleepTimeout::never);
 }
 
 void DrivingPlayer::on_trigger_enter(engine::GameObject& other) {
-  Player::trigger_rules(game_object(), other, GamePlay1::iscompleted, GamePlay1::isFailed);
+  contact_rules::trigger(game_object(), other, run::driving_flags);
 }
 
 void DrivingPlayer::on_collision_enter(engine::GameObject& other) {
-  Player::collision_rules(game_object(), other, GamePlay1::isFailed);
+  contact_rules::collision(game_object(), other, run::driving_flags);
 }
 
 }  // namespace kerbside

@@ -10,8 +10,6 @@
 
 namespace kerbside {
 
-int LevelSelection::LevelNo = 0;
-
 namespace {
 
 template <int... I>

@@ -4,6 +4,7 @@
 #include "platform/core/component.h"
 #include "platform/core/registry.h"
 #include "state/keys.h"
+#include "state/run_state.h"
 
 namespace kerbside {
 
@@ -21,7 +22,7 @@ class LevelSelection : public engine::Component {
   engine::GameObject* AdsPanel = nullptr;
 
   // Class-level state: lasts for the run, untouched by scene loads.
-  static int LevelNo;  // chosen driving level, 1 to 50
+  static inline int& LevelNo = run::DrivingLevelNo;  // chosen driving level, 1 to 50
 
   static constexpr int kButtons = 40;  // levels 41 to 50 are reached only by Next
 

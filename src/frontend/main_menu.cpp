@@ -10,8 +10,6 @@
 
 namespace kerbside {
 
-int MainMenu::LevelNo = 0;
-int MainMenu::counter = 0;
 bool MainMenu::forsound = false;
 
 namespace {

@@ -5,6 +5,7 @@
 #include "platform/core/component.h"
 #include "platform/core/registry.h"
 #include "state/keys.h"
+#include "state/run_state.h"
 
 namespace kerbside {
 
@@ -21,9 +22,9 @@ class MainMenu : public engine::Component {
   engine::GameObject* off = nullptr;  // toggle face shown while the music is on
 
   // Class-level state: lasts for the run, untouched by scene loads.
-  static int LevelNo;    // chosen parking or cargo level, 1 to 50
-  static int counter;    // menu left by Play, or a game left by Home, this run
-  static bool forsound;  // the player switched the music off this run
+  static inline int& LevelNo = run::LevelNo;  // chosen parking or cargo level, 1 to 50
+  static inline int& counter = run::counter;  // menu left by Play, or a game left by Home
+  static bool forsound;                       // the player switched the music off this run
 
   engine::GameObject* ModesPanel = nullptr;
   engine::GameObject* levelsPanel = nullptr;  // parking grid, levels 1-40

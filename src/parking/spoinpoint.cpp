@@ -1,7 +1,7 @@
 #include "parking/spoinpoint.h"
 
-#include "frontend/main_menu.h"
 #include "platform/core/engine.h"
+#include "state/run_state.h"
 
 namespace kerbside {
 
@@ -25,7 +25,7 @@ void spoinpoint::start() {
 }
 
 void spoinpoint::position() {
-  engine::GameObject* point = point_for(MainMenu::LevelNo);
+  engine::GameObject* point = point_for(run::LevelNo);
   if (!point) return;  // most levels start at their own marker
   myplayer->set_position(point->position());
   myplayer->set_rotation(point->rotation());

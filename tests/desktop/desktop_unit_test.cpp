@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/desktop/desktop_audio.h"
+#include "platform/audio/desktop_audio.h"
 #include "platform/desktop/desktop_script.h"
 
 namespace engine {
@@ -13,10 +13,11 @@ namespace {
 TEST(DesktopScript, ReadsEventsInFrameOrder) {
   std::vector<ScriptEvent> ev;
   std::string error;
-  ASSERT_TRUE(parse_script("# comment\n\n40 key Return\n5 click 800 540\n60 down Up\n90 up Up\n",
-                           "s.txt", &ev, &error))
+  ASSERT_TRUE(parse_script(
+      "# comment\n\n40 key Return\n5 click 800 540\n60 down Up\n90 up Up\n95 blur\n99 focus\n",
+      "s.txt", &ev, &error))
       << error;
-  ASSERT_EQ(ev.size(), 4u);
+  ASSERT_EQ(ev.size(), 6u);
   EXPECT_EQ(ev[0].frame, 5);
   EXPECT_EQ(ev[0].kind, ScriptEvent::Kind::click);
   EXPECT_FLOAT_EQ(ev[0].x, 800.0f);
@@ -24,6 +25,8 @@ TEST(DesktopScript, ReadsEventsInFrameOrder) {
   EXPECT_EQ(ev[1].key, "Return");
   EXPECT_EQ(ev[2].kind, ScriptEvent::Kind::down);
   EXPECT_EQ(ev[3].kind, ScriptEvent::Kind::up);
+  EXPECT_EQ(ev[4].kind, ScriptEvent::Kind::blur);
+  EXPECT_EQ(ev[5].kind, ScriptEvent::Kind::focus);
 }
 
 TEST(DesktopScript, KeyNamesMayHoldSpaces) {
@@ -40,7 +43,8 @@ TEST(DesktopScript, BadLinesNameFileAndLine) {
   } cases[] = {
       {"5 click 800\n", "s.txt:1: click needs X Y"},
       {"\nfive click 1 2\n", "s.txt:2: \"five\" is not a frame number"},
-      {"5 swipe 1 2\n", "s.txt:1: unknown event \"swipe\" (click, tap, key, down, up)"},
+      {"5 swipe 1 2\n",
+       "s.txt:1: unknown event \"swipe\" (click, tap, key, down, up, blur, focus)"},
       {"5 key\n", "s.txt:1: key needs a key name"},
       {"-1 key A\n", "s.txt:1: \"-1\" is not a frame number"},
   };

@@ -1,6 +1,8 @@
 # Runs the game in a window for a few frames, then checks its screenshot:
 #   -DKERBSIDE=… -DCHECKER=… -DOUT=dir -DNAME=… -DARGS="--scene MM …" -DCHECKS="size 1280 720 …"
-#   [-DSCRIPT="5 click 800 540|40 key Return"]
+#   [-DSCRIPT="5 click 800 540|40 key Return"] [-DOUTPUT="regex…"]
+# OUTPUT: "|"-separated regular expressions that the game's output (both streams)
+# must each match.
 # SCRIPT is written to a file and passed with --script ("|" separates its lines).
 separate_arguments(ARGS UNIX_COMMAND "${ARGS}")
 separate_arguments(CHECKS UNIX_COMMAND "${CHECKS}")
@@ -18,10 +20,19 @@ execute_process(COMMAND ${KERBSIDE} ${ARGS} ${extra} --screenshot ${shot} --data
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "kerbside exited ${rc}\n${out}\n${err}")
 endif()
+set(game_output "${out}${err}")
 if(NOT EXISTS ${shot})
   message(FATAL_ERROR "no screenshot was written\n${err}")
 endif()
 execute_process(COMMAND ${CHECKER} ${shot} ${CHECKS} RESULT_VARIABLE rc ERROR_VARIABLE err)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "${err}")
+endif()
+if(DEFINED OUTPUT)
+  string(REPLACE "|" ";" patterns "${OUTPUT}")
+  foreach(p ${patterns})
+    if(NOT "${game_output}" MATCHES "${p}")
+      message(FATAL_ERROR "the output does not match \"${p}\":\n${game_output}")
+    endif()
+  endforeach()
 endif()

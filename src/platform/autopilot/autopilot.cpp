@@ -14,6 +14,7 @@
 #include "platform/autopilot/vehicle_model.h"
 #include "platform/core/registry.h"
 #include "platform/physics/physics.h"
+#include "platform/physics/vehicle.h"
 
 namespace engine::autopilot {
 
@@ -115,11 +116,13 @@ class Driver {
     if (!vehicle_) return report_;
     model_ = read_vehicle(*vehicle_);
     fp_ = std::make_unique<Footprint>(model_);
+    if (model_.trailer.present) trailer_fp_ = std::make_unique<Footprint>(model_.trailer);
     if (model_.front + model_.rear > 9.0f) model_.reverses = false;  // a rig: forwards only
+    own_ = vehicle_->get<Vehicle>();
     refresh(*scene);
     riders_ = riders_on(*scene, *vehicle_, *fp_, model_, *map_);
-    limits_ = riders_.empty() ? DriveLimits{6.0f, 2.5f, 2.0f, 1.0f}
-                              : DriveLimits{3.0f, 1.5f, 1.2f, 0.8f};
+    limits_ =
+        riders_.empty() ? DriveLimits{6.0f, 2.5f, 2.0f, 1.0f} : DriveLimits{3.0f, 1.5f, 1.2f, 0.8f};
 
     const double start = engine_.time().now();
     const long max_frames = std::lround(seconds / frame_seconds) * 4 + 1;
@@ -128,12 +131,23 @@ class Driver {
       if (outcome.is(outcome.failed) || outcome.is(outcome.completed)) break;
       if (engine_.time().now() - start >= seconds) break;
       if (engine_.scene() != scene) break;  // the level left its scene
-      engine_.input() = control(*scene, frame_seconds);
+      const VehicleInput in = control(*scene, frame_seconds);
+      if (own_) {
+        own_->self_driven = true;
+        own_->control = in;
+      } else {
+        engine_.input() = in;
+      }
       engine_.frame(frame_seconds);
       report_.distance += glm::length(vehicle_->position() - last);
       last = vehicle_->position();
     }
-    engine_.input() = VehicleInput{};
+    if (engine_.scene() == scene && own_) {
+      own_->self_driven = false;
+      own_->control = VehicleInput{};
+    } else if (!own_) {
+      engine_.input() = VehicleInput{};
+    }
     report_.seconds = engine_.time().now() - start;
     report_.failed = outcome.is(outcome.failed);
     report_.completed = outcome.is(outcome.completed) && !report_.failed;
@@ -158,14 +172,10 @@ class Driver {
     }
     const Pose pose = pose_of(*vehicle_, model_);
     const glm::vec3 fwd = vehicle_->rotation() * glm::vec3(0, 0, 1);
-    const float speed = rb ? glm::dot(rb->velocity, fwd) : 0.0f;
+    const float speed = own_ ? own_->speed : rb ? glm::dot(rb->velocity, fwd) : 0.0f;
     if (follower_) {
       if (std::abs(speed) > 0.05f || follower_->target_speed() < 0.3f) moving_since_ = now;
       if (follower_->lost() || follower_->finished() || now - moving_since_ > kStuckSeconds) {
-        if (std::getenv("AP_DEBUG"))
-          std::printf("drop t=%.2f lost=%d fin=%d stuck=%d pose %.2f %.2f %.1f v=%.2f\n", now,
-                      follower_->lost(), follower_->finished(), now - moving_since_ > kStuckSeconds,
-                      pose.x, pose.z, pose.heading * 57.3, speed);
         drop_plan();
       }
     }
@@ -201,11 +211,6 @@ class Driver {
       const glm::vec3 v = vehicle_->position();
       map_ = std::make_unique<TerrainMap>(course_, glm::vec2(v.x, v.z), kMapReach);
       map_key_ = std::move(key);
-      if (std::getenv("AP_DEBUG"))
-        for (float z = -46; z < 40; z += 4)
-          std::printf("map z=%.0f: wall %.2f haz %.2f rough %.2f h %.2f | x=-10: wall %.2f h %.2f\n", z,
-                      map_->wall_distance({0, z}), map_->hazard_distance({0, z}), map_->roughness({0, z}),
-                      map_->height({0, z}), map_->wall_distance({-10, z}), map_->height({-10, z}));
     }
     targets_ = target_key(course_);
   }
@@ -214,21 +219,14 @@ class Driver {
     const auto t0 = std::chrono::steady_clock::now();
     refresh(scene);
     std::optional<Plan> found;
-    if (std::getenv("AP_DEBUG")) {
-      const Clearance cl(*map_, *fp_, kMargins[0]);
-      std::printf("model wb %.2f front %.2f rear %.2f hw %.2f refz %.2f circles %zu\n", model_.wheelbase, model_.front, model_.rear, model_.half_width, model_.ref_z, fp_->circles().size());
-      for (float z = -46; z < 40; z += 2) {
-        Pose q{-1.0f, z, 0.0f};
-        float room = 0;
-        bool ok = cl.fits(q, &room);
-        std::printf("fit z=%.0f %d room %.2f near %.2f\n", z, ok, room, cl.nearest(q));
-      }
-    }
     for (const Margins& m : kMargins) {
       const Clearance clearance(*map_, *fp_, m);
+      std::optional<Clearance> trailer;
+      if (trailer_fp_) trailer.emplace(*map_, *trailer_fp_, m);
       PlannerSettings settings;
       settings.reverse = model_.reverses;
-      Plan plan = plan_path(clearance, model_, pose, course_.targets(), settings);
+      Plan plan = plan_path(clearance, trailer ? &*trailer : nullptr, model_, pose,
+                            trailer_heading(model_, pose), course_.targets(), settings);
       ++report_.plans;
       if (plan.found && plan.points.size() >= 2) {
         found = std::move(plan);
@@ -238,17 +236,10 @@ class Driver {
     report_.planning_ms +=
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     if (!found) return false;
-    report_.tightest = report_.planned ? std::min(report_.tightest, found->tightest) : found->tightest;
+    report_.tightest =
+        report_.planned ? std::min(report_.tightest, found->tightest) : found->tightest;
     report_.planned = true;
     follower_ = std::make_unique<PathFollower>(*found, model_, limits_);
-    if (std::getenv("AP_DEBUG"))
-      std::printf("plan %zu pts len %.1f exp %d first %.2f %.2f last %.2f %.2f\n", found->points.size(),
-                  found->length, found->expanded, found->points.front().pose.x, found->points.front().pose.z,
-                  found->points.back().pose.x, found->points.back().pose.z);
-    if (std::getenv("AP_DEBUG"))
-      for (std::size_t i = 0; i < found->points.size(); i += 20)
-        std::printf("  %.2f %.2f %.0f dir %d k %.3f\n", found->points[i].pose.x, found->points[i].pose.z,
-                    found->points[i].pose.heading * 57.3, found->points[i].dir, found->points[i].curvature);
     return true;
   }
 
@@ -256,7 +247,8 @@ class Driver {
   Report report_;
   GameObject* vehicle_ = nullptr;
   VehicleModel model_;
-  std::unique_ptr<Footprint> fp_;
+  std::unique_ptr<Footprint> fp_, trailer_fp_;
+  Vehicle* own_ = nullptr;
   DriveLimits limits_;
   Course course_;
   std::unique_ptr<TerrainMap> map_;
@@ -275,8 +267,10 @@ std::string Report::summary() const {
   std::snprintf(line, sizeof line,
                 "autopilot: %s in %.1f s, %.1f m driven, %d direction changes, tightest %.2f m, "
                 "%d plans in %.0f ms%s",
-                completed ? "completed" : failed ? "failed" : "not finished", seconds, distance,
-                direction_changes, tightest, plans, planning_ms,
+                completed ? "completed"
+                : failed  ? "failed"
+                          : "not finished",
+                seconds, distance, direction_changes, tightest, plans, planning_ms,
                 loads_kept ? "" : ", load lost");
   return line;
 }

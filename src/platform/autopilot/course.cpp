@@ -8,7 +8,9 @@
 #include "platform/core/game_object.h"
 #include "platform/core/registry.h"
 #include "platform/core/scene.h"
+#include "platform/physics/hitch.h"
 #include "platform/physics/physics.h"
+#include "platform/physics/vehicle.h"
 
 namespace engine::autopilot {
 
@@ -66,6 +68,18 @@ std::set<const GameObject*> lifted_barriers(Scene& scene) {
   return out;
 }
 
+// A trailer hitched to the vehicle, or to a trailer hitched to it.
+bool pulled_by(const GameObject& body, const GameObject* vehicle) {
+  const GameObject* at = &body;
+  for (int depth = 0; depth < 4 && at; ++depth) {
+    const auto* h = at->get<Hitch>();
+    if (!h || !h->enabled() || !h->tractor) return false;
+    if (h->tractor == vehicle) return true;
+    at = h->tractor;
+  }
+  return false;
+}
+
 bool under_any(const GameObject& o, const std::set<const GameObject*>& roots) {
   for (const GameObject* x = &o; x; x = x->parent())
     if (roots.count(x)) return true;
@@ -111,10 +125,15 @@ bool Shape::top_at(float x, float z, float& top) const {
 }
 
 GameObject* find_vehicle(Scene& scene) {
+  // The player's if there is one, else the first that drives.
   GameObject* found = nullptr;
   scene.visit([&](GameObject& o) {
-    if (found || !o.active()) return;
-    if (auto* rb = o.get<Rigidbody>(); rb && rb->enabled() && rb->vehicle) found = &o;
+    if (!o.active() || (found && found->tag() == "Player")) return;
+    auto* rb = o.get<Rigidbody>();
+    if (!rb || !rb->enabled()) return;
+    const auto* v = o.get<Vehicle>();
+    if (!(rb->vehicle || (v && v->powered()))) return;
+    if (!found || o.tag() == "Player") found = &o;
   });
   return found;
 }
@@ -132,15 +151,22 @@ Course read_course(Scene& scene) {
       Rigidbody* rb = o.find_in_parents<Rigidbody>();
       // The vehicle, what it pulls and what it carries move with it.
       if (rb && &rb->game_object() == course.vehicle) continue;
-      if (tag == "Box" || tag == "Player") continue;
-      const bool hazard = c->trigger ? tag == "Enemy2" : (tag == "Enemy" || tag == "Enemy3");
+      if (rb && pulled_by(rb->game_object(), course.vehicle)) continue;
+      if (tag == "Player" || (tag == "Box" && rb)) continue;
+      // A "Box" volume fails a truck that meets it (a ditch beside the road).
+      const bool hazard =
+          c->trigger ? (tag == "Enemy2" || tag == "Box") : (tag == "Enemy" || tag == "Enemy3");
       if (rb && !rb->kinematic && !hazard) continue;
       const Shape s = shape_of(*c, o);
       if (c->trigger) {
-        if (tag == "Finish") course.goals.push_back(s);
-        else if (has_component_named(o, "NextParking")) course.bays.push_back(s);
-        else if (hazard) course.hazards.push_back(s);
-        else if (has_component_named(o, "FloorFail")) course.keep_off.push_back(s);
+        if (tag == "Finish")
+          course.goals.push_back(s);
+        else if (has_component_named(o, "NextParking"))
+          course.bays.push_back(s);
+        else if (hazard)
+          course.hazards.push_back(s);
+        else if (has_component_named(o, "FloorFail"))
+          course.keep_off.push_back(s);
       } else if (hazard) {
         course.hazards.push_back(s);
       } else if (!under_any(o, lifted)) {

@@ -33,11 +33,11 @@ struct Shape {
 };
 
 struct Course {
-  std::vector<Shape> ground;   // solid, not hazards: driven on, or walls where they rise
-  std::vector<Shape> hazards;  // "Enemy", "Enemy3" solids and "Enemy2" volumes
+  std::vector<Shape> ground;    // solid, not hazards: driven on, or walls where they rise
+  std::vector<Shape> hazards;   // "Enemy", "Enemy3" solids and "Enemy2" volumes
   std::vector<Shape> keep_off;  // floor-sensor volumes beside the way (ditches): walls
-  std::vector<Shape> goals;    // "Finish" volumes
-  std::vector<Shape> bays;     // active parking bays, visited before the goal
+  std::vector<Shape> goals;     // "Finish" volumes
+  std::vector<Shape> bays;      // active parking bays, visited before the goal
   GameObject* vehicle = nullptr;
 
   // Where to drive now: the bays first, then the goal.

@@ -10,9 +10,9 @@ namespace engine::autopilot {
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
-constexpr float kCreep = 0.35f;     // m/s: never stall short of a segment's end
-constexpr float kStopped = 0.12f;   // m/s: slow enough to change direction
-constexpr float kOverrun = 1.5f;    // m past the path's end before giving it up
+constexpr float kCreep = 0.35f;    // m/s: never stall short of a segment's end
+constexpr float kStopped = 0.12f;  // m/s: slow enough to change direction
+constexpr float kOverrun = 1.5f;   // m past the path's end before giving it up
 constexpr float kLostDistance = 1.2f;
 constexpr float kLostHeading = 0.7f;  // rad
 
@@ -55,8 +55,8 @@ void PathFollower::build_profile() {
     limit_[sg.end] = g + 1 == segs_.size() ? std::min(lim_.arrive, limit_[sg.end]) : 0.0f;
     for (int i = sg.end - 1; i >= sg.begin; --i) {
       const float ds = s_[i + 1] - s_[i];
-      limit_[i] = std::min(limit_[i], std::sqrt(limit_[i + 1] * limit_[i + 1] +
-                                                2.0f * lim_.longitudinal * ds));
+      limit_[i] = std::min(
+          limit_[i], std::sqrt(limit_[i + 1] * limit_[i + 1] + 2.0f * lim_.longitudinal * ds));
     }
   }
 }
@@ -90,10 +90,9 @@ VehicleInput PathFollower::step(const Pose& pose, float speed, float dt) {
 
   // How far past the segment's end the vehicle is, along the path's last heading.
   const PathPoint& tail = pts_[sg.end];
-  const float past =
-      remaining(idx_) < 2.0f
-          ? glm::dot(pose.pos() - tail.pose.pos(), tail.pose.forward() * float(sg.dir))
-          : -1e9f;
+  const float past = remaining(idx_) < 2.0f ? glm::dot(pose.pos() - tail.pose.pos(),
+                                                       tail.pose.forward() * float(sg.dir))
+                                            : -1e9f;
 
   float want;
   if (!last && (remaining(idx_) < 0.2f || past > -0.1f)) {
@@ -109,7 +108,6 @@ VehicleInput PathFollower::step(const Pose& pose, float speed, float dt) {
     want = std::max(limit_[idx_], past > -0.15f ? lim_.arrive : kCreep);
     if (last && past > 0.0f) want = lim_.arrive;
     if (last && past > kOverrun) {
-      if (std::getenv("AP_DEBUG")) std::printf("overrun past %.2f seg %d/%zu idx %d end %d\n", past, seg_, segs_.size(), idx_, sg.end);
       finished_ = true;
       in.brake = true;
       return in;
@@ -119,7 +117,8 @@ VehicleInput PathFollower::step(const Pose& pose, float speed, float dt) {
 
   // Pure pursuit on the rear axle: aim at a point a speed-dependent distance on.
   const float ld = std::clamp(1.2f + 0.5f * std::abs(speed), 1.6f, 5.0f);
-  glm::vec2 aim = tail.pose.pos() + tail.pose.forward() * (float(sg.dir) * (ld + std::max(past, 0.0f)));
+  glm::vec2 aim =
+      tail.pose.pos() + tail.pose.forward() * (float(sg.dir) * (ld + std::max(past, 0.0f)));
   for (int i = idx_; i <= sg.end; ++i)
     if (glm::length(pts_[i].pose.pos() - pose.pos()) >= ld) {
       aim = pts_[i].pose.pos();

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/autopilot/planner.h"
-#include "platform/physics/vehicle_input.h"
+#include "platform/core/vehicle_input.h"
 
 namespace engine::autopilot {
 

@@ -15,7 +15,7 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 constexpr float kStep = 1.0f;    // m of arc per expansion
-constexpr int kSamples = 4;      // poses checked along each arc
+constexpr int kSamples = 5;      // poses checked along each arc
 constexpr float kBinXZ = 0.5f;   // m
 constexpr int kHeadings = 72;    // 5° bins
 constexpr float kCoarse = 0.4f;  // m, cells of the distance-to-target field
@@ -47,7 +47,7 @@ Pose advance(const Pose& p, float k, float s) {
 // until well past the start.
 class TargetField {
  public:
-  TargetField(const Clearance& c, const std::vector<Shape>& targets, glm::vec2 start) {
+  TargetField(const Clearance& c, const std::vector<Shape>& targets, glm::vec2 start, float near) {
     const TerrainMap& map = c.map();
     origin_ = map.cell_centre(0, 0) - glm::vec2(0.5f * TerrainMap::kCell);
     nx_ = static_cast<int>(std::ceil(map.nx() * TerrainMap::kCell / kCoarse));
@@ -83,16 +83,19 @@ class TargetField {
       const int i = at % nx_, k = at / nx_;
       // Sixteen neighbours: knight's moves keep the field within 3% of the true
       // distance in open ground, so the search does not wander sideways.
-      static constexpr int kMoves[16][2] = {{1, 0},  {-1, 0}, {0, 1},   {0, -1}, {1, 1},  {1, -1},
+      static constexpr int kMoves[16][2] = {{1, 0},  {-1, 0},  {0, 1},  {0, -1}, {1, 1},  {1, -1},
                                             {-1, 1}, {-1, -1}, {2, 1},  {2, -1}, {-2, 1}, {-2, -1},
                                             {1, 2},  {1, -2},  {-1, 2}, {-1, -2}};
       for (const auto& m : kMoves) {
         const int ii = i + m[0], kk = k + m[1];
         if (ii < 0 || kk < 0 || ii >= nx_ || kk >= nz_) continue;
         const int to = kk * nx_ + ii;
-        if (!open[to]) continue;
+        // Near a target the vehicle's middle may be closer to walls than half its
+        // width (its nose is in a bay): the field may pass there.
+        const bool near_target = d < near;
+        if (!open[to] && !near_target) continue;
         // A knight's move also crosses the two cells beside its line.
-        if (std::abs(m[0]) + std::abs(m[1]) == 3 &&
+        if (std::abs(m[0]) + std::abs(m[1]) == 3 && !near_target &&
             !open[(k + m[1] / 2) * nx_ + (i + m[0] / 2)])
           continue;
         const float nd = d + kCoarse * std::sqrt(static_cast<float>(m[0] * m[0] + m[1] * m[1]));
@@ -124,6 +127,7 @@ class TargetField {
 
 struct Node {
   Pose pose;
+  float trailer = 0.0f;
   float g = 0.0f;
   int parent = -1;
   int dir = 1;
@@ -131,12 +135,15 @@ struct Node {
   float steer = 0.0f;  // fraction of the plan's lock
 };
 
-std::uint64_t bin_of(const Pose& p, int dir) {
-  const auto ix = static_cast<std::int64_t>(std::floor(p.x / kBinXZ)) & 0xFFFFF;
-  const auto iz = static_cast<std::int64_t>(std::floor(p.z / kBinXZ)) & 0xFFFFF;
-  int ih = static_cast<int>(std::lround((p.heading + kPi) / (2 * kPi) * kHeadings)) % kHeadings;
-  return (static_cast<std::uint64_t>(ix) << 28) | (static_cast<std::uint64_t>(iz) << 8) |
-         (static_cast<std::uint64_t>(ih) << 1) | (dir > 0 ? 1u : 0u);
+constexpr float kHitchBin = 0.17f;  // rad, about 10°
+
+std::uint64_t bin_of(const Pose& p, int dir, float hitch) {
+  const auto ix = static_cast<std::uint64_t>(std::floor(p.x / kBinXZ)) & 0xFFFFF;
+  const auto iz = static_cast<std::uint64_t>(std::floor(p.z / kBinXZ)) & 0xFFFFF;
+  const auto ih = static_cast<std::uint64_t>(
+      std::lround((p.heading + kPi) / (2 * kPi) * kHeadings) % kHeadings);
+  const auto ia = static_cast<std::uint64_t>(std::lround(wrap(hitch) / kHitchBin) + 16) & 0x1F;
+  return (ix << 33) | (iz << 13) | (ih << 6) | (ia << 1) | (dir > 0 ? 1u : 0u);
 }
 
 }  // namespace
@@ -161,12 +168,14 @@ bool reaches(const Footprint& f, const Pose& p, const std::vector<Shape>& target
   return false;
 }
 
-Plan plan_path(const Clearance& clearance, const VehicleModel& model, const Pose& start,
-               const std::vector<Shape>& targets, const PlannerSettings& settings) {
+Plan plan_path(const Clearance& clearance, const Clearance* trailer, const VehicleModel& model,
+               const Pose& start, float trailer_start, const std::vector<Shape>& targets,
+               const PlannerSettings& settings) {
   Plan plan;
   if (targets.empty()) return plan;
   const Footprint& fp = clearance.footprint();
-  const TargetField field(clearance, targets, start.pos());
+  const TargetField field(clearance, targets, start.pos(),
+                          0.5f * (fp.front() + fp.rear()) + fp.half_width());
   const float lock = std::tan(model.max_steer * settings.steer_fraction) / model.wheelbase;
   const float nose = 0.5f * (fp.front() - fp.rear());  // the footprint's middle, ahead of the axle
 
@@ -174,20 +183,19 @@ Plan plan_path(const Clearance& clearance, const VehicleModel& model, const Pose
     const glm::vec2 mid = p.pos() + p.forward() * nose;
     float straight = kInf;
     for (const Shape& t : targets)
-      straight = std::min(straight, glm::length(glm::max(glm::max(t.min_xz() - mid, mid - t.max_xz()),
-                                                         glm::vec2(0.0f))));
+      straight = std::min(
+          straight,
+          glm::length(glm::max(glm::max(t.min_xz() - mid, mid - t.max_xz()), glm::vec2(0.0f))));
     float d = field.at(mid);
     if (d == kInf) d = straight + 50.0f;
     return std::max(0.0f, std::max(d, straight) - 0.5f * (fp.front() + fp.rear()));
   };
 
-  if (std::getenv("AP_DEBUG"))
-    for (float z = -46; z < 40; z += 6)
-      std::printf("h z=%.0f road %.1f (field %.1f) grass %.1f\n", z, heuristic(Pose{-1.0f, z, 0.0f}),
-                  field.at({-1.0f, z}), heuristic(Pose{-20.0f, z, 0.0f}));
   // No way round the walls for a disc as wide as the vehicle: nor for the vehicle.
-  if (field.at(start.pos() + start.forward() * nose) == kInf && !reaches(fp, start, targets, 0.0f))
-    return plan;
+  bool connected = reaches(fp, start, targets, 0.0f);
+  for (const auto& c : fp.circles())
+    connected = connected || field.at(fp.circle_centre(start, c)) != kInf;
+  if (!connected) return plan;
   std::vector<Node> nodes;
   nodes.reserve(1 << 16);
   std::unordered_map<std::uint64_t, int> best;  // bin → node index
@@ -195,7 +203,7 @@ Plan plan_path(const Clearance& clearance, const VehicleModel& model, const Pose
   using Item = std::pair<float, int>;
   std::priority_queue<Item, std::vector<Item>, std::greater<>> open;
 
-  nodes.push_back({start, 0.0f, -1, 1, 0.0f, 0.0f});
+  nodes.push_back({start, trailer_start, 0.0f, -1, 1, 0.0f, 0.0f});
   open.push({heuristic(start), 0});
   int goal = -1;
   Pose goal_pose;
@@ -208,21 +216,21 @@ Plan plan_path(const Clearance& clearance, const VehicleModel& model, const Pose
     const int at = open.top().second;
     open.pop();
     const Node cur = nodes[at];
-    const std::uint64_t key = bin_of(cur.pose, cur.dir);
+    const std::uint64_t key = bin_of(cur.pose, cur.dir, cur.pose.heading - cur.trailer);
     if (closed[key]) continue;
     closed[key] = true;
     ++plan.expanded;
-    if (std::getenv("AP_DEBUG2") && plan.expanded < 300)
-      std::printf("exp %.2f %.2f %.0f g %.1f h %.1f\n", cur.pose.x, cur.pose.z, cur.pose.heading * 57.3, cur.g, heuristic(cur.pose));
     for (int dir : {1, -1}) {
       if (dir < 0 && !settings.reverse) continue;
       for (float steer : kSteers) {
         const float k = steer * lock;
         Pose p = cur.pose;
+        float tr = cur.trailer;
         bool ok = true, hit = false;
         float room = 1e9f, rough = 0.0f;
         int used = kSamples;
         for (int s = 1; s <= kSamples; ++s) {
+          const Pose before = p;
           p = advance(cur.pose, k, dir * kStep * s / kSamples);
           float r;
           if (!clearance.fits(p, &r)) {
@@ -230,6 +238,15 @@ Plan plan_path(const Clearance& clearance, const VehicleModel& model, const Pose
             break;
           }
           room = std::min(room, r);
+          if (trailer) {
+            tr = wrap(tr + trailer_turn(model, before, tr, k) * dir * kStep / kSamples);
+            if (std::abs(wrap(p.heading - tr)) > model.trailer.max_angle ||
+                !trailer->fits(trailer_pose(model, p, tr), &r)) {
+              ok = false;
+              break;
+            }
+            room = std::min(room, r);
+          }
           rough = std::max(rough, clearance.map().roughness(p.pos() + p.forward() * nose));
           if (reaches(fp, p, targets, settings.depth)) {
             hit = true;
@@ -240,12 +257,12 @@ Plan plan_path(const Clearance& clearance, const VehicleModel& model, const Pose
         if (!ok) continue;
         const float len = kStep * used / kSamples;
         float g = cur.g + len * (dir < 0 ? settings.reverse_cost : 1.0f);
-        g += len * (0.15f * std::abs(steer) + 1.5f * std::max(0.0f, 1.0f - room / 1.2f) +
-                    0.8f * rough);
+        g += len *
+             (0.15f * std::abs(steer) + 1.5f * std::max(0.0f, 1.0f - room / 1.2f) + 0.8f * rough);
         g += 0.25f * std::abs(steer - cur.steer);
         if (at != 0 && dir != cur.dir) g += settings.switch_cost;
         if (at == 0 && dir < 0) g += 0.5f;  // pull away forwards when it is as good
-        Node n{p, g, at, dir, k, steer};
+        Node n{p, tr, g, at, dir, k, steer};
         if (hit) {
           nodes.push_back(n);
           goal = static_cast<int>(nodes.size()) - 1;
@@ -253,7 +270,7 @@ Plan plan_path(const Clearance& clearance, const VehicleModel& model, const Pose
           goal_samples = used;
           break;
         }
-        const std::uint64_t nk = bin_of(p, dir);
+        const std::uint64_t nk = bin_of(p, dir, p.heading - tr);
         if (closed.count(nk) && closed[nk]) continue;
         auto it = best.find(nk);
         if (it != best.end() && nodes[it->second].g <= g) continue;
@@ -273,7 +290,7 @@ Plan plan_path(const Clearance& clearance, const VehicleModel& model, const Pose
   std::vector<int> chain;
   for (int i = goal; i >= 0; i = nodes[i].parent) chain.push_back(i);
   std::reverse(chain.begin(), chain.end());
-  plan.points.push_back({start, chain.size() > 1 ? nodes[chain[1]].dir : 1, 0.0f});
+  plan.points.push_back({start, trailer_start, chain.size() > 1 ? nodes[chain[1]].dir : 1, 0.0f});
   for (std::size_t c = 1; c < chain.size(); ++c) {
     const Node& from = nodes[chain[c - 1]];
     const Node& to = nodes[chain[c]];
@@ -281,9 +298,14 @@ Plan plan_path(const Clearance& clearance, const VehicleModel& model, const Pose
                             ? glm::length(to.pose.pos() - from.pose.pos())
                             : std::abs(wrap(to.pose.heading - from.pose.heading) / to.curvature);
     const int n = std::max(1, static_cast<int>(std::lround(total / (kStep / kSamples))));
-    for (int s = 1; s <= n; ++s)
-      plan.points.push_back({advance(from.pose, to.curvature, to.dir * total * s / n), to.dir,
-                             to.curvature});
+    float tr = from.trailer;
+    Pose at = from.pose;
+    for (int s = 1; s <= n; ++s) {
+      const Pose next = advance(from.pose, to.curvature, to.dir * total * s / n);
+      if (trailer) tr = wrap(tr + trailer_turn(model, at, tr, to.curvature) * to.dir * total / n);
+      at = next;
+      plan.points.push_back({next, tr, to.dir, to.curvature});
+    }
   }
   plan.found = true;
   plan.tightest = 1e9f;
@@ -293,6 +315,10 @@ Plan plan_path(const Clearance& clearance, const VehicleModel& model, const Pose
       if (i > 1 && plan.points[i].dir != plan.points[i - 1].dir) ++plan.reversals;
     }
     plan.tightest = std::min(plan.tightest, clearance.nearest(plan.points[i].pose));
+    if (trailer)
+      plan.tightest = std::min(
+          plan.tightest,
+          trailer->nearest(trailer_pose(model, plan.points[i].pose, plan.points[i].trailer)));
   }
   return plan;
 }

@@ -11,8 +11,9 @@ namespace engine::autopilot {
 
 struct PathPoint {
   Pose pose;
-  int dir = 1;         // +1 forward, -1 reverse
-  float curvature = 0;  // 1/m, of the arc that leads here
+  float trailer = 0.0f;  // the trailer's heading, when there is one
+  int dir = 1;           // +1 forward, -1 reverse
+  float curvature = 0;   // 1/m, of the arc that leads here
 };
 
 struct Plan {
@@ -30,11 +31,14 @@ struct PlannerSettings {
   bool reverse = true;
   float reverse_cost = 1.5f;
   float switch_cost = 4.0f;  // m, per change of direction
-  float depth = 0.35f;       // how far into the target the footprint must reach
+  float depth = 0.25f;       // how far into the target the footprint must reach
 };
 
-Plan plan_path(const Clearance& clearance, const VehicleModel& model, const Pose& start,
-               const std::vector<Shape>& targets, const PlannerSettings& settings);
+// `trailer`, when the vehicle pulls one, checks the trailer's box along the way;
+// `trailer_start` is its heading now.
+Plan plan_path(const Clearance& clearance, const Clearance* trailer, const VehicleModel& model,
+               const Pose& start, float trailer_start, const std::vector<Shape>& targets,
+               const PlannerSettings& settings);
 
 // Does the footprint at `p`, shrunk by `depth`, overlap any of the targets?
 bool reaches(const Footprint& footprint, const Pose& p, const std::vector<Shape>& targets,

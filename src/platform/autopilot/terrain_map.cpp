@@ -113,11 +113,13 @@ TerrainMap::TerrainMap(const Course& course, glm::vec2 centre, float limit) {
         for (int di = -1; di <= 1; ++di) {
           const int ii = i + di, kk = k + dk;
           if (ii < 0 || kk < 0 || ii >= nx_ || kk >= nz_) continue;
-          rise = std::max(rise, std::abs(height_[static_cast<std::size_t>(kk) * nx_ + ii] -
-                                         height_[at]));
+          rise = std::max(rise,
+                          std::abs(height_[static_cast<std::size_t>(kk) * nx_ + ii] - height_[at]));
         }
-      if (rise > kStep) wall[at] = 1;
-      else if (rise > 0.04f) rough_[at] = rise / kStep;
+      if (rise > kStep)
+        wall[at] = 1;
+      else if (rise > 0.04f)
+        rough_[at] = rise / kStep;
     }
   for (const Shape& s : course.keep_off) paint(s, [&](std::size_t at, float) { wall[at] = 1; });
   for (const Shape& s : course.hazards)

@@ -4,7 +4,10 @@
 #include <cmath>
 
 #include "platform/core/game_object.h"
+#include "platform/core/scene.h"
+#include "platform/physics/hitch.h"
 #include "platform/physics/physics.h"
+#include "platform/physics/vehicle.h"
 
 namespace engine::autopilot {
 
@@ -35,35 +38,102 @@ void grow_to(glm::vec2& lo, glm::vec2& hi, const Collider& c, const GameObject& 
     }
 }
 
+// The solid colliders of a body in its own frame, down the tree until another
+// body begins; `first` is the body's own first collider.
+void body_extent(const GameObject& body, glm::vec2& lo, glm::vec2& hi, const Collider** first) {
+  auto walk = [&](auto&& self, const GameObject& o) -> void {
+    if (&o != &body && o.get<Rigidbody>()) return;
+    if (!o.active_self()) return;
+    for (auto& comp : o.components())
+      if (auto* c = dynamic_cast<const Collider*>(comp.get()); c && c->enabled() && !c->trigger) {
+        if (&o == &body && first && !*first) *first = c;
+        grow_to(lo, hi, *c, o, body);
+      }
+    for (auto& child : o.children()) self(self, *child);
+  };
+  walk(walk, body);
+}
+
+// Front and rear axle positions (z, object frame) from a vehicle's wheels.
+bool axles(const Vehicle& v, float& front, float& rear) {
+  if (v.wheels.empty()) return false;
+  float mean = 0.0f;
+  for (const glm::vec3& w : v.wheels) mean += w.z;
+  mean /= static_cast<float>(v.wheels.size());
+  float fz = 0.0f, rz = 0.0f;
+  int fn = 0, rn = 0;
+  for (const glm::vec3& w : v.wheels) {
+    if (w.z > mean + 0.01f)
+      fz += w.z, ++fn;
+    else
+      rz += w.z, ++rn;
+  }
+  rear = rn ? rz / rn : mean;
+  front = fn ? fz / fn : mean;
+  return true;
+}
+
+void read_trailer(const GameObject& vehicle, const Pose& at, VehicleModel& m) {
+  const GameObject* found = nullptr;
+  const Hitch* hitch = nullptr;
+  vehicle.scene().visit([&](GameObject& o) {
+    if (found || !o.active()) return;
+    if (auto* h = o.get<Hitch>();
+        h && h->enabled() && h->tractor == &vehicle && o.get<Rigidbody>()) {
+      found = &o;
+      hitch = h;
+    }
+  });
+  if (!found) return;
+  TrailerModel& t = m.trailer;
+  t.present = true;
+  t.object = found;
+  glm::vec2 lo(1e9f), hi(-1e9f);
+  body_extent(*found, lo, hi, nullptr);
+  float front_axle = 0.0f, rear_axle = 0.0f;
+  if (const Vehicle* v = found->get<Vehicle>(); v && axles(*v, front_axle, rear_axle))
+    t.ref_z = 0.5f * (front_axle + rear_axle);  // one pair, or the middle of a tandem
+  else
+    t.ref_z = lo.y + 0.2f * (hi.y - lo.y);
+  t.length = std::max(hitch->coupling.z - t.ref_z, 0.5f);
+  t.half_width = std::max(-lo.x, hi.x);
+  t.front = hi.y - t.ref_z;
+  t.rear = t.ref_z - lo.y;
+  t.max_angle = glm::radians(std::min(hitch->yaw_limit, 60.0f));
+  const glm::vec3 c = found->position() + found->rotation() * hitch->coupling;
+  t.hitch = -glm::dot(glm::vec2(c.x, c.z) - at.pos(), at.forward());
+}
+
 }  // namespace
 
 VehicleModel read_vehicle(const GameObject& vehicle) {
   VehicleModel m;
   const Collider* chassis = nullptr;
   glm::vec2 lo(1e9f), hi(-1e9f);
-  // Every solid collider of the body, down the tree until another body begins.
-  auto walk = [&](auto&& self, const GameObject& o) -> void {
-    if (&o != &vehicle && o.get<Rigidbody>()) return;
-    if (!o.active_self()) return;
-    for (auto& comp : o.components())
-      if (auto* c = dynamic_cast<const Collider*>(comp.get()); c && c->enabled() && !c->trigger) {
-        if (&o == &vehicle && !chassis) chassis = c;
-        grow_to(lo, hi, *c, o, vehicle);
-      }
-    for (auto& child : o.children()) self(self, *child);
-  };
-  walk(walk, vehicle);
+  body_extent(vehicle, lo, hi, &chassis);
   if (!chassis) return m;
-  const glm::vec3 half = chassis->size * 0.5f;
-  const float radius = std::clamp(0.5f * half.y, 0.3f, 0.6f);
-  const float axle = std::max(half.z - 1.2f * radius, 0.1f);
-  m.wheelbase = 2.0f * axle;
-  m.max_steer = kSteerLock;
-  m.engine_accel = kEngineAccel;
-  m.ref_z = chassis->center.z - axle;
+  float front_axle = 0.0f, rear_axle = 0.0f;
+  const Vehicle* v = vehicle.get<Vehicle>();
+  const auto* rb = vehicle.get<Rigidbody>();
+  if (v && axles(*v, front_axle, rear_axle) && front_axle > rear_axle) {
+    m.wheelbase = front_axle - rear_axle;
+    m.max_steer = glm::radians(v->max_steer);
+    m.engine_accel = v->engine_force / std::max(rb ? rb->mass : 1.0f, 1.0f);
+    m.ref_z = rear_axle;
+  } else {
+    const glm::vec3 half = chassis->size * 0.5f;
+    const float radius = std::clamp(0.5f * half.y, 0.3f, 0.6f);
+    const float axle = std::max(half.z - 1.2f * radius, 0.1f);
+    m.wheelbase = 2.0f * axle;
+    m.max_steer = kSteerLock;
+    m.engine_accel = kEngineAccel;
+    m.ref_z = chassis->center.z - axle;
+  }
   m.half_width = std::max(-lo.x, hi.x);
   m.front = hi.y - m.ref_z;
   m.rear = m.ref_z - lo.y;
+  read_trailer(vehicle, pose_of(vehicle, m), m);
+  if (m.trailer.present) m.reverses = false;  // reversing a trailer is for people
   return m;
 }
 
@@ -77,8 +147,39 @@ Pose pose_of(const GameObject& vehicle, const VehicleModel& model) {
   return p;
 }
 
+float trailer_heading(const VehicleModel& model, const Pose& vehicle) {
+  if (!model.trailer.present) return vehicle.heading;
+  const glm::vec3 f = model.trailer.object->rotation() * glm::vec3(0.0f, 0.0f, 1.0f);
+  return std::atan2(f.x, f.z);
+}
+
+Pose trailer_pose(const VehicleModel& model, const Pose& tractor, float heading) {
+  const glm::vec2 coupling = tractor.pos() - tractor.forward() * model.trailer.hitch;
+  Pose p;
+  p.heading = heading;
+  const glm::vec2 axle = coupling - p.forward() * model.trailer.length;
+  p.x = axle.x;
+  p.z = axle.y;
+  return p;
+}
+
+float trailer_turn(const VehicleModel& model, const Pose& tractor, float heading, float k) {
+  // The coupling's motion across the trailer's axis swings the trailer about its axle.
+  const float d = tractor.heading - heading;
+  return (std::sin(d) - model.trailer.hitch * k * std::cos(d)) / model.trailer.length;
+}
+
+Footprint::Footprint(const TrailerModel& t, float grow)
+    : half_width_(t.half_width + grow), front_(t.front + grow), rear_(t.rear + grow) {
+  build();
+}
+
 Footprint::Footprint(const VehicleModel& model, float grow)
     : half_width_(model.half_width + grow), front_(model.front + grow), rear_(model.rear + grow) {
+  build();
+}
+
+void Footprint::build() {
   // Circles no more than 8 cm wider than the body at their centres.
   const float length = front_ + rear_;
   const float half_seg_max =

@@ -20,15 +20,28 @@ struct Pose {
   glm::vec2 side() const { return {std::cos(heading), -std::sin(heading)}; }
 };
 
+// A trailer on the vehicle's coupling: where it pivots and the box it covers
+// about its own axle, which follows the coupling (and cuts the corners).
+struct TrailerModel {
+  bool present = false;
+  const GameObject* object = nullptr;
+  float hitch = 0.0f;   // m behind the tractor's rear axle to the coupling (< 0: ahead)
+  float length = 6.0f;  // m from the coupling back to the trailer's axle
+  float ref_z = 0.0f;   // the axle in the trailer's frame (z)
+  float half_width = 1.2f, front = 7.0f, rear = 1.5f;  // about its axle
+  float max_angle = 1.0f;  // rad the hitch may swing before it jackknifes
+};
+
 struct VehicleModel {
-  float wheelbase = 2.7f;   // m, rear axle to front axle
-  float max_steer = 0.5f;   // rad at full lock
-  float half_width = 0.9f;  // m
-  float front = 3.0f;       // m from the rear axle to the nose
-  float rear = 1.0f;        // m from the rear axle to the tail
-  float ref_z = 0.0f;       // the rear axle in the object's frame (z)
+  float wheelbase = 2.7f;     // m, rear axle to front axle
+  float max_steer = 0.5f;     // rad at full lock
+  float half_width = 0.9f;    // m
+  float front = 3.0f;         // m from the rear axle to the nose
+  float rear = 1.0f;          // m from the rear axle to the tail
+  float ref_z = 0.0f;         // the rear axle in the object's frame (z)
   float engine_accel = 4.0f;  // m/s² at full throttle
   bool reverses = true;
+  TrailerModel trailer;
 
   float min_radius() const { return wheelbase / std::tan(max_steer); }
 };
@@ -38,12 +51,19 @@ struct VehicleModel {
 VehicleModel read_vehicle(const GameObject& vehicle);
 
 Pose pose_of(const GameObject& vehicle, const VehicleModel& model);
+// The trailer's heading (rad), or the vehicle's when it has none.
+float trailer_heading(const VehicleModel& model, const Pose& vehicle);
+// The trailer's axle pose for a tractor pose and a trailer heading.
+Pose trailer_pose(const VehicleModel& model, const Pose& tractor, float heading);
+// How a trailer's heading changes per metre the tractor moves on curvature `k`.
+float trailer_turn(const VehicleModel& model, const Pose& tractor, float heading, float k);
 
 // The rectangle a vehicle at a pose covers, as circles along its axis (quick, a
 // little generous) and as points around its edge (exact, slower).
 class Footprint {
  public:
   Footprint(const VehicleModel& model, float grow = 0.0f);
+  Footprint(const TrailerModel& trailer, float grow = 0.0f);
 
   struct Circle {
     float along;  // m ahead of the rear axle
@@ -66,6 +86,7 @@ class Footprint {
   float rear() const { return rear_; }
 
  private:
+  void build();
   float half_width_, front_, rear_;
   std::vector<Circle> circles_;
   std::vector<glm::vec2> edge_;

@@ -94,7 +94,7 @@ void Engine::frame(double real_dt) {
       physics_accumulator_ += time_.delta();
       int steps = 0;
       while (physics_accumulator_ >= kFixedStep && steps < 8) {
-        physics_->step(*scene_, kFixedStep);
+        physics_->step(*scene_, kFixedStep, input_);
         physics_accumulator_ -= kFixedStep;
         ++steps;
       }

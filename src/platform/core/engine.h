@@ -10,10 +10,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/audio/audio.h"
+#include "platform/core/audio.h"
 #include "platform/core/scene.h"
 #include "platform/core/time.h"
-#include "platform/physics/vehicle_input.h"
+#include "platform/core/vehicle_input.h"
 #include "platform/services/ads.h"
 #include "platform/services/device.h"
 #include "platform/services/game_config.h"
@@ -31,16 +31,33 @@ class PhysicsWorld {
   virtual ~PhysicsWorld() = default;
   virtual void scene_loaded(Scene& scene) = 0;
   virtual void scene_unloading(Scene& scene) = 0;
-  virtual void step(Scene& scene, float dt) = 0;
+  // One fixed step of `dt`; `player` drives every vehicle that no code drives.
+  virtual void step(Scene& scene, float dt, const VehicleInput& player) = 0;
+  // Drawing between two steps: every simulated body is posed `alpha` (0 … 1) of
+  // the way from its last-but-one stepped pose to its last, and put back after.
+  // Game code never runs in between, so it never sees these poses.
+  virtual void begin_drawing(float alpha) {}
+  virtual void end_drawing() {}
+  // Where a simulated body's object is drawn at `alpha`; false for anything else.
+  virtual bool drawn_pose(const GameObject& object, float alpha, glm::vec3& position,
+                          glm::quat& rotation) const {
+    return false;
+  }
+  // How far along the segment the first solid collider lies (0 … 1, 1: nothing
+  // in the way), skipping the bodies of `ignore` and of what is hitched to it.
+  virtual float ray_fraction(const glm::vec3& from, const glm::vec3& to,
+                             const GameObject* ignore) const {
+    return 1.0f;
+  }
 };
 
 struct EngineParts {
   std::unique_ptr<SettingsBacking> settings;
-  std::unique_ptr<Ads> ads;          // default: the plain (recording) service
-  std::unique_ptr<Device> device;    // default: records, opens nothing
+  std::unique_ptr<Ads> ads;        // default: the plain (recording) service
+  std::unique_ptr<Device> device;  // default: records, opens nothing
   std::unique_ptr<Audio> audio;
   std::unique_ptr<PhysicsWorld> physics;
-  std::string content_dir;           // holds scenes/build.json
+  std::string content_dir;  // holds scenes/build.json
   std::uint64_t seed = 0;
 };
 
@@ -63,8 +80,12 @@ class Engine {
   const GameConfig& config() const { return config_; }
   PhysicsWorld* physics() { return physics_.get(); }
   void set_physics(std::unique_ptr<PhysicsWorld> physics);
-  // The player's driving controls this frame.
+  // The player's driving controls this frame (the runtime fills them; the engine
+  // hands them to each physics step).
   VehicleInput& input() { return input_; }
+  // How far the clock has run past the last physics step, in steps (0 … 1): what
+  // drawing interpolates by.
+  float step_fraction() const { return physics_accumulator_ / kFixedStep; }
 
   // The active scene, or null before the first load.
   Scene* scene() { return scene_.get(); }

@@ -126,9 +126,12 @@ StaticInfo make_static(std::string name, int* p) {
 StaticInfo make_static(std::string name, bool* p) {
   return {std::move(name), "bool", [p] { return std::string(*p ? "true" : "false"); },
           [p](const std::string& v) {
-            if (v == "true" || v == "1") *p = true;
-            else if (v == "false" || v == "0") *p = false;
-            else return false;
+            if (v == "true" || v == "1")
+              *p = true;
+            else if (v == "false" || v == "0")
+              *p = false;
+            else
+              return false;
             return true;
           },
           [p] { *p = false; }};
@@ -144,7 +147,7 @@ StaticInfo make_static(std::string name, float* p) {
           [p](const std::string& v) {
             char* end = nullptr;
             const float f = std::strtof(v.c_str(), &end);
-            if (v.empty() || *end) return false;
+            if (v.empty() || *end || !std::isfinite(f)) return false;
             *p = f;
             return true;
           },
@@ -156,12 +159,18 @@ StaticInfo make_static(std::string name, float* p) {
 namespace {
 const char* json_kind(const Json& j) {
   switch (j.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return "a boolean";
-    case Json::value_t::string: return "a string";
-    case Json::value_t::array: return "a list";
-    case Json::value_t::object: return "an object";
-    default: return "a number";
+    case Json::value_t::null:
+      return "null";
+    case Json::value_t::boolean:
+      return "a boolean";
+    case Json::value_t::string:
+      return "a string";
+    case Json::value_t::array:
+      return "a list";
+    case Json::value_t::object:
+      return "an object";
+    default:
+      return "a number";
   }
 }
 [[noreturn]] void wrong(const Json& j, const char* want, LoadContext& ctx) {
@@ -169,17 +178,23 @@ const char* json_kind(const Json& j) {
 }
 float number(const Json& j, LoadContext& ctx) {
   if (!j.is_number()) wrong(j, "a number", ctx);
-  return j.get<float>();
+  const float f = j.get<float>();
+  if (!std::isfinite(f)) ctx.fail("number " + j.dump() + " out of range");
+  return f;
 }
 }  // namespace
 
 void read_field(int& out, const Json& j, LoadContext& ctx) {
   if (!j.is_number_integer()) wrong(j, "a whole number", ctx);
+  if (j.is_number_unsigned() && j.get<unsigned long long>() > INT32_MAX)
+    ctx.fail("number out of 32-bit range");
   const auto v = j.get<long long>();
   if (v < INT32_MIN || v > INT32_MAX) ctx.fail("number out of 32-bit range");
   out = static_cast<int>(v);
 }
-void read_field(float& out, const Json& j, LoadContext& ctx) { out = number(j, ctx); }
+void read_field(float& out, const Json& j, LoadContext& ctx) {
+  out = number(j, ctx);
+}
 void read_field(bool& out, const Json& j, LoadContext& ctx) {
   if (!j.is_boolean()) wrong(j, "true or false", ctx);
   out = j.get<bool>();
@@ -234,7 +249,11 @@ void fail_missing_component(GameObject& o, std::type_index type, LoadContext& ct
 void expect_array(const Json& j, LoadContext& ctx) {
   if (!j.is_array()) wrong(j, "a list", ctx);
 }
-const Json& array_at(const Json& j, std::size_t i) { return j[i]; }
-std::size_t array_size(const Json& j) { return j.size(); }
+const Json& array_at(const Json& j, std::size_t i) {
+  return j[i];
+}
+std::size_t array_size(const Json& j) {
+  return j.size();
+}
 
 }  // namespace engine

@@ -25,8 +25,8 @@
 
 #include "platform/core/component.h"
 #include "platform/core/game_object.h"
+#include "platform/core/material.h"
 #include "platform/core/routine.h"
-#include "platform/render/material.h"
 
 namespace engine {
 
@@ -208,8 +208,7 @@ class TypeBuilder {
   explicit TypeBuilder(TypeInfo& info) : info_(info) {}
 
   template <class M, class B>
-    requires std::is_base_of_v<B, T>
-  TypeBuilder& field(std::string name, M B::*member) {
+  requires std::is_base_of_v<B, T> TypeBuilder& field(std::string name, M B::*member) {
     using Codec = FieldCodec<M>;
     FieldInfo f;
     f.name = std::move(name);
@@ -232,8 +231,8 @@ class TypeBuilder {
 
   // Numbered fields such as Lvl1 … Lvl40, kept in one vector indexed by number.
   template <class M, class B>
-    requires std::is_base_of_v<B, T>
-  TypeBuilder& family(std::string prefix, std::vector<int> indices, std::vector<M> B::*member) {
+  requires std::is_base_of_v<B, T> TypeBuilder& family(std::string prefix, std::vector<int> indices,
+                                                       std::vector<M> B::*member) {
     using Codec = FieldCodec<M>;
     FieldInfo f;
     f.name = std::move(prefix);
@@ -265,14 +264,22 @@ class TypeBuilder {
     return *this;
   }
 
-  TypeBuilder& op(std::string name, void (T::*fn)()) {
+  // Operations and routines may be the type's own or a base class's.
+  template <class B>
+  requires std::is_base_of_v<B, T> TypeBuilder& op(std::string name, void (B::*fn)()) {
     info_.ops.push_back({std::move(name), [fn](Component& c) { (static_cast<T&>(c).*fn)(); }});
     return *this;
   }
 
-  TypeBuilder& routine(std::string name, Routine (T::*fn)()) {
+  template <class B>
+  requires std::is_base_of_v<B, T> TypeBuilder& routine(std::string name, Routine (B::*fn)()) {
+    return routine(std::move(name), std::function<Routine(T&)>([fn](T& c) { return (c.*fn)(); }));
+  }
+
+  // A routine made by any callable, e.g. one shared step with its argument bound.
+  TypeBuilder& routine(std::string name, std::function<Routine(T&)> make) {
     info_.routines.push_back(
-        {std::move(name), [fn](Component& c) { return (static_cast<T&>(c).*fn)(); }});
+        {std::move(name), [make](Component& c) { return make(static_cast<T&>(c)); }});
     return *this;
   }
 
@@ -315,5 +322,4 @@ struct Registrar {
 
 }  // namespace engine
 
-#define KERB_COMPONENT(T) \
-  static const ::engine::Registrar<T> kerb_registrar_##T(#T);
+#define KERB_COMPONENT(T) static const ::engine::Registrar<T> kerb_registrar_##T(#T);

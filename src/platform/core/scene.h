@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/core/game_object.h"
+#include "platform/core/material.h"
 #include "platform/core/routines.h"
-#include "platform/render/material.h"
 
 namespace engine {
 
@@ -69,7 +69,7 @@ class Scene {
   void activate();  // creation and enable for what is active, right after load
   void run_starts();
   void run_updates(float dt);
-  void unload();    // disable everything, end every routine
+  void unload();  // disable everything, end every routine
   // Removes an object at once; only between frames.
   void destroy_now(GameObject& object);
 

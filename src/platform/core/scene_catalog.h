@@ -1,6 +1,7 @@
 #pragma once
-// The build list and the scene files. Each file is read and parsed once per run;
-// every load builds the scene anew from the parsed form kept in memory.
+// The build list and the scene files. Each file is read, parsed and expanded once
+// per run; every load builds the scene anew from the form kept in memory.
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -8,6 +9,8 @@
 #include <vector>
 
 #include "platform/core/registry.h"
+#include "platform/core/scene_builder.h"
+#include "platform/core/scene_text.h"
 
 namespace engine {
 
@@ -25,7 +28,8 @@ class SceneCatalog {
   const std::string& name_at(int index) const { return entries_.at(index).name; }
   const std::string& content_dir() const { return content_dir_; }
 
-  // Builds scene `index`; throws SceneError (file, object path, field, fault).
+  // Builds scene `index`. Any fault of the file, of whatever kind, is a SceneError
+  // naming it (object path, field and fault where there are ones).
   std::unique_ptr<Scene> build(Engine& engine, int index);
 
  private:
@@ -40,10 +44,15 @@ class SceneCatalog {
   std::map<std::string, std::unique_ptr<Json>> parsed_;
 };
 
-// Builds a scene from parsed JSON; `file` names it in messages. Exposed for tests.
-std::unique_ptr<Scene> build_scene(Engine& engine, const Json& doc, const std::string& file,
-                                   std::string name, int build_index);
-// Parses scene JSON text, with line and column in the message on a syntax error.
-Json parse_scene_text(const std::string& text, const std::string& file);
+// Runs on every scene file after its templates are expanded and before it is kept
+// (the level files are included this way); throwing SceneError rejects the file.
+using SceneFileHook =
+    std::function<void(Json& doc, const std::string& content_dir, const std::string& file)>;
+bool add_scene_file_hook(SceneFileHook hook);  // at static initialisation
+std::vector<SceneFileHook>& scene_file_hooks();
+
+// Reads, parses and expands one scene file: the form a catalog keeps. `file`
+// names it in messages.
+Json load_scene_document(const std::string& path, const std::string& file);
 
 }  // namespace engine

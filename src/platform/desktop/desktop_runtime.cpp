@@ -1,23 +1,24 @@
 #include "platform/desktop/desktop_runtime.h"
 
 #include <SDL.h>
-#include <epoxy/gl.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
-#include <set>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/audio/desktop_audio.h"
 #include "platform/core/engine.h"
-#include "platform/core/registry.h"
-#include "platform/desktop/desktop_audio.h"
+#include "platform/desktop/desktop_device.h"
+#include "platform/desktop/desktop_input.h"
 #include "platform/desktop/desktop_script.h"
+#include "platform/desktop/desktop_window.h"
 #include "platform/headless/headless_runtime.h"
 #include "platform/physics/bullet_world.h"
 #include "platform/render/gl_renderer.h"
 #include "platform/ui/ui.h"
+#include "platform/ui/ui_layout.h"
 #include "platform/ui/ui_renderer.h"
 
 namespace engine {
@@ -29,417 +30,351 @@ constexpr double kMaxFrame = 0.1;  // a stall does not become one huge step
 constexpr double kScriptedFrame = 1.0 / 60.0;
 constexpr double kPacedFrame = 1.0 / 120.0;  // the fastest we draw without vsync
 constexpr double kVsyncFloor = 1.0 / 240.0;  // the fastest with it
-constexpr float kStickDeadZone = 0.15f;
+constexpr Uint32 kHeldWaitMs = 100;          // how often a held window looks for its return
 
-// Vibration, screen sleep and links through SDL.
-class SdlDevice final : public Device {
+// SDL itself, started first and stopped last.
+struct SdlLibrary {
+  bool ok = false;
+  SdlLibrary() {
+    // The game decides about screen sleep (set_sleep_timeout); until it does, the
+    // system's own timeout holds.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "0");
+    ok = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+    if (!ok) return;
+    // Gamepads are a bonus: without them the keyboard and the mouse still play.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+      std::fprintf(stderr, "kerbside: no gamepads (%s)\n", SDL_GetError());
+  }
+  ~SdlLibrary() { SDL_Quit(); }
+};
+
+// The game in its window. Members end in reverse order: the game's components
+// first, then the sound, the drawing and the window.
+class DesktopGame {
  public:
-  using Device::Device;
-  SDL_GameController* pad = nullptr;
+  explicit DesktopGame(const DesktopOptions& options) : options_(options) {}
+  int run();
 
- protected:
-  void platform_vibrate() override {
-    if (pad) SDL_GameControllerRumble(pad, 0xA000, 0xE000, 400);
-  }
-  void platform_sleep(SleepTimeout t) override {
-    if (t == SleepTimeout::never)
-      SDL_DisableScreenSaver();
-    else
-      SDL_EnableScreenSaver();
-  }
-  bool platform_open_url(const std::string& url) override { return SDL_OpenURL(url.c_str()) == 0; }
+ private:
+  bool start();
+  void apply_script(long frame);
+  void poll_events();
+  void window_event(const SDL_WindowEvent& e);
+  void hold(bool held);
+  void step();
+  void draw(int w, int h);
+  bool screenshot();
+  void pace();
+
+  const DesktopOptions& options_;
+  DesktopWindow window_;
+  std::unique_ptr<GlRenderer> renderer_;
+  std::unique_ptr<UiRenderer> ui_;
+  DesktopAudio audio_;
+  DesktopInput input_;
+  Log device_log_;
+  std::unique_ptr<Engine> eng_;
+  SdlDevice* device_ = nullptr;
+  DesktopInput::Actions actions_;
+  std::vector<ScriptEvent> script_;
+  std::size_t next_event_ = 0;
+  bool scripted_ = false, running_ = true, held_ = false;
+  double clock_ = 0.0;
+  Uint64 last_ = 0;
+  double ticks_ = 1.0;
 };
 
-// What the keyboard, a gamepad and the on-screen pads ask of the vehicle.
-struct Controls {
-  std::set<std::string> held;  // key names as SDL spells them
-  float stick_x = 0.0f, trigger_right = 0.0f, trigger_left = 0.0f;
-  bool pad_brake = false;
-  std::string touch_icon;  // the on-screen pad under a held pointer
+// ---- start-up ----------------------------------------------------------------
 
-  bool down(const char* name) const { return held.count(name) != 0; }
-
-  VehicleInput input() const {
-    VehicleInput in;
-    float throttle = 0.0f, steer = 0.0f;
-    if (down("W") || down("Up")) throttle += 1.0f;
-    if (down("S") || down("Down")) throttle -= 1.0f;
-    if (down("D") || down("Right")) steer += 1.0f;
-    if (down("A") || down("Left")) steer -= 1.0f;
-    throttle += trigger_right - trigger_left;
-    if (std::abs(stick_x) > kStickDeadZone)
-      steer += (stick_x - std::copysign(kStickDeadZone, stick_x)) / (1.0f - kStickDeadZone);
-    if (touch_icon == "arrow-up") throttle += 1.0f;
-    if (touch_icon == "arrow-down") throttle -= 1.0f;
-    if (touch_icon == "arrow-left") steer -= 1.0f;
-    if (touch_icon == "arrow-right") steer += 1.0f;
-    in.throttle = std::clamp(throttle, -1.0f, 1.0f);
-    in.steer = std::clamp(steer, -1.0f, 1.0f);
-    in.brake = down("Space") || pad_brake;
-    return in;
+bool DesktopGame::start() {
+  scripted_ = options_.frames > 0;
+  if (!options_.script.empty()) {
+    std::string error;
+    if (!load_script(options_.script, &script_, &error)) {
+      std::fprintf(stderr, "kerbside: %s\n", error.c_str());
+      return false;
+    }
   }
-};
+  // The engine comes before the window: the stored settings hold the window's size.
+  // The device reports refused links here: the engine's own log does not exist
+  // before the engine, and the device is one of its parts.
+  device_log_.set_echo(true);
+  EngineParts parts;
+  std::string moved_aside;
+  parts.settings = open_sqlite_settings(
+      options_.data_dir.empty() ? default_data_dir() : options_.data_dir, &moved_aside);
+  parts.content_dir = options_.content_dir.empty() ? default_content_dir() : options_.content_dir;
+  auto dev = std::make_unique<SdlDevice>(device_log_);
+  device_ = dev.get();
+  parts.device = std::move(dev);
+  eng_ = std::make_unique<Engine>(std::move(parts));
+  eng_->log().set_echo(true);
+  if (!moved_aside.empty())
+    eng_->log().write("settings file was damaged; kept it as " + moved_aside +
+                      " and started with fresh settings");
 
-std::string key_name(SDL_Keycode sym) {
-  std::string name = SDL_GetKeyName(sym);
-  if (name == "Keypad Enter" || name == "Return2") return "Return";
-  if (name == "AC Back") return "Escape";  // a phone's back key
-  return name;
+  // Test and picture runs open at the size asked, whatever the player last left.
+  WindowPlacement placement{options_.width, options_.height, false};
+  if (!options_.size_given && !scripted_)
+    placement = WindowPlacement::recall(eng_->settings(), options_.width, options_.height);
+  std::string error;
+  if (!window_.open(placement, !scripted_, &error)) {
+    std::fprintf(stderr, "kerbside: %s\n", error.c_str());
+    return false;
+  }
+  renderer_ = std::make_unique<GlRenderer>();
+  ui_ = std::make_unique<UiRenderer>();
+  if (!renderer_->init(&error) || !ui_->init(kFont, &error)) {
+    std::fprintf(stderr, "kerbside: %s\n", error.c_str());
+    return false;
+  }
+  if (!audio_.open()) std::fprintf(stderr, "kerbside: no sound (%s)\n", SDL_GetError());
+
+  input_.on_pad = [this](SDL_GameController* pad) { device_->pad = pad; };
+  actions_.click = [this](int px, int py) {
+    int w = 1, h = 1;
+    window_.drawable(&w, &h);
+    if (ui_->ad_click(px, py, w, h)) return;
+    if (Scene* s = eng_->scene())
+      if (Button* b = ui_->button_at(*s, px, py, w, h)) b->press();
+  };
+  actions_.key = [this](const std::string& name) {
+    if (name == "F11") {
+      window_.toggle_fullscreen();
+      return;
+    }
+    if (ui_->ad_key(name)) return;
+    if (Scene* s = eng_->scene())
+      if (Button* b = ui_->button_for_key(*s, name)) b->press();
+  };
+  actions_.to_pixels = [this](int x, int y, int* px, int* py) { window_.to_pixels(x, y, px, py); };
+
+  eng_->set_physics(make_bullet_world(*eng_));
+  if (options_.scene.empty())
+    eng_->load_scene_now(0);
+  else
+    eng_->load_scene_now(options_.scene);
+  last_ = SDL_GetPerformanceCounter();
+  ticks_ = static_cast<double>(SDL_GetPerformanceFrequency());
+  return true;
 }
 
-// A gamepad's buttons act as the keys the scenes bind.
-const char* pad_key(Uint8 button) {
-  switch (button) {
-    case SDL_CONTROLLER_BUTTON_A:
-      return "Return";
-    case SDL_CONTROLLER_BUTTON_B:
-    case SDL_CONTROLLER_BUTTON_START:
-    case SDL_CONTROLLER_BUTTON_BACK:
-      return "Escape";
-    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
-      return "Left";
-    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
-      return "Right";
-    case SDL_CONTROLLER_BUTTON_Y:
-      return "R";
-    default:
-      return nullptr;
+// ---- input -------------------------------------------------------------------
+
+void DesktopGame::apply_script(long frame) {
+  for (; next_event_ < script_.size() && script_[next_event_].frame <= frame; ++next_event_) {
+    const ScriptEvent& e = script_[next_event_];
+    switch (e.kind) {
+      case ScriptEvent::Kind::click: {
+        int w = 1, h = 1;
+        window_.drawable(&w, &h);
+        const glm::vec2 p = Layout(w, h).point({e.x, e.y});
+        actions_.click(static_cast<int>(p.x), static_cast<int>(p.y));
+        break;
+      }
+      case ScriptEvent::Kind::tap: {
+        // Through the event queue, as SDL turns a finger into mouse events.
+        int w = 1, h = 1;
+        SDL_GetWindowSize(window_.sdl(), &w, &h);
+        const glm::vec2 p = Layout(w, h).point({e.x, e.y});
+        for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+          SDL_Event tap{};
+          tap.button.type = type;
+          tap.button.windowID = window_.id();
+          tap.button.which = SDL_TOUCH_MOUSEID;
+          tap.button.button = SDL_BUTTON_LEFT;
+          tap.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+          tap.button.clicks = 1;
+          tap.button.x = static_cast<int>(p.x);
+          tap.button.y = static_cast<int>(p.y);
+          SDL_PushEvent(&tap);
+        }
+        break;
+      }
+      case ScriptEvent::Kind::blur:
+      case ScriptEvent::Kind::focus: {
+        // Through the event queue, as the window system reports it.
+        SDL_Event w{};
+        w.window.type = SDL_WINDOWEVENT;
+        w.window.windowID = window_.id();
+        w.window.event = e.kind == ScriptEvent::Kind::blur ? SDL_WINDOWEVENT_FOCUS_LOST
+                                                           : SDL_WINDOWEVENT_FOCUS_GAINED;
+        SDL_PushEvent(&w);
+        break;
+      }
+      case ScriptEvent::Kind::key:
+        input_.press(e.key, false, actions_);
+        break;
+      case ScriptEvent::Kind::down:
+        input_.press(e.key, true, actions_);
+        break;
+      case ScriptEvent::Kind::up:
+        input_.release(e.key);
+        break;
+    }
   }
 }
 
-struct Window {
-  SDL_Window* window = nullptr;
-  SDL_GLContext context = nullptr;
-  ~Window() {
-    if (context) SDL_GL_DeleteContext(context);
-    if (window) SDL_DestroyWindow(window);
-    SDL_Quit();
+void DesktopGame::poll_events() {
+  SDL_Event ev;
+  // A held window sleeps in the event queue instead of spinning.
+  bool got =
+      held_ && !scripted_ ? SDL_WaitEventTimeout(&ev, kHeldWaitMs) != 0 : SDL_PollEvent(&ev) != 0;
+  for (; got; got = SDL_PollEvent(&ev) != 0) {
+    if (ev.type == SDL_QUIT) {
+      running_ = false;
+      return;
+    }
+    if (ev.type == SDL_WINDOWEVENT) window_event(ev.window);
+    // An unfocused window's input is not the player's; the click that brings the
+    // window back reaches the game after its focus event.
+    if (!held_ || ev.type == SDL_WINDOWEVENT || ev.type == SDL_CONTROLLERDEVICEADDED ||
+        ev.type == SDL_CONTROLLERDEVICEREMOVED)
+      input_.handle(ev, actions_);
   }
-};
+}
+
+// ---- holding -----------------------------------------------------------------
+
+void DesktopGame::window_event(const SDL_WindowEvent& e) {
+  if (window_.on_event(e)) hold(window_.holding());
+}
+
+// While held no frame runs, so no timer, routine or physics step moves, and the
+// sound is paused; nothing of the game is called. On return it goes on where it was.
+void DesktopGame::hold(bool held) {
+  if (held == held_) return;
+  held_ = held;
+  audio_.hold(held);
+  if (held) input_.forget_held();
+  last_ = SDL_GetPerformanceCounter();  // the time away is not a frame
+  eng_->log().write(std::string(held ? "window: holding the game" : "window: resuming the game") +
+                    ", sound " + (audio_.silent() ? "paused" : "playing"));
+}
+
+// ---- the frame ---------------------------------------------------------------
+
+void DesktopGame::step() {
+  int w = 1, h = 1;
+  window_.drawable(&w, &h);
+  // Holding the pointer on an on-screen pad drives, as a finger would.
+  std::string icon;
+  if (input_.pointer_held() && eng_->scene() && !ui_->interstitial_up())
+    if (auto* im = dynamic_cast<Image*>(
+            ui_->widget_at(*eng_->scene(), input_.pointer_x(), input_.pointer_y(), w, h)))
+      icon = im->icon;
+  input_.set_touch_icon(icon);
+  eng_->input() = input_.vehicle();
+  ui_->set_pointer(input_.pointer_x(), input_.pointer_y(), input_.pointer_held());
+
+  // Scripted runs step a fixed 1/60 s so their pictures do not depend on speed.
+  const Uint64 now = SDL_GetPerformanceCounter();
+  double dt = static_cast<double>(now - last_) / ticks_;
+  last_ = now;
+  if (scripted_) dt = kScriptedFrame;
+  dt = std::clamp(dt, 0.0, kMaxFrame);
+  clock_ += dt;
+  eng_->frame(dt);
+  if (eng_->device().quit_requested()) running_ = false;
+  audio_.update(eng_->scene(), *eng_);
+}
+
+void DesktopGame::draw(int w, int h) {
+  if (window_.portrait()) {
+    ui_->draw_notice("Turn the window wider than it is tall to play", w, h);
+    return;
+  }
+  if (Scene* s = eng_->scene()) {
+    renderer_->render(*s, w, h, ui_->hides_view(*s, w, h));
+    ui_->draw(*s, eng_->ads(), w, h, clock_);
+  }
+}
+
+// ---- screenshots ---------------------------------------------------------------
+
+bool DesktopGame::screenshot() {
+  int w = 1, h = 1;
+  window_.drawable(&w, &h);
+  if (!write_screenshot(options_.screenshot, w, h)) {
+    std::fprintf(stderr, "kerbside: cannot write %s\n", options_.screenshot.c_str());
+    return false;
+  }
+  return true;
+}
+
+// Vsync accepted is not vsync kept: a minimised or hidden window, an offscreen
+// surface or a driver set to ignore it return from the swap at once, and the loop
+// would spin a core. A floor well under any display's refresh catches that.
+void DesktopGame::pace() {
+  if (scripted_) return;
+  const double least = window_.vsync() && !window_.unseen() ? kVsyncFloor : kPacedFrame;
+  const double spent = static_cast<double>(SDL_GetPerformanceCounter() - last_) / ticks_;
+  if (spent < least) SDL_Delay(static_cast<Uint32>((least - spent) * 1000.0));
+}
+
+int DesktopGame::run() {
+  try {
+    if (!start()) return 1;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "kerbside: %s\n", e.what());
+    return 1;
+  }
+  int exit_code = 0;
+  bool shot_taken = false;
+  for (long frame = 0; running_; ++frame) {
+    apply_script(frame);
+    poll_events();
+    if (!running_) break;
+    // A portrait window is refused as the game's screen: the game waits, as unfocused.
+    if (!held_ && !window_.portrait()) step();
+    int w = 1, h = 1;
+    window_.drawable(&w, &h);
+    if (!held_ || scripted_) draw(w, h);
+    if (scripted_ && frame + 1 >= options_.frames) {
+      running_ = false;
+      if (!options_.screenshot.empty()) {
+        shot_taken = true;
+        if (!screenshot()) exit_code = 1;
+      }
+    }
+    if (!held_ || scripted_) window_.swap();
+    pace();
+  }
+  // The game quit before the last frame: picture what it left on screen.
+  if (!options_.screenshot.empty() && !shot_taken && eng_->scene()) {
+    int w = 1, h = 1;
+    window_.drawable(&w, &h);
+    draw(w, h);
+    if (!screenshot()) exit_code = 1;
+  }
+  if (!scripted_) window_.placement().remember(eng_->settings());
+  if (options_.on_exit) options_.on_exit(*eng_);
+  device_->pad = nullptr;
+  return exit_code;
+}
 
 }  // namespace
 
 int run_desktop(const DesktopOptions& options) {
-  // The game decides about screen sleep (set_sleep_timeout); until it does, the
-  // system's own timeout holds.
-  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "0");
-  Window win;
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+  SdlLibrary sdl;
+  if (!sdl.ok) {
     std::fprintf(stderr, "kerbside: cannot start SDL: %s\n", SDL_GetError());
     return 1;
   }
-  // Gamepads are a bonus: without them the keyboard and the mouse still play.
-  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
-    std::fprintf(stderr, "kerbside: no gamepads (%s)\n", SDL_GetError());
-  const int want_w = std::max(160, options.width), want_h = std::max(120, options.height);
-  // OpenGL ES 3.0 first (the phone profile); where the driver offers no ES 3, a
-  // desktop 3.3 core context runs the same shaders. SDL picks the GL library for a
-  // window when it is made, so each attempt makes its own window.
-  struct Profile {
-    int mask, major, minor;
-  };
-  const Profile profiles[] = {{SDL_GL_CONTEXT_PROFILE_ES, 3, 0},
-                              {SDL_GL_CONTEXT_PROFILE_CORE, 3, 3}};
-  std::string gl_error;
-  for (const Profile& p : profiles) {
-    SDL_GL_ResetAttributes();
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, p.mask);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, p.major);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, p.minor);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    win.window =
-        SDL_CreateWindow("Kerbside", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, want_w, want_h,
-                         SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (!win.window) {
-      gl_error = std::string("cannot open a window: ") + SDL_GetError();
-      continue;
-    }
-    win.context = SDL_GL_CreateContext(win.window);
-    if (!win.context) {
-      SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
-      win.context = SDL_GL_CreateContext(win.window);
-    }
-    if (win.context) break;
-    gl_error =
-        std::string("cannot create an OpenGL ES 3.0 or OpenGL 3.3 context: ") + SDL_GetError();
-    SDL_DestroyWindow(win.window);
-    win.window = nullptr;
-  }
-  if (!win.context) {
-    std::fprintf(stderr, "kerbside: %s\n", gl_error.c_str());
+  // With no display SDL may fall back to drawing off screen, and the game would run
+  // unseen until killed. Only a test or picture run (or an explicit driver) wants that.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const std::string chosen = driver ? driver : "";
+  if (options.frames <= 0 && !SDL_getenv("SDL_VIDEODRIVER") &&
+      (chosen == "offscreen" || chosen == "dummy")) {
+    std::fprintf(stderr,
+                 "kerbside: no display to open a window on; play headless with "
+                 "\"kerbside --headless --scene MM\"\n");
     return 1;
   }
-  SDL_GL_MakeCurrent(win.window, win.context);
-  const bool scripted = options.frames > 0;
-  // Without vsync ("not supported" on some X servers) the loop paces itself.
-  const bool vsync = !scripted && SDL_GL_SetSwapInterval(1) == 0;
-  if (scripted) SDL_GL_SetSwapInterval(0);
-
-  std::vector<ScriptEvent> script;
-  if (!options.script.empty()) {
-    std::string error;
-    if (!load_script(options.script, &script, &error)) {
-      std::fprintf(stderr, "kerbside: %s\n", error.c_str());
-      return 2;
-    }
-  }
-
-  int exit_code = 0;
-  {
-    GlRenderer renderer;
-    UiRenderer ui;
-    std::string error;
-    if (!renderer.init(&error) || !ui.init(kFont, &error)) {
-      std::fprintf(stderr, "kerbside: %s\n", error.c_str());
-      return 1;
-    }
-
-    DesktopAudio audio;
-    if (!audio.open()) std::fprintf(stderr, "kerbside: no sound (%s)\n", SDL_GetError());
-
-    // The device reports refused links here: the engine's own log does not exist
-    // before the engine, and the device is one of its parts.
-    Log device_log;
-    device_log.set_echo(true);
-    std::unique_ptr<Engine> eng;
-    SdlDevice* device = nullptr;
-    try {
-      EngineParts parts;
-      std::string moved_aside;
-      parts.settings = open_sqlite_settings(
-          options.data_dir.empty() ? default_data_dir() : options.data_dir, &moved_aside);
-      parts.content_dir = options.content_dir.empty() ? default_content_dir() : options.content_dir;
-      auto dev = std::make_unique<SdlDevice>(device_log);
-      device = dev.get();
-      parts.device = std::move(dev);
-      eng = std::make_unique<Engine>(std::move(parts));
-      eng->log().set_echo(true);
-      if (!moved_aside.empty()) {
-        const std::string line = "settings file was damaged; kept it as " + moved_aside +
-                                 " and started with fresh settings";
-        eng->log().write(line);
-      }
-      eng->set_physics(make_bullet_world(*eng));
-      if (options.scene.empty())
-        eng->load_scene_now(0);
-      else
-        eng->load_scene_now(options.scene);
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "kerbside: %s\n", e.what());
-      return 1;
-    }
-
-    Controls controls;
-    SDL_GameController* pad = nullptr;
-    bool mouse_held = false;
-    int mouse_x = -1, mouse_y = -1;
-    std::size_t next_event = 0;
-    double clock = 0.0;
-    Uint64 last = SDL_GetPerformanceCounter();
-    const double ticks = static_cast<double>(SDL_GetPerformanceFrequency());
-    bool running = true, shot_taken = false;
-
-    auto drawable = [&](int* w, int* h) {
-      SDL_GL_GetDrawableSize(win.window, w, h);
-      *w = std::max(1, *w);
-      *h = std::max(1, *h);
-    };
-    // Window points to drawable pixels (they differ on high-density screens).
-    auto to_pixels = [&](int x, int y, int* px, int* py) {
-      int ww = 1, wh = 1, dw = 1, dh = 1;
-      SDL_GetWindowSize(win.window, &ww, &wh);
-      drawable(&dw, &dh);
-      *px = x * dw / std::max(1, ww);
-      *py = y * dh / std::max(1, wh);
-    };
-    auto click = [&](int px, int py) {
-      int w = 1, h = 1;
-      drawable(&w, &h);
-      if (ui.ad_click(px, py, w, h)) return;
-      if (Scene* s = eng->scene())
-        if (Button* b = ui.button_at(*s, px, py, w, h)) b->press();
-    };
-    auto key = [&](const std::string& name) {
-      if (ui.ad_key(name)) return;
-      if (Scene* s = eng->scene())
-        if (Button* b = ui.button_for_key(*s, name)) b->press();
-    };
-
-    for (long frame = 0; running; ++frame) {
-      // Scripted events for this frame.
-      for (; next_event < script.size() && script[next_event].frame <= frame; ++next_event) {
-        const ScriptEvent& e = script[next_event];
-        // A canvas point in a w × h area (the canvas is centred and scaled to fit).
-        auto from_canvas = [&](int w, int h, int* x, int* y) {
-          const float scale =
-              std::min(static_cast<float>(w) / 1280.0f, static_cast<float>(h) / 720.0f);
-          *x = static_cast<int>((static_cast<float>(w) - 1280.0f * scale) * 0.5f + e.x * scale);
-          *y = static_cast<int>((static_cast<float>(h) - 720.0f * scale) * 0.5f + e.y * scale);
-        };
-        if (e.kind == ScriptEvent::Kind::click) {
-          int w = 1, h = 1, x = 0, y = 0;
-          drawable(&w, &h);
-          from_canvas(w, h, &x, &y);
-          click(x, y);
-        } else if (e.kind == ScriptEvent::Kind::tap) {
-          // Through the event queue, as SDL turns a finger into mouse events.
-          int w = 1, h = 1, x = 0, y = 0;
-          SDL_GetWindowSize(win.window, &w, &h);
-          from_canvas(w, h, &x, &y);
-          for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
-            SDL_Event tap{};
-            tap.button.type = type;
-            tap.button.windowID = SDL_GetWindowID(win.window);
-            tap.button.which = SDL_TOUCH_MOUSEID;
-            tap.button.button = SDL_BUTTON_LEFT;
-            tap.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-            tap.button.clicks = 1;
-            tap.button.x = x;
-            tap.button.y = y;
-            SDL_PushEvent(&tap);
-          }
-        } else if (e.kind == ScriptEvent::Kind::key) {
-          key(e.key);
-        } else if (e.kind == ScriptEvent::Kind::down) {
-          if (controls.held.insert(e.key).second) key(e.key);
-        } else {
-          controls.held.erase(e.key);
-        }
-      }
-
-      SDL_Event ev;
-      while (SDL_PollEvent(&ev)) {
-        switch (ev.type) {
-          case SDL_QUIT:
-            running = false;
-            break;
-          case SDL_MOUSEBUTTONDOWN:
-            if (ev.button.button == SDL_BUTTON_LEFT) {
-              to_pixels(ev.button.x, ev.button.y, &mouse_x, &mouse_y);
-              mouse_held = true;
-              click(mouse_x, mouse_y);
-            }
-            break;
-          case SDL_MOUSEBUTTONUP:
-            if (ev.button.button == SDL_BUTTON_LEFT) mouse_held = false;
-            break;
-          case SDL_MOUSEMOTION:
-            to_pixels(ev.motion.x, ev.motion.y, &mouse_x, &mouse_y);
-            break;
-          case SDL_WINDOWEVENT:
-            if (ev.window.event == SDL_WINDOWEVENT_LEAVE) mouse_x = mouse_y = -1;
-            break;
-          case SDL_KEYDOWN:
-            if (!ev.key.repeat) {
-              const std::string name = key_name(ev.key.keysym.sym);
-              controls.held.insert(name);
-              key(name);
-            }
-            break;
-          case SDL_KEYUP:
-            controls.held.erase(key_name(ev.key.keysym.sym));
-            break;
-          case SDL_CONTROLLERDEVICEADDED:
-            if (!pad) {
-              pad = SDL_GameControllerOpen(ev.cdevice.which);
-              device->pad = pad;
-            }
-            break;
-          case SDL_CONTROLLERDEVICEREMOVED:
-            if (pad &&
-                ev.cdevice.which == SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad))) {
-              SDL_GameControllerClose(pad);
-              pad = nullptr;
-              device->pad = nullptr;
-              controls.stick_x = controls.trigger_left = controls.trigger_right = 0.0f;
-              controls.pad_brake = false;
-            }
-            break;
-          case SDL_CONTROLLERBUTTONDOWN:
-            if (ev.cbutton.button == SDL_CONTROLLER_BUTTON_X) controls.pad_brake = true;
-            if (const char* k = pad_key(ev.cbutton.button)) key(k);
-            break;
-          case SDL_CONTROLLERBUTTONUP:
-            if (ev.cbutton.button == SDL_CONTROLLER_BUTTON_X) controls.pad_brake = false;
-            break;
-          case SDL_CONTROLLERAXISMOTION: {
-            const float v = static_cast<float>(ev.caxis.value) / 32767.0f;
-            if (ev.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX)
-              controls.stick_x = std::clamp(v, -1.0f, 1.0f);
-            if (ev.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT)
-              controls.trigger_right = std::clamp(v, 0.0f, 1.0f);
-            if (ev.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT)
-              controls.trigger_left = std::clamp(v, 0.0f, 1.0f);
-            break;
-          }
-          default:
-            break;
-        }
-      }
-      if (!running) break;
-
-      int w = 1, h = 1;
-      drawable(&w, &h);
-      // Holding the pointer on an on-screen pad drives, as a finger would.
-      controls.touch_icon.clear();
-      if (mouse_held && eng->scene() && !ui.interstitial_up())
-        if (auto* im = dynamic_cast<Image*>(ui.widget_at(*eng->scene(), mouse_x, mouse_y, w, h)))
-          controls.touch_icon = im->icon;
-      eng->input() = controls.input();
-      ui.set_pointer(mouse_x, mouse_y, mouse_held);
-
-      // Scripted runs step a fixed 1/60 s so their pictures do not depend on speed.
-      const Uint64 now = SDL_GetPerformanceCounter();
-      double dt = static_cast<double>(now - last) / ticks;
-      last = now;
-      if (scripted) dt = kScriptedFrame;
-      dt = std::clamp(dt, 0.0, kMaxFrame);
-      clock += dt;
-      eng->frame(dt);
-      if (eng->device().quit_requested()) break;
-      audio.update(eng->scene(), *eng);
-
-      if (Scene* s = eng->scene()) {
-        renderer.render(*s, w, h, ui.hides_view(*s, w, h));
-        ui.draw(*s, eng->ads(), w, h, clock);
-      }
-      if (scripted && frame + 1 >= options.frames) {
-        running = false;
-        if (!options.screenshot.empty()) {
-          shot_taken = true;
-          if (!write_screenshot(options.screenshot, w, h)) {
-            std::fprintf(stderr, "kerbside: cannot write %s\n", options.screenshot.c_str());
-            exit_code = 1;
-          }
-        }
-      }
-      SDL_GL_SwapWindow(win.window);
-      // Vsync accepted is not vsync kept: a minimised or hidden window, an offscreen
-      // surface or a driver set to ignore it return from the swap at once, and the
-      // loop would spin a core. A floor well under any display's refresh catches that.
-      if (!scripted) {
-        const bool unseen =
-            (SDL_GetWindowFlags(win.window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
-        const double least = vsync && !unseen ? kVsyncFloor : kPacedFrame;
-        const double spent = static_cast<double>(SDL_GetPerformanceCounter() - last) / ticks;
-        if (spent < least) SDL_Delay(static_cast<Uint32>((least - spent) * 1000.0));
-      }
-    }
-    // The game quit before the last frame: picture what it left on screen.
-    if (!options.screenshot.empty() && !shot_taken && eng->scene()) {
-      int w = 1, h = 1;
-      drawable(&w, &h);
-      renderer.render(*eng->scene(), w, h, ui.hides_view(*eng->scene(), w, h));
-      ui.draw(*eng->scene(), eng->ads(), w, h, clock);
-      if (!write_screenshot(options.screenshot, w, h)) exit_code = 1;
-    }
-    if (pad) SDL_GameControllerClose(pad);
-    device->pad = nullptr;
-    eng.reset();  // components end before the sound and the window go
-  }
-  return exit_code;
+  DesktopGame game(options);
+  return game.run();
 }
 
 }  // namespace engine

@@ -1,9 +1,12 @@
 #pragma once
 // The desktop game: an SDL2 window with a GLES 3 context, real-time frames,
 // keyboard/mouse/gamepad input, sound, links opened without a shell.
+#include <functional>
 #include <string>
 
 namespace engine {
+
+class Engine;
 
 struct DesktopOptions {
   std::string scene;        // empty: the first scene of the build list
@@ -12,8 +15,11 @@ struct DesktopOptions {
   int width = 1280;
   int height = 720;
   long frames = 0;  // > 0: stop after this many frames of a fixed 1/60 s (tests, screenshots)
-  std::string screenshot;  // with frames: write the last frame here as PNG
-  std::string script;      // a file of "FRAME click X Y" / "FRAME key NAME" lines, for tests
+  std::string screenshot;   // with frames: write the last frame here as PNG
+  std::string script;       // a file of "FRAME click X Y" / "FRAME key NAME" lines, for tests
+  bool size_given = false;  // false: the window opens at its remembered size, else this one
+  // After the last frame, while the game is still there (the command line reports).
+  std::function<void(Engine&)> on_exit;
 };
 
 // Returns the process exit code.

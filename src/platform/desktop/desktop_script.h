@@ -5,6 +5,8 @@
 //   FRAME key NAME      a key press (SDL key name: Return, Escape, Left, W, …)
 //   FRAME down NAME     a key held from this frame …
 //   FRAME up NAME       … until this one
+//   FRAME blur          the window loses the focus (as when the player switches away)
+//   FRAME focus         … and gets it back
 // FRAME counts from 0 (the first frame); events apply before that frame runs.
 // Blank lines and lines starting with # are skipped.
 #include <string>
@@ -13,7 +15,7 @@
 namespace engine {
 
 struct ScriptEvent {
-  enum class Kind { click, tap, key, down, up };
+  enum class Kind { click, tap, key, down, up, blur, focus };
   long frame = 0;
   Kind kind = Kind::key;
   float x = 0.0f, y = 0.0f;

@@ -5,7 +5,13 @@ namespace engine {
 void Rigidbody::describe(TypeBuilder<Rigidbody>& t) {
   t.field("kinematic", &Rigidbody::kinematic)
       .field("mass", &Rigidbody::mass)
-      .field("vehicle", &Rigidbody::vehicle);
+      .field("vehicle", &Rigidbody::vehicle)
+      .field("friction", &Rigidbody::friction)
+      .field("restitution", &Rigidbody::restitution)
+      .check([](Rigidbody& r, LoadContext& ctx) {
+        if (r.friction < 0.0f || r.restitution < 0.0f || r.restitution > 1.0f)
+          ctx.fail("friction must not be below 0, restitution must be 0 to 1");
+      });
 }
 KERB_COMPONENT(Rigidbody)
 

@@ -14,7 +14,11 @@ class Rigidbody : public Component {
   // A kinematic body is held where it is: physics no longer moves it.
   bool kinematic = false;
   float mass = 1.0f;
-  bool vehicle = false;  // drives as a raycast vehicle (player input)
+  bool vehicle = false;  // drives as a raycast vehicle (tuning: a Vehicle beside it)
+  // Surface of the body's colliders: Bullet multiplies the two sides' friction,
+  // so two surfaces of 0.5 grip at 0.25; restitution 0 does not bounce.
+  float friction = 0.5f;
+  float restitution = 0.0f;
   glm::vec3 velocity{0.0f};
 };
 
@@ -24,7 +28,7 @@ class Collider : public Component {
   std::string shape = "box";  // "box", "sphere", "cylinder"
   glm::vec3 size{1.0f};       // full extents (box), diameter in x (sphere, cylinder)
   glm::vec3 center{0.0f};
-  bool trigger = false;       // a volume: reports overlaps, does not push back
+  bool trigger = false;  // a volume: reports overlaps, does not push back
 };
 
 }  // namespace engine

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/render/material.h"
+#include "platform/core/material.h"
 
 namespace engine {
 

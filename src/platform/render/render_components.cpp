@@ -5,12 +5,6 @@
 
 namespace engine {
 
-bool known_texture_pattern(const std::string& pattern) {
-  for (const char* p : {"asphalt", "grass", "checker", "stripes", "tiles", "sand", "concrete", "noise"})
-    if (pattern == p) return true;
-  return false;
-}
-
 Material& Renderer::current_material() {
   if (own_) return *own_;
   if (!material) material = &scene().add_material("default");

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "platform/core/component.h"
+#include "platform/core/material.h"
 #include "platform/core/registry.h"
-#include "platform/render/material.h"
 
 namespace engine {
 

@@ -1,17 +1,62 @@
 #include "platform/ui/ui.h"
 
+#include <algorithm>
+
 #include "platform/core/engine.h"
 
 namespace engine {
 
 namespace {
+
+struct AnchorName {
+  const char* name;
+  Anchor anchor;
+};
+constexpr AnchorName kAnchors[] = {
+    {"centre", Anchor::centre},       {"center", Anchor::centre},
+    {"top-left", Anchor::top_left},   {"top", Anchor::top},
+    {"top-right", Anchor::top_right}, {"left", Anchor::left},
+    {"right", Anchor::right},         {"bottom-left", Anchor::bottom_left},
+    {"bottom", Anchor::bottom},       {"bottom-right", Anchor::bottom_right}};
+
 template <class T>
 void widget_fields(TypeBuilder<T>& t) {
-  t.field("rect", &T::rect).field("color", &T::color);
+  t.field("rect", &T::rect)
+      .field("color", &T::color)
+      .field("fade_after", &T::fade_after)
+      .field("fade_time", &T::fade_time)
+      .field("anchor", &T::anchor_name)
+      .check([](T& w, LoadContext& ctx) {
+        // A misspelt anchor fails the load instead of sitting silently in the middle.
+        if (w.anchor_name.empty()) return;
+        for (const AnchorName& a : kAnchors)
+          if (w.anchor_name == a.name) {
+            w.anchor = a.anchor;
+            return;
+          }
+        ctx.fail("anchor \"" + w.anchor_name +
+                 "\" is none of centre, top-left, top, top-right, left, right, bottom-left, "
+                 "bottom, bottom-right");
+      });
 }
+
 }  // namespace
 
-void Panel::describe(TypeBuilder<Panel>& t) { widget_fields(t); }
+void Widget::on_enable() {
+  shown_since = engine().time().now();
+}
+
+float Widget::fade_opacity(double now) const {
+  if (fade_after <= 0.0f) return 1.0f;
+  const double into = now - shown_since - static_cast<double>(fade_after);
+  if (into <= 0.0) return 1.0f;
+  if (fade_time <= 0.0f) return 0.0f;
+  return static_cast<float>(std::max(0.0, 1.0 - into / static_cast<double>(fade_time)));
+}
+
+void Panel::describe(TypeBuilder<Panel>& t) {
+  widget_fields(t);
+}
 KERB_COMPONENT(Panel)
 
 void Text::describe(TypeBuilder<Text>& t) {

@@ -12,10 +12,35 @@ namespace engine {
 
 struct OpInfo;
 
+// Which edges of the window a widget keeps its canvas distance from; `inherit`
+// takes the anchor of the widget above it (the canvas centre at the top).
+enum class Anchor {
+  inherit,
+  centre,
+  top_left,
+  top,
+  top_right,
+  left,
+  right,
+  bottom_left,
+  bottom,
+  bottom_right
+};
+
 class Widget : public Component {
  public:
   glm::vec4 rect{0.0f, 0.0f, 1280.0f, 720.0f};  // x, y, w, h
   glm::vec4 color{0.0f, 0.0f, 0.0f, 0.0f};      // fill; alpha 0 draws nothing
+  Anchor anchor = Anchor::inherit;              // from "anchor": "top-left", "bottom", …
+  std::string anchor_name;
+  // A hint shown for `fade_after` seconds of game time, then faded out over
+  // `fade_time`; 0 keeps it. Only the look fades: the object stays active.
+  float fade_after = 0.0f;
+  float fade_time = 0.8f;
+  double shown_since = 0.0;  // the scaled clock when the widget last came on
+
+  void on_enable() override;
+  float fade_opacity(double now) const;
 };
 
 // A screen of the interface; its children are drawn on it.
@@ -45,9 +70,9 @@ class Button : public Widget {
   static void describe(TypeBuilder<Button>& t);
   void press();  // runs the bound operation, if the button is live
   std::string label;
-  std::string key;         // a keyboard shortcut, e.g. "Escape"
+  std::string key;  // a keyboard shortcut, e.g. "Escape"
   GameObject* target = nullptr;
-  std::string call;        // "Type.Operation"
+  std::string call;  // "Type.Operation"
 
  private:
   Component* bound_ = nullptr;

@@ -12,17 +12,18 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/engine.h"
 #include "platform/core/game_object.h"
 #include "platform/core/scene.h"
 #include "platform/render/gl_program.h"
 #include "platform/services/ads.h"
 #include "platform/ui/ui.h"
+#include "platform/ui/ui_layout.h"
 
 namespace engine {
 
 namespace {
 
-constexpr float kCanvasW = 1280.0f, kCanvasH = 720.0f;
 constexpr double kInterstitialMax = 5.0;    // seconds the house interstitial stays at most
 constexpr double kInterstitialGrace = 1.0;  // before this, only the × closes it
 
@@ -94,31 +95,7 @@ struct UiVertex {
   float p0, p1, p2, p3;
 };
 
-struct Rect {
-  float x = 0, y = 0, w = 0, h = 0;
-  bool contains(float px, float py) const { return px >= x && py >= y && px < x + w && py < y + h; }
-  float cx() const { return x + w * 0.5f; }
-  float cy() const { return y + h * 0.5f; }
-};
-
-// Canvas to window: one uniform scale, the canvas centred; a widget that covers the
-// whole canvas covers the whole window, so screens have no bars at odd sizes.
-struct Mapping {
-  float scale = 1.0f, ox = 0.0f, oy = 0.0f;
-  int width = 1280, height = 720;
-  Mapping() = default;
-  Mapping(int w, int h) : width(w), height(h) {
-    scale = std::min(static_cast<float>(w) / kCanvasW, static_cast<float>(h) / kCanvasH);
-    ox = (static_cast<float>(w) - kCanvasW * scale) * 0.5f;
-    oy = (static_cast<float>(h) - kCanvasH * scale) * 0.5f;
-  }
-  Rect map(const glm::vec4& r) const {
-    if (r.x <= 0.0f && r.y <= 0.0f && r.x + r.z >= kCanvasW && r.y + r.w >= kCanvasH)
-      return {0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height)};
-    return {ox + r.x * scale, oy + r.y * scale, r.z * scale, r.w * scale};
-  }
-  Rect map(float x, float y, float w, float h) const { return map(glm::vec4(x, y, w, h)); }
-};
+using Rect = ScreenRect;
 
 // UTF-8 to code points; a broken byte becomes '?'.
 std::vector<std::uint32_t> decode_utf8(const std::string& s) {
@@ -215,15 +192,6 @@ glm::vec4 lighten(const glm::vec4& c, float t) {
   return {c.r + (1.0f - c.r) * t, c.g + (1.0f - c.g) * t, c.b + (1.0f - c.b) * t, c.a};
 }
 
-bool same_key(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
 }  // namespace
 
 struct UiRenderer::Impl {
@@ -236,7 +204,9 @@ struct UiRenderer::Impl {
   enum class Mode { flat, shape, text };
   Mode batch_mode = Mode::flat;
   GLuint batch_texture = 0;
-  Mapping mapping;
+  Layout mapping;
+  std::vector<PlacedWidget> placed;
+  float alpha = 1.0f;  // the fade of the widget being drawn
 
   // Pointer, for hover and pressed looks.
   int pointer_x = -1, pointer_y = -1;
@@ -255,6 +225,30 @@ struct UiRenderer::Impl {
     if (shape_program) glDeleteProgram(shape_program);
     if (flat_program) glDeleteProgram(flat_program);
     if (text_program) glDeleteProgram(text_program);
+  }
+
+  // ---- a frame of drawing --------------------------------------------------------
+  void begin(int width, int height) {
+    glViewport(0, 0, width, height);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(text_program);
+    glUniform2f(text_screen, static_cast<float>(width), static_cast<float>(height));
+    glUniform1i(text_font, 0);
+    glUseProgram(flat_program);
+    glUniform2f(flat_screen, static_cast<float>(width), static_cast<float>(height));
+    glUseProgram(shape_program);
+    glUniform2f(shape_screen, static_cast<float>(width), static_cast<float>(height));
+    glActiveTexture(GL_TEXTURE0);
+    glBindVertexArray(vao);
+  }
+  void end() {
+    flush();
+    glBindVertexArray(0);
+    glUseProgram(0);
+    glDisable(GL_BLEND);
   }
 
   // ---- batching ---------------------------------------------------------------
@@ -278,7 +272,8 @@ struct UiRenderer::Impl {
     batch.clear();
   }
   void push_quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
-                 const glm::vec4& c, const glm::vec4& p) {
+                 const glm::vec4& color, const glm::vec4& p) {
+    const glm::vec4 c{color.r, color.g, color.b, color.a * alpha};
     const UiVertex a{x0, y0, u0, v0, c.r, c.g, c.b, c.a, p.x, p.y, p.z, p.w};
     const UiVertex b{x1, y0, u1, v0, c.r, c.g, c.b, c.a, p.x, p.y, p.z, p.w};
     const UiVertex d{x1, y1, u1, v1, c.r, c.g, c.b, c.a, p.x, p.y, p.z, p.w};
@@ -335,7 +330,7 @@ struct UiRenderer::Impl {
     use(Mode::flat);
     const glm::vec4 p{0, 0, 0, 3.0f};
     for (const glm::vec2& v : {a, b, d})
-      batch.push_back({v.x, v.y, 0, 0, c.r, c.g, c.b, c.a, p.x, p.y, p.z, p.w});
+      batch.push_back({v.x, v.y, 0, 0, c.r, c.g, c.b, c.a * alpha, p.x, p.y, p.z, p.w});
   }
 
   // ---- text -------------------------------------------------------------------
@@ -568,69 +563,39 @@ struct UiRenderer::Impl {
   }
 
   // ---- widgets ----------------------------------------------------------------
-  template <class F>
-  void each_widget(GameObject& o, F& f) {
-    for (auto& c : o.components())
-      if (auto* w = dynamic_cast<Widget*>(c.get()); w && w->enabled()) f(*w);
-    for (auto& child : o.children())
-      if (child->active_self()) each_widget(*child, f);
+  void place(Scene& scene, int width, int height) {
+    mapping = Layout(width, height);
+    place_widgets(scene, mapping, scene_now(scene), &placed);
   }
-  template <class F>
-  void each_widget(Scene& scene, F&& f) {
-    for (auto& top : scene.root().children())
-      if (top->active_self()) each_widget(*top, f);
-  }
-
-  // The last active widget whose fill is opaque and covers the whole window.
-  Widget* last_cover(Scene& scene) {
-    Widget* cover = nullptr;
-    const Rect all{0, 0, static_cast<float>(mapping.width), static_cast<float>(mapping.height)};
-    each_widget(scene, [&](Widget& w) {
-      if (w.color.a < 0.999f || dynamic_cast<Button*>(&w)) return;
-      const Rect r = mapping.map(w.rect);
-      if (r.x <= all.x && r.y <= all.y && r.x + r.w >= all.w && r.y + r.h >= all.h) cover = &w;
-    });
-    return cover;
-  }
-
-  static bool takes_clicks(const Widget& w) {
-    return w.color.a > 0.0f || dynamic_cast<const Button*>(&w) || dynamic_cast<const Image*>(&w);
-  }
-
-  Widget* hit(Scene& scene, float x, float y) {
-    Widget* top = nullptr;
-    each_widget(scene, [&](Widget& w) {
-      if (takes_clicks(w) && mapping.map(w.rect).contains(x, y)) top = &w;
-    });
-    return top;
-  }
+  static double scene_now(Scene& scene);
 
   void draw_button(Button& b, const Rect& r, Button* hovered) {
     glm::vec4 fill = b.color.a > 0.0f ? b.color : glm::vec4(0.23f, 0.35f, 0.47f, 1.0f);
     if (&b == hovered) fill = pointer_down ? shade(fill, 0.82f) : lighten(fill, 0.12f);
     const float radius = std::min(r.w, r.h) * 0.16f;
-    const float drop = std::max(1.0f, 4.0f * mapping.scale);
+    const float drop = std::max(1.0f, 4.0f * mapping.scale());
     rect({r.x, r.y + drop, r.w, r.h}, glm::vec4(0, 0, 0, 0.30f * fill.a), radius);
     rect(r, fill, radius);
     // A lighter top edge reads as a raised key.
-    rect({r.x + radius * 0.5f, r.y + 1.0f, r.w - radius, std::max(1.0f, 2.0f * mapping.scale)},
+    rect({r.x + radius * 0.5f, r.y + 1.0f, r.w - radius, std::max(1.0f, 2.0f * mapping.scale())},
          glm::vec4(1, 1, 1, 0.18f * fill.a), 1.0f);
     const glm::vec4 ink = luminance(fill) > 0.7f && fill.a > 0.5f ? glm::vec4(0.08f, 0.08f, 0.1f, 1)
                                                                   : glm::vec4(1.0f);
     const float pad = std::max(2.0f, std::min(r.w, r.h) * 0.10f);
-    const float px = std::clamp(r.h * 0.36f, 10.0f * mapping.scale, 40.0f * mapping.scale);
+    const float px = std::clamp(r.h * 0.36f, 10.0f * mapping.scale(), 40.0f * mapping.scale());
     text(b.label, {r.x + pad, r.y + pad * 0.5f, r.w - pad * 2.0f, r.h - pad}, px, ink, "center",
          true);
   }
 
-  void draw_widget(Widget& w, Button* hovered) {
-    const Rect r = mapping.map(w.rect);
+  void draw_widget(const PlacedWidget& p, Button* hovered) {
+    Widget& w = *p.widget;
+    const Rect& r = p.rect;
     if (auto* b = dynamic_cast<Button*>(&w)) {
       draw_button(*b, r, hovered);
     } else if (auto* t = dynamic_cast<Text*>(&w)) {
       rect(r, w.color);  // square, so captions laid side by side read as one bar
-      const float pad = t->align == "center" ? 0.0f : 8.0f * mapping.scale;
-      text(t->text, {r.x + pad, r.y, r.w - pad * 2.0f, r.h}, t->font_size * mapping.scale,
+      const float pad = t->align == "center" ? 0.0f : 8.0f * mapping.scale();
+      text(t->text, {r.x + pad, r.y, r.w - pad * 2.0f, r.h}, t->font_size * mapping.scale(),
            t->text_color, t->align, false);
     } else if (auto* im = dynamic_cast<Image*>(&w)) {
       rect(r, w.color, std::min(r.w, r.h) * 0.14f);
@@ -649,20 +614,20 @@ struct UiRenderer::Impl {
   // ---- house ads --------------------------------------------------------------
   // Banner slots sit in the window's corners, sized like the canvas.
   Rect banner_rect(int slot) const {
-    const float k = mapping.scale, w = static_cast<float>(mapping.width),
-                h = static_cast<float>(mapping.height);
+    const float k = mapping.scale(), w = static_cast<float>(mapping.width()),
+                h = static_cast<float>(mapping.height());
     if (slot == 0) return {0.0f, 0.0f, 320.0f * k, 50.0f * k};
     if (slot == 1) return {w - 320.0f * k, 0.0f, 320.0f * k, 50.0f * k};
     return {0.0f, h - 250.0f * k, 300.0f * k, 250.0f * k};
   }
   Rect close_rect() const {
-    const float s = 56.0f * mapping.scale;
-    return {static_cast<float>(mapping.width) - s - 16.0f * mapping.scale, 16.0f * mapping.scale, s,
-            s};
+    const float s = 56.0f * mapping.scale();
+    return {static_cast<float>(mapping.width()) - s - 16.0f * mapping.scale(),
+            16.0f * mapping.scale(), s, s};
   }
 
   void draw_banner(const Rect& r) {
-    const float k = mapping.scale;
+    const float k = mapping.scale();
     rect(r, glm::vec4(0.07f, 0.09f, 0.13f, 0.96f));
     rect({r.x, r.y + r.h - 2.0f * k, r.w, 2.0f * k}, glm::vec4(1.0f, 0.82f, 0.25f, 1.0f));
     rect({r.x + 6 * k, r.y + 6 * k, 26 * k, 16 * k}, glm::vec4(1.0f, 0.82f, 0.25f, 1.0f), 3 * k);
@@ -673,7 +638,7 @@ struct UiRenderer::Impl {
   }
 
   void draw_rectangle_ad(const Rect& r) {
-    const float k = mapping.scale;
+    const float k = mapping.scale();
     rect(r, glm::vec4(0.07f, 0.09f, 0.13f, 0.96f));
     rect({r.x, r.y, r.w, 4 * k}, glm::vec4(1.0f, 0.82f, 0.25f, 1.0f));
     text("AD", {r.x + 8 * k, r.y + 10 * k, 30 * k, 18 * k}, 13 * k,
@@ -688,10 +653,10 @@ struct UiRenderer::Impl {
   }
 
   void draw_interstitial() {
-    const float k = mapping.scale;
-    const Rect all{0, 0, static_cast<float>(mapping.width), static_cast<float>(mapping.height)};
+    const float k = mapping.scale();
+    const Rect all{0, 0, static_cast<float>(mapping.width()), static_cast<float>(mapping.height())};
     rect(all, glm::vec4(0.03f, 0.04f, 0.06f, 1.0f));
-    const Rect card = mapping.map(240, 130, 800, 460);
+    const Rect card = mapping.map({240, 130, 800, 460});
     rect(card, glm::vec4(0.10f, 0.14f, 0.21f, 1.0f), 24 * k);
     text("KERBSIDE", {card.x, card.y + 50 * k, card.w, 110 * k}, 96 * k,
          glm::vec4(1.0f, 0.82f, 0.25f, 1), "center", true);
@@ -700,7 +665,7 @@ struct UiRenderer::Impl {
     const Rect cta{card.cx() - 170 * k, card.y + 290 * k, 340 * k, 90 * k};
     rect(cta, glm::vec4(0.18f, 0.62f, 0.36f, 1), 18 * k);
     text("Play free", cta, 38 * k, glm::vec4(1.0f), "center", true);
-    text("Advertisement", mapping.map(240, 610, 800, 40), 22 * k, glm::vec4(0.6f, 0.65f, 0.7f, 1),
+    text("Advertisement", mapping.map({240, 610, 800, 40}), 22 * k, glm::vec4(0.6f, 0.65f, 0.7f, 1),
          "center", false);
     const Rect x = close_rect();
     circle(x.cx(), x.cy(), x.w * 0.5f, glm::vec4(1, 1, 1, 0.16f));
@@ -754,7 +719,7 @@ bool UiRenderer::init(const std::string& font, std::string* error) {
 
 void UiRenderer::draw(Scene& scene, const Ads& ads, int width, int height, double real_seconds) {
   Impl& m = *impl_;
-  m.mapping = Mapping(width, height);
+  m.mapping = Layout(width, height);
   m.now = real_seconds;
   if (ads.interstitials() > m.interstitials_seen) {
     m.interstitials_seen = ads.interstitials();
@@ -767,33 +732,23 @@ void UiRenderer::draw(Scene& scene, const Ads& ads, int width, int height, doubl
   m.banner_tr = ads.top_right_shown();
   m.banner_bl = ads.bottom_left_shown();
 
-  glViewport(0, 0, width, height);
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_CULL_FACE);
-  glEnable(GL_BLEND);
-  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  glUseProgram(m.text_program);
-  glUniform2f(m.text_screen, static_cast<float>(width), static_cast<float>(height));
-  glUniform1i(m.text_font, 0);
-  glUseProgram(m.flat_program);
-  glUniform2f(m.flat_screen, static_cast<float>(width), static_cast<float>(height));
-  glUseProgram(m.shape_program);
-  glUniform2f(m.shape_screen, static_cast<float>(width), static_cast<float>(height));
-  glActiveTexture(GL_TEXTURE0);
-  glBindVertexArray(m.vao);
+  m.begin(width, height);
 
+  m.place(scene, width, height);
   Button* hovered = nullptr;
   if (!m.interstitial && m.pointer_x >= 0)
-    hovered = dynamic_cast<Button*>(
-        m.hit(scene, static_cast<float>(m.pointer_x), static_cast<float>(m.pointer_y)));
+    hovered = dynamic_cast<Button*>(engine::widget_at(
+        m.placed, static_cast<float>(m.pointer_x) + 0.5f, static_cast<float>(m.pointer_y) + 0.5f));
   // Nothing under an opaque full-window screen shows: start drawing at the last one.
   if (!m.interstitial) {
-    Widget* cover = m.last_cover(scene);
-    bool drawing = cover == nullptr;
-    m.each_widget(scene, [&](Widget& w) {
-      if (&w == cover) drawing = true;
-      if (drawing) m.draw_widget(w, hovered);
-    });
+    const std::size_t from = last_cover(m.placed, m.mapping).value_or(0);
+    for (std::size_t i = from; i < m.placed.size(); ++i) {
+      const PlacedWidget& p = m.placed[i];
+      if (p.opacity <= 0.0f) continue;
+      m.alpha = p.opacity;
+      m.draw_widget(p, hovered);
+    }
+    m.alpha = 1.0f;
   }
   if (m.interstitial) {
     m.draw_interstitial();  // it covers everything, banners too
@@ -802,11 +757,21 @@ void UiRenderer::draw(Scene& scene, const Ads& ads, int width, int height, doubl
     if (m.banner_tr) m.draw_banner(m.banner_rect(1));
     if (m.banner_bl) m.draw_rectangle_ad(m.banner_rect(2));
   }
-  m.flush();
+  m.end();
+}
 
-  glBindVertexArray(0);
-  glUseProgram(0);
-  glDisable(GL_BLEND);
+void UiRenderer::draw_notice(const std::string& text, int width, int height) {
+  Impl& m = *impl_;
+  m.mapping = Layout(width, height);
+  glClearColor(0.03f, 0.04f, 0.06f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  m.begin(width, height);
+  const float k = std::max(0.4f, static_cast<float>(width) / 1280.0f);
+  m.text(text,
+         {0.05f * static_cast<float>(width), 0.0f, 0.9f * static_cast<float>(width),
+          static_cast<float>(height)},
+         30.0f * k, glm::vec4(1.0f), "center", true);
+  m.end();
 }
 
 void UiRenderer::set_pointer(int x, int y, bool down) {
@@ -816,8 +781,9 @@ void UiRenderer::set_pointer(int x, int y, bool down) {
 }
 
 Widget* UiRenderer::widget_at(Scene& scene, int x, int y, int width, int height) {
-  impl_->mapping = Mapping(width, height);
-  return impl_->hit(scene, static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
+  impl_->place(scene, width, height);
+  return engine::widget_at(impl_->placed, static_cast<float>(x) + 0.5f,
+                           static_cast<float>(y) + 0.5f);
 }
 
 Button* UiRenderer::button_at(Scene& scene, int x, int y, int width, int height) {
@@ -826,20 +792,13 @@ Button* UiRenderer::button_at(Scene& scene, int x, int y, int width, int height)
 
 Button* UiRenderer::button_for_key(Scene& scene, const std::string& key) {
   Impl& m = *impl_;
-  if (key.empty()) return nullptr;
-  Button* found = nullptr;
-  m.each_widget(scene, [&](Widget& w) {
-    auto* b = dynamic_cast<Button*>(&w);
-    if (!b || !same_key(b->key, key)) return;
-    const Rect r = m.mapping.map(b->rect);
-    if (m.hit(scene, r.cx(), r.cy()) == b) found = b;  // the topmost reachable one wins
-  });
-  return found;
+  m.place(scene, m.mapping.width(), m.mapping.height());
+  return engine::button_for_key(m.placed, key);
 }
 
 bool UiRenderer::ad_click(int x, int y, int width, int height) {
   Impl& m = *impl_;
-  m.mapping = Mapping(width, height);
+  m.mapping = Layout(width, height);
   const float fx = static_cast<float>(x) + 0.5f, fy = static_cast<float>(y) + 0.5f;
   if (m.interstitial) {
     Rect close = m.close_rect();
@@ -867,8 +826,14 @@ bool UiRenderer::interstitial_up() const {
 }
 
 bool UiRenderer::hides_view(Scene& scene, int width, int height) {
-  impl_->mapping = Mapping(width, height);
-  return impl_->interstitial || impl_->last_cover(scene) != nullptr;
+  Impl& m = *impl_;
+  if (m.interstitial) return true;
+  m.place(scene, width, height);
+  return last_cover(m.placed, m.mapping).has_value();
+}
+
+double UiRenderer::Impl::scene_now(Scene& scene) {
+  return scene.engine().time().now();
 }
 
 }  // namespace engine

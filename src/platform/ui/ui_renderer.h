@@ -28,6 +28,9 @@ class UiRenderer {
   // to the window, then the banners the ad service shows and, while an
   // interstitial is up, the full-screen house ad.
   void draw(Scene& scene, const Ads& ads, int width, int height, double real_seconds);
+  // A plain screen with one line of text, instead of the game (a window the game
+  // cannot be played in).
+  void draw_notice(const std::string& text, int width, int height);
   // The pointer, for the hover and pressed look of buttons (window pixels).
   void set_pointer(int x, int y, bool down);
   // The topmost active widget that takes a click at a window point (see above).

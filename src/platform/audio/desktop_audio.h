@@ -3,8 +3,6 @@
 // tune picked from its clip name; effect sources hum like an engine. The game
 // thread hands over a snapshot once a frame; the audio thread mixes from that copy
 // only and never touches scene objects.
-#include <SDL.h>
-
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -76,11 +74,16 @@ class DesktopAudio {
   // Called once a frame on the game thread.
   void update(Scene* scene, Engine& engine);
   const std::string& driver() const { return driver_; }
+  // A held game is silent; the sound goes on where it was when it resumes.
+  void hold(bool held);
+  // The device is paused, or there is none (as SDL reports it).
+  bool silent() const;
 
  private:
-  static void callback(void* self, Uint8* stream, int len);
-  SDL_AudioDeviceID device_ = 0;
-  SDL_AudioSpec spec_{};
+  static void callback(void* self, std::uint8_t* stream, int len);
+  std::uint32_t device_ = 0;  // SDL_AudioDeviceID
+  int device_rate_ = 48000;   // what the device gave us: frames a second…
+  int device_channels_ = 2;   // …and channels per frame
   Synth* synth_ = nullptr;
   std::string driver_;
   AudioSnapshot scratch_;

@@ -1,4 +1,6 @@
-#include "platform/desktop/desktop_audio.h"
+#include "platform/audio/desktop_audio.h"
+
+#include <SDL.h>
 
 #include <algorithm>
 #include <cmath>
@@ -210,10 +212,15 @@ bool DesktopAudio::open() {
   want.userdata = this;
   auto try_open = [&]() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &spec_, 0);
-    if (device_) return true;
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return false;
+    SDL_AudioSpec got{};
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &got, 0);
+    if (!device_) {
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      return false;
+    }
+    device_rate_ = got.freq;
+    device_channels_ = got.channels;
+    return true;
   };
   if (!try_open()) {
     // No sound card: the dummy driver keeps the clock of the sound running.
@@ -221,19 +228,27 @@ bool DesktopAudio::open() {
     if (!try_open()) return false;
   }
   if (const char* d = SDL_GetCurrentAudioDriver()) driver_ = d;
-  synth_ = new Synth(spec_.freq);
+  synth_ = new Synth(device_rate_);
   SDL_PauseAudioDevice(device_, 0);
   return true;
 }
 
-void DesktopAudio::callback(void* self, Uint8* stream, int len) {
+void DesktopAudio::hold(bool held) {
+  if (device_) SDL_PauseAudioDevice(device_, held ? 1 : 0);
+}
+
+bool DesktopAudio::silent() const {
+  return !device_ || SDL_GetAudioDeviceStatus(device_) != SDL_AUDIO_PLAYING;
+}
+
+void DesktopAudio::callback(void* self, std::uint8_t* stream, int len) {
   auto* a = static_cast<DesktopAudio*>(self);
-  const int frames = len / static_cast<int>(sizeof(float)) / a->spec_.channels;
+  const int frames = len / static_cast<int>(sizeof(float)) / a->device_channels_;
   if (!a->synth_) {
     SDL_memset(stream, 0, static_cast<std::size_t>(len));
     return;
   }
-  a->synth_->mix(reinterpret_cast<float*>(stream), frames, a->spec_.channels);
+  a->synth_->mix(reinterpret_cast<float*>(stream), frames, a->device_channels_);
 }
 
 void DesktopAudio::update(Scene* scene, Engine& engine) {

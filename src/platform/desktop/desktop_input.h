@@ -1,0 +1,56 @@
+#pragma once
+// What the keyboard, a gamepad, the mouse and touches ask of the game: keys and
+// clicks for the interface, throttle and steering for the vehicle.
+#include <SDL.h>
+
+#include <functional>
+#include <set>
+#include <string>
+
+#include "platform/core/vehicle_input.h"
+
+namespace engine {
+
+class DesktopInput {
+ public:
+  // What an event asks the interface for: a click at drawable pixels, a key by name.
+  struct Actions {
+    std::function<void(int x, int y)> click;
+    std::function<void(const std::string& key)> key;
+    // Window points to drawable pixels (they differ on high-density screens).
+    std::function<void(int x, int y, int* px, int* py)> to_pixels;
+  };
+
+  ~DesktopInput();
+  // Mouse, keyboard and gamepad events; others are left alone.
+  void handle(const SDL_Event& ev, const Actions& act);
+  // A scripted key press or hold (as `handle` would have it from a key event).
+  void press(const std::string& name, bool hold, const Actions& act);
+  void release(const std::string& name) { held_.erase(name); }
+  // Keys held while the window loses the focus never report their release.
+  void forget_held();
+
+  int pointer_x() const { return mouse_x_; }
+  int pointer_y() const { return mouse_y_; }
+  bool pointer_held() const { return mouse_held_; }
+  // The on-screen pad under a held pointer ("arrow-up", …), which drives as a finger would.
+  void set_touch_icon(std::string icon) { touch_icon_ = std::move(icon); }
+
+  VehicleInput vehicle() const;
+  SDL_GameController* pad() const { return pad_; }
+  std::function<void(SDL_GameController*)> on_pad;  // the rumbling pad changed
+
+  static std::string key_name(SDL_Keycode sym);
+
+ private:
+  bool down(const char* name) const { return held_.count(name) != 0; }
+  std::set<std::string> held_;  // key names as SDL spells them
+  float stick_x_ = 0.0f, trigger_right_ = 0.0f, trigger_left_ = 0.0f;
+  bool pad_brake_ = false;
+  std::string touch_icon_;
+  bool mouse_held_ = false;
+  int mouse_x_ = -1, mouse_y_ = -1;
+  SDL_GameController* pad_ = nullptr;
+};
+
+}  // namespace engine

@@ -1,0 +1,156 @@
+#include "platform/desktop/desktop_window.h"
+
+#include <algorithm>
+
+#include "platform/services/settings.h"
+
+namespace engine {
+
+namespace {
+
+constexpr const char* kWidthKey = "WindowWidth";
+constexpr const char* kHeightKey = "WindowHeight";
+constexpr const char* kFullscreenKey = "WindowFullscreen";
+constexpr int kMinWidth = 160, kMinHeight = 120;
+
+}  // namespace
+
+WindowPlacement WindowPlacement::recall(Settings& settings, int width, int height) {
+  WindowPlacement p{width, height, false};
+  const int w = settings.get(kWidthKey), h = settings.get(kHeightKey);
+  // A remembered size that is not a sensible window (or none) leaves the default.
+  if (w >= kMinWidth && h >= kMinHeight && w <= 16384 && h <= 16384 && h <= w) {
+    p.width = w;
+    p.height = h;
+  }
+  p.fullscreen = settings.get(kFullscreenKey) == 1;
+  return p;
+}
+
+void WindowPlacement::remember(Settings& settings) const {
+  // Only what changed is written: each write is a commit.
+  if (settings.get(kWidthKey) != width) settings.set(kWidthKey, width);
+  if (settings.get(kHeightKey) != height) settings.set(kHeightKey, height);
+  if (settings.get(kFullscreenKey) != (fullscreen ? 1 : 0))
+    settings.set(kFullscreenKey, fullscreen ? 1 : 0);
+}
+
+DesktopWindow::~DesktopWindow() {
+  if (context_) SDL_GL_DeleteContext(context_);
+  if (window_) SDL_DestroyWindow(window_);
+}
+
+bool DesktopWindow::open(const WindowPlacement& placement, bool vsync, std::string* error) {
+  const int want_w = std::max(kMinWidth, placement.width);
+  const int want_h = std::max(kMinHeight, placement.height);
+  windowed_w_ = want_w;
+  windowed_h_ = want_h;
+  // OpenGL ES 3.0 first (the phone profile); where the driver offers no ES 3, a
+  // desktop 3.3 core context runs the same shaders. SDL picks the GL library for a
+  // window when it is made, so each attempt makes its own window.
+  struct Profile {
+    int mask, major, minor;
+  };
+  const Profile profiles[] = {{SDL_GL_CONTEXT_PROFILE_ES, 3, 0},
+                              {SDL_GL_CONTEXT_PROFILE_CORE, 3, 3}};
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (placement.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  for (const Profile& p : profiles) {
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, p.mask);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, p.major);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, p.minor);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    window_ = SDL_CreateWindow("Kerbside", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, want_w,
+                               want_h, flags);
+    if (!window_) {
+      *error = std::string("cannot open a window: ") + SDL_GetError();
+      continue;
+    }
+    context_ = SDL_GL_CreateContext(window_);
+    if (!context_) {
+      SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+      context_ = SDL_GL_CreateContext(window_);
+    }
+    if (context_) break;
+    *error = std::string("cannot create an OpenGL ES 3.0 or OpenGL 3.3 context: ") + SDL_GetError();
+    SDL_DestroyWindow(window_);
+    window_ = nullptr;
+  }
+  if (!context_) return false;
+  SDL_GL_MakeCurrent(window_, context_);
+  SDL_SetWindowMinimumSize(window_, kMinWidth, kMinHeight);
+  // Without vsync ("not supported" on some X servers) the loop paces itself.
+  vsync_ = vsync && SDL_GL_SetSwapInterval(1) == 0;
+  if (!vsync) SDL_GL_SetSwapInterval(0);
+  return true;
+}
+
+void DesktopWindow::drawable(int* w, int* h) const {
+  SDL_GL_GetDrawableSize(window_, w, h);
+  *w = std::max(1, *w);
+  *h = std::max(1, *h);
+}
+
+void DesktopWindow::to_pixels(int x, int y, int* px, int* py) const {
+  int ww = 1, wh = 1, dw = 1, dh = 1;
+  SDL_GetWindowSize(window_, &ww, &wh);
+  drawable(&dw, &dh);
+  *px = x * dw / std::max(1, ww);
+  *py = y * dh / std::max(1, wh);
+}
+
+void DesktopWindow::toggle_fullscreen() {
+  const bool now = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  if (!now) SDL_GetWindowSize(window_, &windowed_w_, &windowed_h_);
+  SDL_SetWindowFullscreen(window_, now ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+WindowPlacement DesktopWindow::placement() const {
+  WindowPlacement p;
+  p.fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  if (p.fullscreen) {
+    p.width = windowed_w_;
+    p.height = windowed_h_;
+  } else {
+    SDL_GetWindowSize(window_, &p.width, &p.height);
+  }
+  return p;
+}
+
+bool DesktopWindow::on_event(const SDL_WindowEvent& e) {
+  const bool was = holding();
+  switch (e.event) {
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      focused_ = false;
+      break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      focused_ = true;
+      break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+    case SDL_WINDOWEVENT_HIDDEN:
+      minimised_ = true;
+      break;
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_SHOWN:
+      minimised_ = false;
+      break;
+    default:
+      break;
+  }
+  return holding() != was;
+}
+
+bool DesktopWindow::portrait() const {
+  int w = 1, h = 1;
+  drawable(&w, &h);
+  return h > w;
+}
+
+bool DesktopWindow::unseen() const {
+  return (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
+}
+
+}  // namespace engine

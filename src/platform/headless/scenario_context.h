@@ -1,0 +1,86 @@
+#pragma once
+// What a scenario command works on: the game it drives, the scene it looks into,
+// and the ways a line names objects and components. Commands and expectations
+// are small handlers in tables (scenario_commands.h); they fail a line through
+// `scenario_fail`, which the runner reports with FILE:LINE.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/engine.h"
+#include "platform/core/game_object.h"
+#include "platform/headless/scenario_runner.h"
+
+namespace engine {
+
+struct StaticInfo;
+class Scene;
+
+// A failed expectation or a malformed line.
+struct ScenarioFailure {
+  std::string expected;
+  std::string actual;
+};
+
+[[noreturn]] void scenario_fail(std::string expected, std::string actual);
+
+class TempDir;
+
+class ScenarioContext {
+ public:
+  ScenarioContext(std::string file, const ScenarioOptions& options);
+  ~ScenarioContext();
+
+  const std::string& file() const { return file_; }
+  const ScenarioOptions& options() const { return opt_; }
+
+  // The game, started on first use with the content, seed and physics chosen so far.
+  Engine& eng();
+  bool started() const { return engine_ != nullptr; }
+  Scene& scene();  // fails the line when none is loaded
+
+  void run_frames(std::int64_t n);
+
+  // References: a path from the scene root, or @Type, @Type#N, @Type.field, @Type.field[i].
+  GameObject& ref(const std::string& r);
+  // The other side of a contact: REF, or tag:TAG for a passing object with that tag
+  // (removed again by `end_contact`).
+  GameObject& contact_other(const std::string& r);
+  void end_contact();
+  std::vector<Component*> components_of(const std::string& type_name);
+  Component& component_named(const std::string& name);      // Type or Type#N
+  const StaticInfo& static_field(const std::string& name);  // Type.field
+  GameObject& spawn(const std::string& name, const std::string& tag);
+
+  template <class T>
+  T& component_on(GameObject& o, const char* what) {
+    T* c = o.get<T>();
+    if (!c) scenario_fail(std::string("a ") + what + " on " + o.path(), "none");
+    return *c;
+  }
+
+  // Settings chosen before the game starts.
+  std::string content_dir;
+  std::uint64_t seed = 0;
+  bool physics = false;
+
+  // What a command leaves for later lines to check (the last autopilot run).
+  std::map<std::string, std::string> results;
+
+  // How far `expect ads` and `expect log` have read.
+  std::size_t ads_seen = 0;
+  std::size_t log_seen = 0;
+
+ private:
+  Component& one_component(const std::string& type_name);
+
+  std::string file_;
+  const ScenarioOptions& opt_;
+  std::unique_ptr<TempDir> temp_;
+  std::unique_ptr<Engine> engine_;
+  GameObject* transient_ = nullptr;
+};
+
+}  // namespace engine

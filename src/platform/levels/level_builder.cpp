@@ -1,0 +1,145 @@
+#include "platform/levels/level_builder.h"
+
+#include <cctype>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "platform/core/scene_catalog.h"
+#include "platform/levels/pieces.h"
+
+namespace levels {
+
+namespace {
+
+const std::set<std::string> kHeaders = {"theme", "par"};
+
+std::string piece_list() {
+  std::string s;
+  for (const Piece* p : all_pieces()) s += (s.empty() ? "" : ", ") + p->name;
+  return s;
+}
+
+}  // namespace
+
+BuiltLevel build_level(const std::string& text, const std::string& file,
+                       const std::string& base_path) {
+  BuiltLevel out;
+  out.text = parse_level_text(text, file);
+  for (auto& [key, line] : out.text.header_lines)
+    if (!kHeaders.count(key))
+      throw engine::SceneError(file + ":" + std::to_string(line) + ": unknown header \"" + key +
+                               "\" (theme, par)");
+  if (!out.text.headers.count("theme"))
+    throw engine::SceneError(file + ":1: a level needs a \"theme:\" line saying what it asks");
+  if (auto par = out.text.headers.find("par"); par != out.text.headers.end()) {
+    char* end = nullptr;
+    const double v = std::strtod(par->second.c_str(), &end);
+    if (end == par->second.c_str() || *end != '\0' || !(v > 0))
+      throw engine::SceneError(file + ":" + std::to_string(out.text.header_lines["par"]) +
+                               ": par must be a number of seconds greater than 0");
+  }
+  LevelOut level(base_path, file);
+  for (const PieceLine& line : out.text.pieces) {
+    const Piece* piece = find_piece(line.piece);
+    if (!piece)
+      throw engine::SceneError(file + ":" + std::to_string(line.line) + ": unknown piece \"" +
+                               line.piece + "\" (" + piece_list() + ")");
+    const PieceArgs args(*piece, line, file);
+    piece->build(args, level);
+  }
+  level.finish();
+  out.objects = level.objects();
+  for (auto& [name, colour] : level.materials()) out.materials[name] = {{"color", colour}};
+  return out;
+}
+
+std::string level_file(const std::string& ref) {
+  const auto slash = ref.rfind('/');
+  std::string dir = slash == std::string::npos ? "" : ref.substr(0, slash + 1);
+  std::string name = slash == std::string::npos ? ref : ref.substr(slash + 1);
+  bool digits = !name.empty();
+  for (char c : name) digits = digits && std::isdigit(static_cast<unsigned char>(c));
+  if (digits && name.size() < 2) name = "0" + name;
+  return "levels/" + dir + name + ".level";
+}
+
+namespace {
+
+bool safe_ref(const std::string& ref) {
+  if (ref.empty() || ref.front() == '/' || ref.back() == '/') return false;
+  if (ref.find("..") != std::string::npos) return false;
+  for (char c : ref)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '/' && c != '_' && c != '-')
+      return false;
+  return true;
+}
+
+std::string read_text(const std::string& path, const std::string& where) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw engine::SceneError(where + ": cannot read the level file " + path);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct Includer {
+  const std::string& content_dir;
+  const std::string& scene_file;
+  Json& materials;
+
+  void list(Json& objects, const std::string& parent) {
+    if (!objects.is_array()) return;  // the loader reports a malformed list
+    for (auto& o : objects) one(o, parent);
+  }
+
+  void one(Json& o, const std::string& parent) {
+    if (!o.is_object()) return;
+    const std::string name =
+        o.contains("name") && o["name"].is_string() ? o["name"].get<std::string>() : "";
+    const std::string path = parent.empty() ? name : parent + "/" + name;
+    if (o.contains("level")) {
+      const std::string where = scene_file + ": " + path + ": level";
+      if (!o["level"].is_string() || !safe_ref(o["level"].get<std::string>()))
+        throw engine::SceneError(where +
+                                 ": expected a name like \"parking/7\" (letters, digits, '/')");
+      const std::string file = level_file(o["level"].get<std::string>());
+      const std::string text = read_text(content_dir + "/" + file, where);
+      BuiltLevel level;
+      try {
+        level = build_level(text, file, path);
+      } catch (const engine::SceneError& e) {
+        throw engine::SceneError(scene_file + ": " + path + ": " + e.what());
+      }
+      if (!o.contains("children")) o["children"] = Json::array();
+      if (!o["children"].is_array())
+        throw engine::SceneError(where + ": \"children\" must be a list");
+      for (auto& child : level.objects) o["children"].push_back(child);
+      if (!o.contains("comment")) o["comment"] = level.text.headers["theme"];
+      for (auto& [m, style] : level.materials.items())
+        if (!materials.contains(m)) materials[m] = style;
+      o.erase("level");
+    }
+    if (o.contains("children")) list(o["children"], path);
+  }
+};
+
+}  // namespace
+
+void include_levels(Json& doc, const std::string& content_dir, const std::string& scene_file) {
+  if (!doc.is_object() || !doc.contains("objects")) return;  // the loader reports it
+  Json added = Json::object();
+  Includer inc{content_dir, scene_file, added};
+  inc.list(doc["objects"], "");
+  if (added.empty()) return;
+  if (!doc.contains("materials")) doc["materials"] = Json::object();
+  if (!doc["materials"].is_object()) return;
+  for (auto& [m, style] : added.items())
+    if (!doc["materials"].contains(m)) doc["materials"][m] = style;
+}
+
+namespace {
+const bool hooked = engine::add_scene_file_hook(include_levels);
+}  // namespace
+
+}  // namespace levels

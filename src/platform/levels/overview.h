@@ -1,0 +1,14 @@
+#pragma once
+// A top-down picture of one level as the game sets it up: every collider seen
+// from above in its colours, the bays still to open drawn faintly, the vehicle at
+// its start with an arrow for its heading, a 5 m grid and a caption.
+#include <string>
+
+namespace levels {
+
+// Loads the mode's scene headless for `level` and writes a PNG to `png`. Returns
+// an empty string, or what went wrong.
+std::string write_overview(const std::string& content_dir, const std::string& mode, int level,
+                           const std::string& png);
+
+}  // namespace levels

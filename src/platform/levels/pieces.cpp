@@ -1,0 +1,233 @@
+#include "platform/levels/pieces.h"
+
+#include <cmath>
+#include <glm/gtc/constants.hpp>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+namespace levels {
+
+namespace {
+
+std::map<std::string, Piece>& table() {
+  static std::map<std::string, Piece> pieces;
+  return pieces;
+}
+
+// "w=3" → ("w", "3"); "x" → ("x", none).
+std::pair<std::string, const char*> split_default(const std::string& p, std::string& value) {
+  const auto eq = p.find('=');
+  if (eq == std::string::npos) return {p, nullptr};
+  value = p.substr(eq + 1);
+  return {p.substr(0, eq), value.c_str()};
+}
+
+std::string all_params(const Piece& p) {
+  std::string s;
+  for (auto& list : {p.params, p.options})
+    for (auto& n : list) s += (s.empty() ? "" : " ") + n.substr(0, n.find('='));
+  return s;
+}
+
+}  // namespace
+
+bool register_piece(Piece piece) {
+  return table().emplace(piece.name, std::move(piece)).second;
+}
+
+const Piece* find_piece(const std::string& name) {
+  auto it = table().find(name);
+  return it == table().end() ? nullptr : &it->second;
+}
+
+std::vector<const Piece*> all_pieces() {
+  std::vector<const Piece*> out;
+  for (auto& [n, p] : table()) out.push_back(&p);
+  return out;
+}
+
+// ---- arguments ------------------------------------------------------------------
+
+PieceArgs::PieceArgs(const Piece& piece, const PieceLine& line, const std::string& file)
+    : file_(file), piece_(piece.name), line_(line.line) {
+  std::set<std::string> known;
+  std::vector<std::string> required;
+  for (auto* list : {&piece.params, &piece.options}) {
+    for (auto& p : *list) {
+      std::string value;
+      auto [name, def] = split_default(p, value);
+      known.insert(name);
+      if (def)
+        values_[name] = value;
+      else
+        required.push_back(name);
+    }
+  }
+  if (line.positional.size() > piece.params.size())
+    fail("takes at most " + std::to_string(piece.params.size()) + " plain values (" +
+         all_params(piece) + "), found " + std::to_string(line.positional.size()));
+  for (std::size_t i = 0; i < line.positional.size(); ++i) {
+    std::string unused;
+    const std::string name = split_default(piece.params[i], unused).first;
+    values_[name] = line.positional[i];
+    given_.insert(name);
+  }
+  for (auto& [k, v] : line.options) {
+    if (!known.count(k)) fail("unknown option \"" + k + "\" (" + all_params(piece) + ")");
+    if (given_.count(k)) fail("\"" + k + "\" given twice");
+    values_[k] = v;
+    given_.insert(k);
+  }
+  for (auto& r : required)
+    if (!values_.count(r)) fail("needs \"" + r + "\" (" + all_params(piece) + ")");
+}
+
+void PieceArgs::fail(const std::string& what) const {
+  throw engine::SceneError(file_ + ":" + std::to_string(line_) + ": " + piece_ + ": " + what);
+}
+
+const std::string& PieceArgs::raw(const std::string& name) const {
+  auto it = values_.find(name);
+  if (it == values_.end()) fail("has no parameter \"" + name + "\"");  // a piece's own fault
+  return it->second;
+}
+
+float PieceArgs::num(const std::string& name) const {
+  const std::string& s = raw(name);
+  std::size_t used = 0;
+  float v = 0;
+  try {
+    v = std::stof(s, &used);
+  } catch (...) {
+    used = 0;
+  }
+  if (used == 0 || used != s.size() || !std::isfinite(v))
+    fail(name + " must be a number, found \"" + s + "\"");
+  return v;
+}
+
+int PieceArgs::count(const std::string& name) const {
+  const float v = num(name);
+  if (v < 0 || v != std::floor(v) || v > 1000)
+    fail(name + " must be a whole number from 0 to 1000, found \"" + raw(name) + "\"");
+  return static_cast<int>(v);
+}
+
+std::string PieceArgs::text(const std::string& name) const {
+  return raw(name);
+}
+
+bool PieceArgs::given(const std::string& name) const {
+  return given_.count(name) > 0;
+}
+
+// ---- output ---------------------------------------------------------------------
+
+std::string LevelOut::name(const PieceArgs& a, const std::string& prefix) {
+  if (a.given("name")) {
+    const std::string n = a.text("name");
+    if (n.front() == '/' || n.back() == '/' || n.find("//") != std::string::npos)
+      a.fail("name \"" + n + "\" is not a path of names");
+    if (names_.count(n)) a.fail("name \"" + n + "\" is already used in this level");
+    names_.insert(n);
+    return n;
+  }
+  for (int& i = next_number_[prefix];;) {
+    const std::string n = prefix + std::to_string(++i);
+    if (names_.insert(n).second) return n;
+  }
+}
+
+Json& LevelOut::add(const std::string& name, Json object) {
+  names_.insert(name);
+  Json* list = &objects_;
+  std::string rest = name;
+  for (auto slash = rest.find('/'); slash != std::string::npos; slash = rest.find('/')) {
+    const std::string group = rest.substr(0, slash);
+    rest = rest.substr(slash + 1);
+    Json* found = nullptr;
+    for (auto& o : *list)
+      if (o["name"] == group) found = &o;
+    if (!found) {
+      list->push_back(Json{{"name", group}, {"children", Json::array()}});
+      found = &list->back();
+    }
+    if (!found->contains("children")) (*found)["children"] = Json::array();
+    list = &(*found)["children"];
+  }
+  object["name"] = rest;
+  list->push_back(std::move(object));
+  return list->back();
+}
+
+Json* LevelOut::find(const std::string& name) {
+  Json* list = &objects_;
+  Json* found = nullptr;
+  std::string rest = name;
+  for (;;) {
+    const auto slash = rest.find('/');
+    const std::string part = rest.substr(0, slash);
+    found = nullptr;
+    for (auto& o : *list)
+      if (o["name"] == part) found = &o;
+    if (!found || slash == std::string::npos) return found;
+    if (!found->contains("children")) return nullptr;
+    list = &(*found)["children"];
+    rest = rest.substr(slash + 1);
+  }
+}
+
+void LevelOut::use_material(const std::string& name, const std::string& colour) {
+  materials_.emplace(name, colour);
+}
+
+void LevelOut::finish() {
+  for (auto& step : later_) step(*this);
+  later_.clear();
+}
+
+// ---- geometry -------------------------------------------------------------------
+
+glm::vec3 place(glm::vec3 origin, float heading_deg, glm::vec3 local) {
+  const float h = glm::radians(heading_deg);
+  const float c = std::cos(h), s = std::sin(h);
+  return origin + glm::vec3(local.x * c + local.z * s, local.y, -local.x * s + local.z * c);
+}
+
+float heading_of(glm::vec2 a, glm::vec2 b) {
+  return glm::degrees(std::atan2(b.x - a.x, b.y - a.y));
+}
+
+namespace {
+// Keeps scene files free of float noise such as 1.0000001.
+double tidy(float v) {
+  const double r = std::round(static_cast<double>(v) * 10000.0) / 10000.0;
+  return r == 0.0 ? 0.0 : r;
+}
+Json vec(glm::vec3 v) {
+  return Json::array({tidy(v.x), tidy(v.y), tidy(v.z)});
+}
+}  // namespace
+
+Json object_at(glm::vec3 pos, float heading_deg, float pitch_deg) {
+  Json o = Json::object();
+  o["position"] = vec(pos);
+  if (heading_deg != 0.0f || pitch_deg != 0.0f)
+    o["rotation"] = vec(glm::vec3(pitch_deg, heading_deg, 0.0f));
+  o["components"] = Json::array();
+  return o;
+}
+
+Json collider(const std::string& shape, glm::vec3 size, bool trigger, glm::vec3 center) {
+  Json c = {{"type", "Collider"}, {"size", vec(size)}};
+  if (shape != "box") c["shape"] = shape;
+  if (trigger) c["trigger"] = true;
+  if (center != glm::vec3(0.0f)) c["center"] = vec(center);
+  return c;
+}
+
+Json renderer(const std::string& mesh, glm::vec3 size, const std::string& material) {
+  return {{"type", "Renderer"}, {"mesh", mesh}, {"size", vec(size)}, {"material", material}};
+}
+
+}  // namespace levels

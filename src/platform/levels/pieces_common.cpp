@@ -1,0 +1,378 @@
+// The pieces every mode shares: bays and the goal, hazards of the three kinds,
+// kerbs, fences, ramps, decks and floor sensors.
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "platform/levels/pieces.h"
+
+namespace levels {
+
+namespace {
+
+// Bay geometry: side kerbs stand taller than a wheel can climb at parking speed,
+// and the back stop taller still, so the goal at the far end can be reached only
+// by driving in through the open end.
+constexpr float kKerbWidth = 0.25f;
+constexpr float kSideKerbHeight = 0.25f;
+constexpr float kBackStopHeight = 0.4f;
+constexpr float kGoalDepth = 0.7f;   // the volume along the bay's far end
+constexpr float kGoalHeight = 1.2f;  // reaches the chassis of every vehicle
+
+glm::vec3 ground(const PieceArgs& a, const char* x = "x", const char* z = "z") {
+  return {a.num(x), a.num("y"), a.num(z)};
+}
+
+float positive(const PieceArgs& a, const std::string& name) {
+  const float v = a.num(name);
+  if (v <= 0.0f) a.fail(name + " must be greater than 0");
+  return v;
+}
+
+// A solid box with a renderer of its own (hazards are tinted on their own copy).
+Json solid(glm::vec3 centre, float heading, glm::vec3 size, const std::string& mesh,
+           const std::string& material, const std::string& tag = "") {
+  Json o = object_at(centre, heading);
+  if (!tag.empty()) o["tag"] = tag;
+  o["components"].push_back(collider("box", size));
+  o["components"].push_back(renderer(mesh, size, material));
+  return o;
+}
+
+struct Line {
+  glm::vec2 a, b;
+  float length, heading;
+  glm::vec2 mid() const { return (a + b) * 0.5f; }
+};
+
+Line line_of(const PieceArgs& a) {
+  Line l{{a.num("x1"), a.num("z1")}, {a.num("x2"), a.num("z2")}, 0, 0};
+  l.length = glm::length(l.b - l.a);
+  if (l.length < 0.05f) a.fail("the two ends are the same point");
+  l.heading = heading_of(l.a, l.b);
+  return l;
+}
+
+// A run along a line: meshes that run along x (fence, barrier) turn a quarter.
+Json run(const PieceArgs& a, const Line& l, float width, float height, const std::string& mesh,
+         bool mesh_along_x, const std::string& material, const std::string& tag = "") {
+  const glm::vec3 c(l.mid().x, a.num("y") + height / 2, l.mid().y);
+  if (mesh_along_x)
+    return solid(c, l.heading - 90.0f, {l.length, height, width}, mesh, material, tag);
+  return solid(c, l.heading, {width, height, l.length}, mesh, material, tag);
+}
+
+// ---- bays -------------------------------------------------------------------------
+
+// A bay: kerbs on both sides and a stop at the far end (heading points from the
+// open end to the far end), and the bay's volume object, which carries the
+// marking so that a bay that is not yet open shows nothing.
+struct Bay {
+  glm::vec3 centre;
+  float heading, w, l;
+};
+
+Bay bay_of(const PieceArgs& a) {
+  return {ground(a), a.num("heading"), positive(a, "w"), positive(a, "l")};
+}
+
+void bay_kerbs(LevelOut& out, const std::string& name, const Bay& b) {
+  const float side = b.w / 2 + kKerbWidth / 2;
+  for (float s : {-1.0f, 1.0f}) {
+    const glm::vec3 c = place(b.centre, b.heading, {s * side, kSideKerbHeight / 2, 0});
+    out.add(name + "Kerbs/" + (s < 0 ? "Right" : "Left"),
+            solid(c, b.heading, {kKerbWidth, kSideKerbHeight, b.l}, "kerb", "kerb"));
+  }
+  const glm::vec3 back =
+      place(b.centre, b.heading, {0, kBackStopHeight / 2, b.l / 2 + kKerbWidth / 2});
+  // The kerb mesh runs along z: a quarter turn lays it across the far end.
+  out.add(name + "Kerbs/Back",
+          solid(back, b.heading + 90.0f, {kKerbWidth, kBackStopHeight, b.w + 2 * kKerbWidth},
+                "kerb", "kerb"));
+  out.use_material("kerb", "#d7d4cc");
+}
+
+// The volume at the bay's far end: touching it means the vehicle is in the bay.
+Json bay_volume(const Bay& b, const std::string& mesh, const std::string& material) {
+  const glm::vec3 c = place(b.centre, b.heading, {0, kGoalHeight / 2, b.l / 2 - kGoalDepth / 2});
+  Json o = object_at(c, b.heading);
+  o["components"].push_back(collider("box", {b.w - 0.2f, kGoalHeight, kGoalDepth}, true));
+  // The marking covers the whole bay, drawn from the volume's frame.
+  Json mark = object_at({0, 0.02f - kGoalHeight / 2, kGoalDepth / 2 - b.l / 2}, 0);
+  mark["name"] = "Marking";
+  mark["components"].push_back(renderer(mesh, {b.w, 0.03f, b.l}, material));
+  o["children"] = Json::array({mark});
+  return o;
+}
+
+const bool bay_pieces = [] {
+  const std::vector<std::string> pose = {"x", "z", "heading=0"};
+  const std::vector<std::string> size = {"w=3", "l=6", "y=0", "name="};
+
+  register_piece({"bay", pose, size, "an empty marked bay with its kerbs",  //
+                  [](const PieceArgs& a, LevelOut& out) {
+                    const Bay b = bay_of(a);
+                    const std::string n = out.name(a, "EmptyBay");
+                    Json o = object_at(b.centre + glm::vec3(0, 0.02f, 0), b.heading);
+                    o["components"].push_back(renderer("bay", {b.w, 0.03f, b.l}, "bay"));
+                    out.add(n, o);
+                    bay_kerbs(out, n, b);
+                    out.use_material("bay", "#f2f2f2");
+                  }});
+
+  register_piece({"goal", pose, size, "the bay whose far end holds the goal (\"Finish\")",
+                  [](const PieceArgs& a, LevelOut& out) {
+                    const Bay b = bay_of(a);
+                    const std::string n = a.given("name") ? out.name(a, "Goal") : "Goal";
+                    if (!a.given("name") && out.find("Goal")) a.fail("a second goal needs a name=");
+                    Json o = bay_volume(b, "goal", "goal");
+                    o["tag"] = "Finish";
+                    out.add(n, o);
+                    bay_kerbs(out, n, b);
+                    // A flag beyond the back stop says where the goal is from afar.
+                    Json flag = object_at(
+                        place(b.centre, b.heading, {b.w / 2 + 0.3f, 1.25f, b.l / 2 + 0.6f}),
+                        b.heading);
+                    flag["components"].push_back(renderer("flag", {1.0f, 2.5f, 0.1f}, "flag"));
+                    out.add(n + "Flag", flag);
+                    out.use_material("goal", "#3fcf5f");
+                    out.use_material("flag", "#ffffff");
+                  }});
+
+  auto next = size;
+  next.push_back("next=");
+  next.push_back("info=UI/BayInfo");
+  register_piece(
+      {"nextbay", pose, next,
+       "a bay to park in on the way (NextParking): next= names the bay or goal that follows",
+       [](const PieceArgs& a, LevelOut& out) {
+         const Bay b = bay_of(a);
+         const std::string n = out.name(a, "Bay");
+         if (!a.given("next")) a.fail("needs next= (the bay or the goal that follows)");
+         const std::string next = a.text("next");
+         if (next == n) a.fail("a bay cannot follow itself");
+         Json o = bay_volume(b, "bay", "nextbay");
+         o["components"].push_back({{"type", "NextParking"},
+                                    {"Currentparking", out.path_of(n)},
+                                    {"Nextparking", out.path_of(next)},
+                                    {"info", a.text("info")}});
+         out.add(n, o);
+         bay_kerbs(out, n, b);
+         out.use_material("nextbay", "#f5c431");
+         // What follows a bay opens only when that bay has been parked in.
+         out.later([a, next](LevelOut& o) {
+           Json* target = o.find(next);
+           if (!target) a.fail("next=" + next + ": no bay or goal of that name in this level");
+           (*target)["active"] = false;
+         });
+       }});
+  return true;
+}();
+
+// ---- hazards ----------------------------------------------------------------------
+
+Json cylinder_hazard(glm::vec3 at, float d, float h, const std::string& mesh,
+                     const std::string& material) {
+  Json o = object_at(at + glm::vec3(0, h / 2, 0), 0);
+  o["tag"] = "Enemy";
+  o["components"].push_back(collider("cylinder", {d, h, d}));
+  o["components"].push_back(renderer(mesh, {d, h, d}, material));
+  return o;
+}
+
+const bool hazard_pieces = [] {
+  register_piece({"cone",
+                  {"x", "z"},
+                  {"y=0", "name="},
+                  "a traffic cone (Enemy)",
+                  [](const PieceArgs& a, LevelOut& out) {
+                    out.add(out.name(a, "Cone"),
+                            cylinder_hazard(ground(a), 0.5f, 0.8f, "cone", "cone"));
+                    out.use_material("cone", "#ff7a1a");
+                  }});
+
+  register_piece({"cones",
+                  {"x1", "z1", "x2", "z2", "n=2"},
+                  {"y=0", "name="},
+                  "n cones evenly from one end to the other, in a group (Cones/Cone1 …)",
+                  [](const PieceArgs& a, LevelOut& out) {
+                    const glm::vec2 p(a.num("x1"), a.num("z1")), q(a.num("x2"), a.num("z2"));
+                    const int n = a.count("n");
+                    if (n < 1) a.fail("n must be at least 1");
+                    const std::string group = out.name(a, "Cones");
+                    for (int i = 0; i < n; ++i) {
+                      const glm::vec2 c =
+                          n == 1 ? p : p + (q - p) * (static_cast<float>(i) / (n - 1));
+                      out.add(group + "/Cone" + std::to_string(i + 1),
+                              cylinder_hazard({c.x, a.num("y"), c.y}, 0.5f, 0.8f, "cone", "cone"));
+                    }
+                    out.use_material("cone", "#ff7a1a");
+                  }});
+
+  register_piece({"barrel",
+                  {"x", "z"},
+                  {"y=0", "name="},
+                  "an oil drum (Enemy)",
+                  [](const PieceArgs& a, LevelOut& out) {
+                    out.add(out.name(a, "Barrel"),
+                            cylinder_hazard(ground(a), 0.6f, 0.9f, "barrel", "drum"));
+                    out.use_material("drum", "#2f6fb3");
+                  }});
+
+  register_piece({"car",
+                  {"x", "z", "heading=0"},
+                  {"y=0", "name="},
+                  "a parked car (Enemy)",
+                  [](const PieceArgs& a, LevelOut& out) {
+                    const glm::vec3 size(1.8f, 1.45f, 4.5f);
+                    out.add(out.name(a, "ParkedCar"),
+                            solid(ground(a) + glm::vec3(0, size.y / 2, 0), a.num("heading"), size,
+                                  "sedan", "car", "Enemy"));
+                    out.use_material("car", "#c23b3b");
+                  }});
+
+  register_piece(
+      {"strip",
+       {"x", "z", "heading=0"},
+       {"w=3", "l=1", "y=0", "name="},
+       "a painted no-go strip (Enemy2 trigger)",
+       [](const PieceArgs& a, LevelOut& out) {
+         const glm::vec3 size(positive(a, "w"), 0.03f, positive(a, "l"));
+         Json o = object_at(ground(a) + glm::vec3(0, 0.02f, 0), a.num("heading"));
+         o["tag"] = "Enemy2";
+         // The volume stands up from the paint so a wheel's chassis meets it.
+         o["components"].push_back(collider("box", {size.x, 0.6f, size.z}, true, {0, 0.28f, 0}));
+         o["components"].push_back(renderer("zebra", size, "strip"));
+         out.add(out.name(a, "Strip"), o);
+         out.use_material("strip", "#f0d020");
+       }});
+
+  register_piece({"oil",
+                  {"x", "z"},
+                  {"w=3", "y=0", "name="},
+                  "an oil spill (Enemy2 trigger)",
+                  [](const PieceArgs& a, LevelOut& out) {
+                    const float w = positive(a, "w");
+                    Json o = object_at(ground(a) + glm::vec3(0, 0.02f, 0), 0);
+                    o["tag"] = "Enemy2";
+                    o["components"].push_back(collider("box", {w, 0.6f, w}, true, {0, 0.28f, 0}));
+                    o["components"].push_back(renderer("cylinder", {w, 0.02f, w}, "oil"));
+                    out.add(out.name(a, "OilSpill"), o);
+                    out.use_material("oil", "#141414");
+                  }});
+
+  register_piece({"wall",
+                  {"x1", "z1", "x2", "z2"},
+                  {"h=1", "y=0", "name="},
+                  "a solid barrier wall (Enemy3: costs a chance, no tint)",
+                  [](const PieceArgs& a, LevelOut& out) {
+                    out.add(out.name(a, "Wall"), run(a, line_of(a), 0.4f, positive(a, "h"),
+                                                     "barrier", true, "barrier", "Enemy3"));
+                    out.use_material("barrier", "#d23c2a");
+                  }});
+  return true;
+}();
+
+// ---- the ground: kerbs, fences, ramps, decks, floor sensors ---------------------
+
+const bool ground_pieces = [] {
+  register_piece({"kerb",
+                  {"x1", "z1", "x2", "z2"},
+                  {"h=0.15", "w=0.3", "y=0", "name="},
+                  "a kerb run (plain solid; 0.15 m rolls over, taller stops)",
+                  [](const PieceArgs& a, LevelOut& out) {
+                    out.add(out.name(a, "Kerb"), run(a, line_of(a), positive(a, "w"),
+                                                     positive(a, "h"), "kerb", false, "kerb"));
+                    out.use_material("kerb", "#d7d4cc");
+                  }});
+
+  register_piece({"fence",
+                  {"x1", "z1", "x2", "z2"},
+                  {"h=1.5", "y=0", "name="},
+                  "a fence run: the edge of the world",
+                  [](const PieceArgs& a, LevelOut& out) {
+                    out.add(out.name(a, "Fence"),
+                            run(a, line_of(a), 0.3f, positive(a, "h"), "fence", true, "fence"));
+                    out.use_material("fence", "#7d8790");
+                  }});
+
+  register_piece({"yard",
+                  {"x1", "z1", "x2", "z2"},
+                  {"h=1.5", "name="},
+                  "a fenced rectangle from corner (x1 z1) to corner (x2 z2): the level's edge",
+                  [](const PieceArgs& a, LevelOut& out) {
+                    const float x1 = std::min(a.num("x1"), a.num("x2")),
+                                x2 = std::max(a.num("x1"), a.num("x2"));
+                    const float z1 = std::min(a.num("z1"), a.num("z2")),
+                                z2 = std::max(a.num("z1"), a.num("z2"));
+                    if (x2 - x1 < 1 || z2 - z1 < 1)
+                      a.fail("the yard must be at least 1 m each way");
+                    const std::string n = out.name(a, "Yard");
+                    const float h = positive(a, "h");
+                    const glm::vec2 c[4] = {{x1, z1}, {x2, z1}, {x2, z2}, {x1, z2}};
+                    const char* sides[4] = {"South", "East", "North", "West"};
+                    for (int i = 0; i < 4; ++i) {
+                      const glm::vec2 p = c[i], q = c[(i + 1) % 4];
+                      const glm::vec2 m = (p + q) * 0.5f;
+                      const float len = glm::length(q - p) + 0.3f;
+                      out.add(n + "/" + sides[i], solid({m.x, h / 2, m.y}, heading_of(p, q) - 90.0f,
+                                                        {len, h, 0.3f}, "fence", "fence"));
+                    }
+                    out.use_material("fence", "#7d8790");
+                  }});
+
+  register_piece({"ramp",
+                  {"x", "z", "heading=0"},
+                  {"l=8", "h=1.5", "w=4", "y=0", "name="},
+                  "a ramp rising along heading from y to y+h over its length l, centred on (x z)",
+                  [](const PieceArgs& a, LevelOut& out) {
+                    const float l = positive(a, "l"), h = positive(a, "h"), w = positive(a, "w");
+                    const float heading = a.num("heading");
+                    const glm::vec3 base = ground(a);
+                    const std::string n = out.name(a, "Ramp");
+                    Json o = object_at(base + glm::vec3(0, h / 2, 0), heading);
+                    o["components"].push_back(renderer("ramp", {w, h, l}, "ramp"));
+                    // The driving surface: a slab whose top runs from the low end to the high one.
+                    const float slope = std::atan2(h, l), t = 0.3f;
+                    Json s = object_at({0, -t / 2 * std::cos(slope), t / 2 * std::sin(slope)}, 0,
+                                       -glm::degrees(slope));
+                    s["name"] = "Slope";
+                    s["components"].push_back(collider("box", {w, t, std::sqrt(l * l + h * h)}));
+                    o["children"] = Json::array({s});
+                    out.add(n, o);
+                    out.use_material("ramp", "#a39a86");
+                  }});
+
+  register_piece({"deck",
+                  {"x1", "z1", "x2", "z2"},
+                  {"h=1.5", "y=0", "name="},
+                  "a raised deck from corner to corner, its top at y+h",
+                  [](const PieceArgs& a, LevelOut& out) {
+                    const glm::vec2 p(a.num("x1"), a.num("z1")), q(a.num("x2"), a.num("z2"));
+                    const glm::vec2 size = glm::abs(q - p), m = (p + q) * 0.5f;
+                    if (size.x < 1 || size.y < 1) a.fail("the deck must be at least 1 m each way");
+                    const float h = positive(a, "h");
+                    out.add(out.name(a, "Deck"), solid({m.x, a.num("y") + h / 2, m.y}, 0,
+                                                       {size.x, h, size.y}, "box", "deck"));
+                    out.use_material("deck", "#8e9196");
+                  }});
+
+  register_piece({"floor",
+                  {"x1", "z1", "x2", "z2"},
+                  {"y=0", "h=0.3", "name="},
+                  "a floor sensor (FloorFail trigger): a load that falls onto it fails the level",
+                  [](const PieceArgs& a, LevelOut& out) {
+                    const glm::vec2 p(a.num("x1"), a.num("z1")), q(a.num("x2"), a.num("z2"));
+                    const glm::vec2 size = glm::abs(q - p), m = (p + q) * 0.5f;
+                    if (size.x < 0.1f || size.y < 0.1f) a.fail("the sensor must have an area");
+                    const float h = positive(a, "h");
+                    Json o = object_at({m.x, a.num("y") + h / 2, m.y}, 0);
+                    o["components"].push_back(collider("box", {size.x, h, size.y}, true));
+                    o["components"].push_back({{"type", "FloorFail"}});
+                    out.add(out.name(a, "FloorSensor"), o);
+                  }});
+  return true;
+}();
+
+}  // namespace
+
+}  // namespace levels

@@ -1,0 +1,168 @@
+#include "state/level_flow.h"
+
+#include "platform/core/engine.h"
+#include "platform/physics/physics.h"
+#include "state/keys.h"
+#include "state/scene_names.h"
+#include "state/session.h"
+
+namespace kerbside {
+
+// ---- a visit's setup ------------------------------------------------------------
+
+void LevelFlow::awake() {
+  engine().time().set_scale(1);
+  PausePanel->set_active(false);
+  // A fresh look and track on every load, replays included.
+  if (mode_.looks > 0) look_ = engine().random().range(0, mode_.looks);
+  track_ = engine().random().range(0, mode_.tracks);
+  if (mode_.looks > 0) PlaneMat->main_texture = PlaneTex[look_];
+  created();
+  for (engine::AudioSource* a : _audio) a->stop();
+  track().play();
+}
+
+void LevelFlow::start() {
+  engine().time().set_scale(1);
+  PausePanel->set_active(false);
+  mode_.flags->completed = false;
+  mode_.flags->failed = false;
+  latch_ = true;
+  phase_ = Phase::playing;
+  set_up_level(level());
+  if (music_on(engine().settings()))
+    track().play();
+  else
+    track().stop();
+}
+
+// ---- the per-frame check ----------------------------------------------------------
+
+void LevelFlow::update(float) {
+  RemainingChances->text = std::to_string(run::chances_left);
+  switch (check_level_end(mode_.flags->failed, mode_.flags->completed, latch_)) {
+    case LevelEnd::failed:
+      phase_ = Phase::ending;
+      start_routine("GameFailed");
+      break;
+    case LevelEnd::completed:
+      phase_ = Phase::ending;
+      // The first level counts as completed at once; the others when the
+      // sequence starts.
+      if (level() == mode_.first_level) store_completed(level());
+      start_routine("GameCompleted");
+      break;
+    case LevelEnd::none:
+      break;
+  }
+}
+
+void LevelFlow::store_completed(int level) {
+  if (!demonstration_) keys::mark_completed(engine().settings(), level);
+}
+
+// ---- sequences --------------------------------------------------------------------
+
+engine::Routine LevelFlow::GameCompleted() {
+  const int n = level();
+  if (n > mode_.first_level && n <= mode_.last_level) store_completed(n);
+  co_await engine::wait(mode_.complete_wait);
+  track().stop();
+  AdsPanel->set_active(true);
+  if (mode_.panel_with_ad) CompletePanel->set_active(true);
+  Controlbtnzpanel->set_active(false);
+  start_result_ad(mode_.complete_ad);
+}
+
+engine::Routine LevelFlow::GameFailed() {
+  co_await engine::wait(mode_.fail_wait);
+  AdsPanel->set_active(true);
+  if (mode_.panel_with_ad) FailPanel->set_active(true);
+  Controlbtnzpanel->set_active(false);
+  track().stop();
+  start_result_ad(mode_.fail_ad);
+}
+
+void LevelFlow::start_result_ad(const char* name) {
+  starting_result_ad_ = true;
+  start_routine(name);
+  starting_result_ad_ = false;
+}
+
+engine::Routine LevelFlow::ad_interlude(Role role) {
+  const bool result = starting_result_ad_;  // read in the first step, inside start_routine
+  co_await engine::wait(mode_.ad_wait);
+  if (mode_.ad_wait_after > 0) co_await engine::wait(mode_.ad_wait_after);
+  AdsPanel->set_active(false);
+  if (!mode_.panel_with_ad) {
+    engine::GameObject* panel = role == Role::pause      ? PausePanel
+                                : role == Role::complete ? CompletePanel
+                                                         : FailPanel;
+    panel->set_active(true);
+  }
+  engine().time().set_scale(mode_.frozen_scale);
+  // A pause interlude still running when the end was seen freezes the game over
+  // the end (the result waits for Resume); only the result's own brings it up.
+  if (result) phase_ = Phase::ended;
+}
+
+// ---- buttons ----------------------------------------------------------------------
+
+void LevelFlow::set_vehicle_kinematic(bool kinematic) {
+  if (auto* rb = vehicle()->get<engine::Rigidbody>()) rb->kinematic = kinematic;
+}
+
+void LevelFlow::Pause() {
+  // Only the vehicle freezes at once; the game keeps running until the panel is up.
+  set_vehicle_kinematic(true);
+  AdsPanel->set_active(true);
+  if (mode_.panel_with_ad) PausePanel->set_active(true);
+  Controlbtnzpanel->set_active(false);
+  track().pause();
+  if (phase_ == Phase::playing) phase_ = Phase::paused;
+  pause_ad_ = start_routine(mode_.pause_ad);
+}
+
+void LevelFlow::Resume() {
+  engine().time().set_scale(1);
+  set_vehicle_kinematic(false);
+  Controlbtnzpanel->set_active(true);
+  PausePanel->set_active(false);
+  const bool ending = phase_ == Phase::ending || phase_ == Phase::ended;
+  if (!ending) phase_ = Phase::playing;
+  // Left running, the pause's interlude would close the ads later and slow the
+  // game with no panel up. A result sequence started meanwhile keeps the ad
+  // panel: it is its own now.
+  if (mode_.resume_ends_pause_ad && routine_running(pause_ad_)) {
+    stop_routine(pause_ad_);
+    if (!ending) AdsPanel->set_active(false);
+  }
+  if (music_on(engine().settings())) track().play();
+}
+
+void LevelFlow::Replay() {
+  if (mode_.replay_resets_time) engine().time().set_scale(1);
+  Controlbtnzpanel->set_active(true);
+  set_vehicle_kinematic(false);
+  engine().reload_scene();
+}
+
+void LevelFlow::Next() {
+  Controlbtnzpanel->set_active(true);
+  if (level() < mode_.last_level) {
+    ++*mode_.level;
+    engine().reload_scene();
+    return;
+  }
+  engine().load_scene(mode_.after_last);
+  if (mode_.leaving_hides_banners) hide_banners(engine().ads());
+}
+
+void LevelFlow::Home() {
+  engine().load_scene(scenes::MainMenu);
+  ++run::counter;
+  log_music_choice(engine());
+  if (mode_.leaving_hides_banners) hide_banners(engine().ads());
+}
+
+}  // namespace kerbside

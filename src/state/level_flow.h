@@ -1,0 +1,167 @@
+#pragma once
+// One level of any mode, from its start to its result panel: the setup every mode
+// shares, the per-frame end check, the completed, failed and pause sequences with
+// their ad interludes, and the panel buttons. The three game controllers derive
+// from it and add only their level's content (which objects, where the vehicle
+// starts); how the modes differ is one row of LevelMode each (level_modes.h).
+//
+// Phases:  playing --Pause--> paused --Resume--> playing
+//          playing/paused --a flag seen--> ending --result panel up--> ended
+// Replay, Next and Home leave the scene; the next visit starts playing again.
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/audio/audio_source.h"
+#include "platform/core/component.h"
+#include "platform/core/material.h"
+#include "platform/core/registry.h"
+#include "platform/ui/ui.h"
+#include "state/run_state.h"
+
+namespace kerbside {
+
+// What sets one mode's levels apart from another's.
+struct LevelMode {
+  int* level;  // the chosen level: run::LevelNo or run::DrivingLevelNo
+  int first_level;
+  int last_level;
+  run::LevelFlags* flags;  // registered as the controller's iscompleted / isFailed
+  int looks;               // ground looks drawn per visit (0: the mode has none)
+  int tracks;              // music tracks drawn from per visit
+
+  double complete_wait;  // from the flag seen to the ad panel
+  double fail_wait;
+  // The routines that show the ad, by the names the scenes start them with; one
+  // name for several roles is one routine serving them all.
+  const char* pause_ad;
+  const char* complete_ad;
+  const char* fail_ad;
+  // The result or pause panel comes up together with the ad panel, and the
+  // interlude only takes the ad away; otherwise the interlude brings the panel.
+  bool panel_with_ad;
+  double ad_wait;        // the interlude's wait…
+  double ad_wait_after;  // …and a second one after it (0: none)
+  float frozen_scale;    // the time scale once the interlude is over
+
+  bool replay_resets_time;     // Replay sets the time scale back to 1 at once
+  bool resume_ends_pause_ad;   // Resume cuts a running pause interlude short
+  const char* after_last;      // the scene Next loads from the last level
+  bool leaving_hides_banners;  // Home, and Next from the last level, hide the banners
+};
+
+class LevelFlow : public engine::Component {
+ public:
+  enum class Phase { playing, paused, ending, ended };
+
+  // Scene references every mode has.
+  engine::GameObject* FailPanel = nullptr;
+  engine::GameObject* CompletePanel = nullptr;
+  engine::GameObject* PausePanel = nullptr;
+  engine::GameObject* handmovingpanel = nullptr;  // the driving hint, first level only
+  engine::GameObject* Controlbtnzpanel = nullptr;
+  engine::GameObject* AdsPanel = nullptr;
+  engine::Text* RemainingChances = nullptr;
+  std::vector<engine::AudioSource*> _audio;  // music tracks
+  // The ground's looks, for the modes that draw one per visit (describe_look).
+  std::vector<engine::Texture> PlaneTex;
+  engine::Material* PlaneMat = nullptr;
+
+  // Buttons.
+  void Pause();
+  void Resume();
+  void Replay();
+  void Next();
+  void Home();
+
+  // Started by name from the per-frame check.
+  engine::Routine GameCompleted();
+  engine::Routine GameFailed();
+
+  void awake() override;
+  void start() override;
+  void update(float dt) override;
+
+  Phase phase() const { return phase_; }
+  const LevelMode& mode() const { return mode_; }
+  int level() const { return *mode_.level; }
+  // A drive the game shows rather than the player's own: its win stores nothing.
+  void set_demonstration(bool on) { demonstration_ = on; }
+  bool demonstration() const { return demonstration_; }
+
+ protected:
+  explicit LevelFlow(const LevelMode& mode) : mode_(mode) {}
+
+  // Registers what every mode has, under the names the scenes use; the
+  // controller registers its own fields before or after.
+  template <class T>
+  static void describe_flow(engine::TypeBuilder<T>& t, const LevelMode& mode);
+
+  // The vehicle the pause freezes.
+  virtual engine::GameObject* vehicle() const = 0;
+  template <class T>
+  static void describe_look(engine::TypeBuilder<T>& t);
+
+  // On creation, after the look and the track are drawn.
+  virtual void created() {}
+  // On start: the level's own objects and the vehicle's start pose.
+  virtual void set_up_level(int level) = 0;
+
+  int look() const { return look_; }
+  engine::AudioSource& track() const { return *_audio[track_]; }
+
+ private:
+  enum class Role { pause, complete, fail };
+  engine::Routine ad_interlude(Role role);
+  void start_result_ad(const char* name);
+  void set_vehicle_kinematic(bool kinematic);
+  void store_completed(int level);
+
+  const LevelMode& mode_;
+  Phase phase_ = Phase::playing;
+  bool latch_ = false;  // armed on start; the first flag seen disarms it
+  bool demonstration_ = false;
+  bool starting_result_ad_ = false;
+  int look_ = 0;
+  int track_ = 0;
+  engine::RoutineId pause_ad_ = 0;
+};
+
+template <class T>
+void LevelFlow::describe_flow(engine::TypeBuilder<T>& t, const LevelMode& mode) {
+  t.field("FailPanel", &LevelFlow::FailPanel)
+      .field("CompletePanel", &LevelFlow::CompletePanel)
+      .field("PausePanel", &LevelFlow::PausePanel)
+      .field("handmovingpanel", &LevelFlow::handmovingpanel)
+      .field("Controlbtnzpanel", &LevelFlow::Controlbtnzpanel)
+      .field("AdsPanel", &LevelFlow::AdsPanel)
+      .field("RemainingChances", &LevelFlow::RemainingChances)
+      .field("_audio", &LevelFlow::_audio)
+      .op("Pause", &LevelFlow::Pause)
+      .op("Resume", &LevelFlow::Resume)
+      .op("Replay", &LevelFlow::Replay)
+      .op("Next", &LevelFlow::Next)
+      .op("Home", &LevelFlow::Home)
+      .routine("GameCompleted", &LevelFlow::GameCompleted)
+      .routine("GameFailed", &LevelFlow::GameFailed)
+      .static_field("iscompleted", &mode.flags->completed)
+      .static_field("isFailed", &mode.flags->failed);
+  const std::pair<const char*, Role> ads[] = {
+      {mode.pause_ad, Role::pause}, {mode.complete_ad, Role::complete}, {mode.fail_ad, Role::fail}};
+  std::vector<std::string> named;
+  for (const auto& [name, role] : ads) {
+    if (std::find(named.begin(), named.end(), name) != named.end()) continue;
+    named.push_back(name);
+    t.routine(name, std::function<engine::Routine(T&)>(
+                        [role = role](T& c) { return c.LevelFlow::ad_interlude(role); }));
+  }
+}
+
+template <class T>
+void LevelFlow::describe_look(engine::TypeBuilder<T>& t) {
+  t.field("PlaneTex", &LevelFlow::PlaneTex).field("PlaneMat", &LevelFlow::PlaneMat);
+}
+
+}  // namespace kerbside

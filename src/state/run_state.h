@@ -1,0 +1,24 @@
+#pragma once
+// What the game keeps for the run, across scene loads, in one place every mode
+// reads: the chosen levels, how often a menu or game was left, the hazard chances
+// and each mode's end flags. Registered as statics under the names the scenes and
+// scenarios use (MainMenu.LevelNo, LevelSelection.LevelNo, MainMenu.counter,
+// Player.count, Player.printChance, GamePlayParking.isFailed, …).
+namespace kerbside::run {
+
+inline int LevelNo = 0;         // chosen parking or cargo level, 1 to 50
+inline int DrivingLevelNo = 0;  // chosen driving level, 1 to 50
+inline int counter = 0;         // menu left by Play, or a game left by Home, this run
+inline int hazard_count = 0;    // hazard contacts since the vehicle started
+inline int chances_left = 0;    // remaining chances shown on screen
+
+// Raised by a mode's contact rules, cleared when its controller starts.
+struct LevelFlags {
+  bool completed = false;
+  bool failed = false;
+};
+inline LevelFlags parking_flags;
+inline LevelFlags cargo_flags;
+inline LevelFlags driving_flags;
+
+}  // namespace kerbside::run

@@ -1,0 +1,169 @@
+// The layers hold by the includes: game code reaches the engine only through
+// headers that need none of the backends' libraries, a mode's folder reads no
+// other mode's headers (what they share is in state/), and the engine core looks
+// at no layer above it. The build keeps the libraries PRIVATE; this keeps the headers
+// honest too (a header that only forwards to a backend is caught by its .cpp).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::vector<std::string> kGameFolders = {"ambience", "cargo",   "driving",
+                                               "frontend", "parking", "state"};
+// Runtimes and stores the game never talks to directly.
+const std::vector<std::string> kBackendFolders = {"platform/desktop/", "platform/headless/",
+                                                  "platform/sqlite/"};
+// Headers of the libraries only backends may use.
+const std::regex kBackendLibrary(
+    R"(^(SDL|epoxy/|GL/|GLES|EGL/|bullet/|btBullet|BulletCollision/|BulletDynamics/|LinearMath/|sqlite3|stb_))");
+
+struct Include {
+  std::string target;  // as written between the quotes or brackets
+  bool system = false;
+  int line = 0;
+};
+
+// Every file under `root`, by its path relative to root, with its includes.
+std::map<std::string, std::vector<Include>> read_tree(const fs::path& root) {
+  static const std::regex include_line(R"re(^\s*#\s*include\s*([<"])([^>"]+)[>"])re");
+  std::map<std::string, std::vector<Include>> tree;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    const auto ext = entry.path().extension();
+    if (!entry.is_regular_file() || (ext != ".h" && ext != ".cpp")) continue;
+    auto& includes = tree[fs::relative(entry.path(), root).generic_string()];
+    std::ifstream in(entry.path());
+    std::string text;
+    for (int n = 1; std::getline(in, text); ++n) {
+      std::smatch m;
+      if (std::regex_search(text, m, include_line)) includes.push_back({m[2], m[1] == "<", n});
+    }
+  }
+  return tree;
+}
+
+class Layers {
+ public:
+  explicit Layers(const fs::path& root) : tree_(read_tree(root)) {}
+
+  // One line per include that breaks a layer: "FILE:LINE includes X (why)".
+  std::vector<std::string> violations() {
+    std::vector<std::string> out;
+    for (const auto& [file, includes] : tree_) {
+      const bool game = in_any(file, kGameFolders, true);
+      const bool core =
+          file.starts_with("platform/core/") || file.starts_with("platform/services/");
+      for (const auto& inc : includes) {
+        const std::string where = file + ":" + std::to_string(inc.line) + " includes " + inc.target;
+        if (game && inc.system && std::regex_search(inc.target, kBackendLibrary))
+          out.push_back(where + " (a backend's library)");
+        else if (game && !inc.system && inc.target.starts_with("platform/") && backend(inc.target))
+          out.push_back(where + " (a backend header)");
+        else if (game && !inc.system && in_any(inc.target, kGameFolders, true) &&
+                 !inc.target.starts_with("state/") &&
+                 inc.target.substr(0, inc.target.find('/')) != file.substr(0, file.find('/')))
+          out.push_back(where + " (another mode's header; shared state lives in state/)");
+        else if (core && !inc.system && inc.target.starts_with("platform/") &&
+                 !inc.target.starts_with("platform/core/") &&
+                 !inc.target.starts_with("platform/services/"))
+          out.push_back(where + " (a layer above the engine core)");
+      }
+    }
+    return out;
+  }
+
+ private:
+  static bool in_any(const std::string& file, const std::vector<std::string>& folders,
+                     bool add_slash) {
+    for (const auto& f : folders)
+      if (file.starts_with(add_slash ? f + "/" : f)) return true;
+    return false;
+  }
+
+  // An engine file is a backend's when it lives in a backend folder, includes a
+  // backend library or a backend's file, or (a header) its own .cpp does.
+  bool backend(const std::string& file) {
+    if (auto it = memo_.find(file); it != memo_.end()) return it->second;
+    memo_[file] = false;  // a cycle adds nothing
+    bool is = in_any(file, kBackendFolders, false);
+    if (auto it = tree_.find(file); it != tree_.end())
+      for (const auto& inc : it->second)
+        is = is ||
+             (inc.system ? std::regex_search(inc.target, kBackendLibrary) : backend(inc.target));
+    if (file.ends_with(".h")) is = is || backend(file.substr(0, file.size() - 2) + ".cpp");
+    return memo_[file] = is;
+  }
+
+  std::map<std::string, std::vector<Include>> tree_;
+  std::map<std::string, bool> memo_;
+};
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const auto& l : lines) s += l + "\n";
+  return s;
+}
+
+TEST(Layers, GameCodeUsesNoBackendNorAnotherModeAndTheCoreNoLayerAboveIt) {
+  const auto found = Layers(fs::path(KERBSIDE_SOURCE_DIR) / "src").violations();
+  EXPECT_TRUE(found.empty()) << joined(found);
+}
+
+// A small tree with each kind of break, so the check above is known to see them.
+TEST(Layers, EachKindOfBreakIsFound) {
+  const fs::path root = fs::temp_directory_path() / "kerbside-layers-fixture";
+  fs::remove_all(root);
+  auto write = [&](const std::string& file, const std::string& text) {
+    fs::create_directories((root / file).parent_path());
+    std::ofstream(root / file) << text;
+  };
+  write("platform/physics/world.h", "#pragma once\nclass World;\n");
+  write("platform/physics/world.cpp",
+        "#include \"platform/physics/world.h\"\n#include <btBulletDynamicsCommon.h>\n");
+  write("platform/physics/body.h", "#pragma once\nstruct Body {};\n");
+  write("platform/physics/body.cpp", "#include \"platform/physics/body.h\"\n#include <vector>\n");
+  write("platform/physics/joint.h", "#pragma once\n#include \"platform/physics/world.h\"\n");
+  write("platform/render/shader.h", "#pragma once\n#include <epoxy/gl.h>\n");
+  write("platform/render/mesh.h", "#pragma once\n#include \"platform/render/shader.h\"\n");
+  write("platform/render/renderer.h", "#pragma once\n");
+  write("platform/core/scene.h", "#pragma once\n#include \"platform/render/renderer.h\"\n");
+  write("parking/ok.cpp",
+        "#include \"platform/physics/body.h\"\n#include \"platform/render/renderer.h\"\n#include "
+        "<vector>\n");
+  write("parking/bad.cpp",
+        "#include \"platform/physics/world.h\"\n"
+        "#include \"platform/render/mesh.h\"\n"
+        "#include <SDL.h>\n"
+        "  #  include \"platform/headless/headless_runtime.h\"\n"
+        "#include <sqlite3.h>\n"
+        "#include \"platform/physics/joint.h\"\n"
+        "#include \"frontend/main_menu.h\"\n");
+  write("parking/fine.cpp", "#include \"parking/ok.h\"\n#include \"state/run_state.h\"\n");
+  const auto found = Layers(root).violations();
+  fs::remove_all(root);
+  EXPECT_EQ(
+      found,
+      (std::vector<std::string>{
+          "parking/bad.cpp:1 includes platform/physics/world.h (a backend header)",
+          "parking/bad.cpp:2 includes platform/render/mesh.h (a backend header)",
+          "parking/bad.cpp:3 includes SDL.h (a backend's library)",
+          "parking/bad.cpp:4 includes platform/headless/headless_runtime.h (a backend header)",
+          "parking/bad.cpp:5 includes sqlite3.h (a backend's library)",
+          "parking/bad.cpp:6 includes platform/physics/joint.h (a backend header)",
+          "parking/bad.cpp:7 includes frontend/main_menu.h (another mode's header; shared state "
+          "lives in state/)",
+          "platform/core/scene.h:2 includes platform/render/renderer.h (a layer above the engine "
+          "core)",
+      }))
+      << joined(found);
+}
+
+}  // namespace

@@ -1,0 +1,100 @@
+// The phases of a level in each mode's real scene: a pause and its resume, an
+// end seen while paused, and a demonstration's win that stores nothing.
+#include "state/level_flow.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/core/engine.h"
+#include "platform/core/registry.h"
+#include "platform/core/scene.h"
+#include "platform/headless/headless_runtime.h"
+#include "state/keys.h"
+
+namespace {
+
+using kerbside::LevelFlow;
+using Phase = LevelFlow::Phase;
+
+struct Mode {
+  const char* scene;
+  const char* level_static;  // Type.static holding the chosen level
+  const char* controller;
+  int level;
+};
+
+const Mode kModes[] = {
+    {"GamePlayParking", "MainMenu.LevelNo", "GamePlayParking", 2},
+    {"CargoGamePlay", "MainMenu.LevelNo", "CargoGamePlay", 42},
+    {"GamePlay", "LevelSelection.LevelNo", "GamePlay1", 2},
+};
+
+class LevelFlowPhases : public ::testing::TestWithParam<Mode> {
+ protected:
+  void SetUp() override {
+    auto& registry = engine::Registry::instance();
+    registry.reset_statics();
+    const std::string s = GetParam().level_static;
+    const auto dot = s.find('.');
+    registry.find(s.substr(0, dot))
+        ->static_field(s.substr(dot + 1))
+        ->set(std::to_string(GetParam().level));
+    e_ = engine::make_headless_engine({});
+    e_->load_scene_now(GetParam().scene);
+    frames(2);
+    auto flows = e_->scene()->all<LevelFlow>();
+    ASSERT_EQ(flows.size(), 1u);
+    flow_ = flows[0];
+  }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) e_->frame(engine::kHeadlessFrame);
+  }
+  void set_static(const std::string& name, const char* value) {
+    engine::Registry::instance().find(GetParam().controller)->static_field(name)->set(value);
+  }
+  bool level_stored() { return e_->settings().get(kerbside::keys::level(GetParam().level)) == 1; }
+
+  std::unique_ptr<engine::Engine> e_;
+  LevelFlow* flow_ = nullptr;
+};
+
+TEST_P(LevelFlowPhases, PauseResumeThenAnEndSeenWhilePaused) {
+  EXPECT_EQ(flow_->phase(), Phase::playing);
+  flow_->Pause();
+  EXPECT_EQ(flow_->phase(), Phase::paused);
+  frames(200);  // the pause interlude is over: still paused, game frozen
+  EXPECT_EQ(flow_->phase(), Phase::paused);
+  flow_->Resume();
+  EXPECT_EQ(flow_->phase(), Phase::playing);
+
+  flow_->Pause();
+  set_static("isFailed", "1");
+  frames(1);
+  EXPECT_EQ(flow_->phase(), Phase::ending) << "an end seen while pausing";
+  frames(300);  // the pause panel came up over the end and froze the game
+  EXPECT_EQ(flow_->phase(), Phase::ending);
+  flow_->Resume();
+  EXPECT_EQ(flow_->phase(), Phase::ending) << "Resume does not undo an end";
+  frames(300);
+  EXPECT_EQ(flow_->phase(), Phase::ended);
+  EXPECT_FALSE(level_stored());
+}
+
+TEST_P(LevelFlowPhases, ADemonstrationsWinStoresNothing) {
+  flow_->set_demonstration(true);
+  set_static("iscompleted", "1");
+  frames(300);
+  EXPECT_EQ(flow_->phase(), Phase::ended);
+  EXPECT_FALSE(level_stored());
+}
+
+TEST_P(LevelFlowPhases, ThePlayersWinIsStored) {
+  set_static("iscompleted", "1");
+  frames(300);
+  EXPECT_EQ(flow_->phase(), Phase::ended);
+  EXPECT_TRUE(level_stored());
+}
+
+INSTANTIATE_TEST_SUITE_P(EachMode, LevelFlowPhases, ::testing::ValuesIn(kModes),
+                         [](const auto& info) { return std::string(info.param.controller); });
+
+}  // namespace

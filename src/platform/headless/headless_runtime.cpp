@@ -10,16 +10,15 @@ namespace engine {
 std::unique_ptr<Engine> make_headless_engine(const HeadlessOptions& options) {
   EngineParts parts;
   std::string moved_aside;
-  parts.settings = options.data_dir.empty()
-                       ? std::unique_ptr<SettingsBacking>(new MemoryBacking())
-                       : open_sqlite_settings(options.data_dir, &moved_aside);
+  parts.settings = options.data_dir.empty() ? std::unique_ptr<SettingsBacking>(new MemoryBacking())
+                                            : open_sqlite_settings(options.data_dir, &moved_aside);
   parts.content_dir = options.content_dir.empty() ? default_content_dir() : options.content_dir;
   parts.seed = options.seed;
   auto engine = std::make_unique<Engine>(std::move(parts));
   if (options.physics) engine->set_physics(make_bullet_world(*engine));
   if (!moved_aside.empty()) {
-    const std::string line = "settings file was damaged; kept it as " + moved_aside +
-                             " and started with fresh settings";
+    const std::string line =
+        "settings file was damaged; kept it as " + moved_aside + " and started with fresh settings";
     engine->log().write(line);
     std::fprintf(stderr, "kerbside: %s\n", line.c_str());
   }

@@ -59,14 +59,20 @@ void scene(ScenarioContext& s, const Args& a) {
   }
 }
 
+// A day of game time is far beyond any scenario; more is a typo, not a wait.
+constexpr std::int64_t kLongestWaitSeconds = 86400;
+
 void frames(ScenarioContext& s, const Args& a) {
-  s.run_frames(scenario_count(a[0]));
+  const std::int64_t n = scenario_count(a[0]);
+  if (n > kLongestWaitSeconds * 60)
+    scenario_fail("at most " + std::to_string(kLongestWaitSeconds * 60) + " frames (a day)", a[0]);
+  s.run_frames(n);
 }
 
 void wait(ScenarioContext& s, const Args& a) {
   const double seconds = scenario_number(a[0]);
-  // A day of game time is far beyond any scenario; more is a typo, not a wait.
-  if (seconds < 0 || seconds > 86400) scenario_fail("seconds from 0 to 86400", a[0]);
+  if (seconds < 0 || seconds > kLongestWaitSeconds)
+    scenario_fail("seconds from 0 to " + std::to_string(kLongestWaitSeconds), a[0]);
   s.run_frames(std::llround(seconds * 60.0));
 }
 
@@ -123,7 +129,9 @@ void set_active(ScenarioContext& s, const Args& a) {
 }
 
 void set_timescale(ScenarioContext& s, const Args& a) {
-  s.eng().time().set_scale(static_cast<float>(scenario_number(a[0])));
+  const float scale = static_cast<float>(scenario_number(a[0]));
+  if (!std::isfinite(scale)) scenario_fail("a time scale a float holds", a[0]);
+  s.eng().time().set_scale(scale);
 }
 
 const ScenarioCommand kCommands[] = {

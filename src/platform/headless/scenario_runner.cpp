@@ -2,8 +2,14 @@
 // tables (scenario_commands.h). The language is listed in README.md.
 #include "platform/headless/scenario_runner.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
+#include <sstream>
 
 #include "platform/core/registry.h"
 #include "platform/headless/scenario_commands.h"
@@ -48,13 +54,49 @@ void report(const std::string& file, int number, const std::string& line,
               expected.c_str(), actual.c_str());
 }
 
-// Returns true when every line passed.
-bool run_file(const std::string& file, const ScenarioOptions& options) {
-  std::ifstream in(file);
-  if (!in) {
-    std::printf("%s: cannot read the scenario file\n", file.c_str());
+// Scenario files are small; a larger one is not a scenario.
+constexpr off_t kMaxScenarioBytes = 16 << 20;
+
+// The file's text, or an explanation. A directory would read as an empty file that
+// passes; a FIFO or a device would block or never end.
+bool read_scenario(const std::string& file, std::string& text, std::string& why) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    why = std::strerror(errno);
     return false;
   }
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (!ok) why = "not a regular file";
+  if (ok && st.st_size > kMaxScenarioBytes) {
+    ok = false;
+    why = "larger than " + std::to_string(kMaxScenarioBytes >> 20) + " MB";
+  }
+  text.assign(ok ? static_cast<std::size_t>(st.st_size) : 0, '\0');
+  std::size_t got = 0;
+  while (ok && got < text.size()) {
+    const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      if (!ok) why = std::strerror(errno);
+      break;
+    }
+    got += static_cast<std::size_t>(n);
+  }
+  text.resize(got);
+  ::close(fd);
+  return ok;
+}
+
+// Returns true when every line passed.
+bool run_file(const std::string& file, const ScenarioOptions& options) {
+  std::string text, why;
+  if (!read_scenario(file, text, why)) {
+    std::printf("%s: cannot read the scenario file: %s\n", file.c_str(), why.c_str());
+    return false;
+  }
+  std::istringstream in(text);
   Registry::instance().reset_statics();  // as if the game had just started
   ScenarioContext context(file, options);
   std::string line;

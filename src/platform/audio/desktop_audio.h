@@ -28,9 +28,9 @@ enum class CueSound { impact, chime };
 struct AudioSnapshot {
   std::vector<VoiceSnapshot> voices;
   float master = 1.0f;
-  float throttle = 0.0f;  // the engine hum rises with it…
-  float speed = 0.0f;     // …and with the vehicle's speed (m/s)
-  float steer = 0.0f;     // hard turns at speed squeal the tyres
+  float throttle = 0.0f;       // the engine hum rises with it…
+  float speed = 0.0f;          // …and with the vehicle's speed (m/s)
+  float steer = 0.0f;          // hard turns at speed squeal the tyres
   std::vector<CueSound> cues;  // started by this snapshot, played once
 };
 

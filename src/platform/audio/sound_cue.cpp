@@ -4,9 +4,13 @@
 
 namespace engine {
 
-void SoundCue::describe(TypeBuilder<SoundCue>& t) { t.field("sound", &SoundCue::sound); }
+void SoundCue::describe(TypeBuilder<SoundCue>& t) {
+  t.field("sound", &SoundCue::sound);
+}
 KERB_COMPONENT(SoundCue)
 
-void SoundCue::on_enable() { engine().audio().cue(sound); }
+void SoundCue::on_enable() {
+  engine().audio().cue(sound);
+}
 
 }  // namespace engine

@@ -16,8 +16,8 @@ class HitFeedback : public Component {
  public:
   static void describe(TypeBuilder<HitFeedback>& t);
   std::string hazard_tags = "Enemy Enemy2 Enemy3";  // tags that count as a hit
-  float shake = 0.18f;          // metres the view moves at the hit
-  float shake_time = 0.35f;     // seconds the shake and the flash last
+  float shake = 0.18f;                              // metres the view moves at the hit
+  float shake_time = 0.35f;                         // seconds the shake and the flash last
 
   void on_trigger_enter(GameObject& other) override { hit(other); }
   void on_collision_enter(GameObject& other) override { hit(other); }

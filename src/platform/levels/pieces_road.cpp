@@ -1,0 +1,406 @@
+// Cargo course pieces. A course is drawn like a pen on a map: `road` puts the pen
+// down at the start, and every `straight`, `bend` and `bridge` lays road from where
+// the last one ended. Each stretch of road is edged by ditches: trigger volumes
+// tagged "Box" with a FloorFail, so a load that lands in one is lost and a truck
+// that runs into one (Player1 meets a "Box" trigger) fails the level. The road
+// itself and the grass round it are solid floor sensors, since a load that touches
+// either has fallen off.
+#include <cmath>
+#include <map>
+#include <nlohmann/json.hpp>
+
+#include "platform/levels/pieces.h"
+
+namespace levels {
+
+namespace {
+
+constexpr float kRoadTop = 0.1f;      // the flat road's surface above the grass
+constexpr float kVerge = 0.4f;        // grass between the road's edge and the ditch
+constexpr float kDitchWidth = 6.0f;   // wide enough that nothing lands beyond it
+constexpr float kWaterWidth = 10.0f;  // under a bridge
+constexpr float kBendStep = 7.5f;     // degrees of heading per stretch of a bend
+constexpr float kMargin = 25.0f;      // grass round the course, inside the fence
+
+glm::vec2 forward(float heading) {
+  return {std::sin(glm::radians(heading)), std::cos(glm::radians(heading))};
+}
+glm::vec2 right(float heading) {
+  return {std::cos(glm::radians(heading)), -std::sin(glm::radians(heading))};
+}
+
+// Where the next stretch starts: position, heading (degrees, 0 = +z, 90 = +x),
+// road width and surface height, and the box the course has covered so far.
+struct Pen {
+  glm::vec2 at{0.0f};
+  float heading = 0.0f, width = 10.0f, y = kRoadTop;
+  int stretches = 0, ditches = 0, bridges = 0, bumps = 0, checkpoints = 0, gates = 0;
+  int finishes = 0;
+  glm::vec2 lo{1e9f}, hi{-1e9f};
+
+  void cover(glm::vec2 p, float reach) {
+    lo = glm::min(lo, p - glm::vec2(reach));
+    hi = glm::max(hi, p + glm::vec2(reach));
+  }
+};
+
+// One pen per level being built; `road` starts it and the level's last step ends it.
+std::map<const LevelOut*, Pen>& pens() {
+  static std::map<const LevelOut*, Pen> p;
+  return p;
+}
+
+Pen& pen_of(const PieceArgs& a, LevelOut& out) {
+  auto it = pens().find(&out);
+  if (it == pens().end()) a.fail("needs a `road X Z HEADING` line before it");
+  return it->second;
+}
+
+// The first of a kind keeps the plain name (Road, DitchLeft, Checkpoint), which
+// tests and the checkpoint's links refer to; later ones are numbered.
+std::string numbered(const std::string& base, int n) {
+  return n <= 1 ? base : base + std::to_string(n);
+}
+
+std::string name_or(const PieceArgs& a, LevelOut& out, const std::string& base, int n) {
+  return a.given("name") ? out.name(a, base) : numbered(base, n);
+}
+
+float width_of(const PieceArgs& a, const Pen& pen) {
+  if (!a.given("w")) return pen.width;
+  const float w = a.num("w");
+  if (w < 3.0f || w > 30.0f) a.fail("w must be from 3 to 30 m");
+  return w;
+}
+
+glm::vec3 at3(glm::vec2 p, float y) {
+  return {p.x, y, p.y};
+}
+
+Json floor_sensor(Json o) {
+  o["components"].push_back({{"type", "FloorFail"}});
+  return o;
+}
+
+// A stretch of road of `length` along `heading` from `from`, its surface rising
+// from y0 to y1; `extend` lengthens it at both ends so the stretches of a bend
+// close up on the outside. Flat road stands on the grass as a slab; raised road
+// is an embankment down to the grass.
+void lay_surface(LevelOut& out, const std::string& name, glm::vec2 from, float heading,
+                 float length, float w, float y0, float y1, float extend,
+                 const std::string& material) {
+  const glm::vec2 mid = from + forward(heading) * (length / 2);
+  if (y0 == y1) {
+    const float h = std::max(y0, kRoadTop);
+    Json o = object_at(at3(mid, h / 2), heading);
+    const glm::vec3 size(w, h, length + 2 * extend);
+    o["components"].push_back(collider("box", size));
+    o["components"].push_back(renderer("box", size, material));
+    out.add(name, floor_sensor(o));
+    return;
+  }
+  // A slope: a slab whose top runs from y0 to y1, its upper edges meeting the flat
+  // road at both ends.
+  const float t = 0.3f, run = std::sqrt(length * length + (y1 - y0) * (y1 - y0));
+  const float pitch = std::atan2(y1 - y0, length);
+  const glm::vec3 centre = at3(mid, (y0 + y1) / 2) - glm::vec3(0, t / 2 * std::cos(pitch), 0) +
+                           at3(forward(heading) * (t / 2 * std::sin(pitch)), 0);
+  Json o = object_at(centre, heading, -glm::degrees(pitch));
+  const glm::vec3 size(w, t, run + 2 * extend);
+  o["components"].push_back(collider("box", size));
+  o["components"].push_back(renderer("box", size, material));
+  out.add(name, floor_sensor(o));
+}
+
+// Ditches both sides of a stretch: `outer_extend` lengthens the one on the outside
+// of a bend (`turn` > 0 turns right, so the outside is the left).
+void lay_ditches(LevelOut& out, Pen& pen, glm::vec2 from, float heading, float length, float w,
+                 float top, float ditch_width, float turn, const std::string& material) {
+  const glm::vec2 mid = from + forward(heading) * (length / 2);
+  ++pen.ditches;
+  for (int side : {-1, 1}) {
+    const float off = w / 2 + kVerge + ditch_width / 2;
+    const glm::vec2 c = mid + right(heading) * (side * off);
+    const bool outside = (turn > 0 && side < 0) || (turn < 0 && side > 0);
+    const float extend =
+        outside ? (w / 2 + kVerge + ditch_width) * std::tan(glm::radians(std::abs(turn) / 2)) : 0;
+    // From below the grass to well above the road, so a truck that leaves a raised
+    // stretch is caught on its way down.
+    const float bottom = -0.5f, high = std::max(top, kRoadTop) + 2.5f;
+    Json o = object_at(at3(c, 0.0f), heading);
+    o["tag"] = "Box";
+    o["components"].push_back(collider("box", {ditch_width, high - bottom, length + 2 * extend},
+                                       true, {0, (high + bottom) / 2, 0}));
+    o["components"].push_back(
+        renderer("plane", {ditch_width, 1.0f, length + 2 * extend}, material));
+    o["position"][1] = 0.02;
+    out.add(numbered(side < 0 ? "DitchLeft" : "DitchRight", pen.ditches), floor_sensor(o));
+    pen.cover(c, ditch_width / 2 + length / 2 + extend);
+  }
+}
+
+// Speed bumps across the road: a low hump the wheels ride over (its top stays a
+// kerb's height above the road) that shakes the load.
+void lay_bump(LevelOut& out, Pen& pen, glm::vec2 at, float heading, float w, float top,
+              float slant) {
+  ++pen.bumps;
+  const glm::vec3 size(w / std::cos(glm::radians(slant)), top, 1.2f);
+  Json o = object_at(at3(at, top / 2), heading + slant);
+  o["components"].push_back(collider("box", size));
+  o["components"].push_back(renderer("box", size, "bump"));
+  out.add(numbered("Bump", pen.bumps), o);
+  out.use_material("bump", "#f2cc33");
+}
+
+void lay_straight(LevelOut& out, Pen& pen, const std::string& name, float length, float w,
+                  float rise, const std::string& material, float ditch_width,
+                  const std::string& ditch_material) {
+  const float y0 = pen.y, y1 = pen.y + rise;
+  lay_surface(out, name, pen.at, pen.heading, length, w, y0, y1, 0.0f, material);
+  lay_ditches(out, pen, pen.at, pen.heading, length, w, std::max(y0, y1), ditch_width, 0.0f,
+              ditch_material);
+  pen.cover(pen.at, w);
+  pen.at += forward(pen.heading) * length;
+  pen.cover(pen.at, w);
+  pen.y = y1;
+}
+
+float positive(const PieceArgs& a, const std::string& name) {
+  const float v = a.num(name);
+  if (!(v > 0)) a.fail(name + " must be greater than 0");
+  return v;
+}
+
+// The grass under the whole course and a fence round it: the edge of the world.
+void lay_ground(LevelOut& out, const Pen& pen) {
+  const glm::vec2 lo = pen.lo - glm::vec2(kMargin), hi = pen.hi + glm::vec2(kMargin);
+  const glm::vec2 size = hi - lo, mid = (lo + hi) * 0.5f;
+  Json g = object_at({mid.x, -0.5f, mid.y}, 0);
+  g["components"].push_back(collider("box", {size.x, 1.0f, size.y}));
+  g["components"].push_back(renderer("box", {size.x, 1.0f, size.y}, "ground"));
+  out.add("Ground", floor_sensor(g));
+  const glm::vec2 c[4] = {{lo.x, lo.y}, {hi.x, lo.y}, {hi.x, hi.y}, {lo.x, hi.y}};
+  const char* sides[4] = {"South", "East", "North", "West"};
+  for (int i = 0; i < 4; ++i) {
+    const glm::vec2 p = c[i], q = c[(i + 1) % 4], m = (p + q) * 0.5f;
+    const glm::vec3 s(glm::length(q - p) + 0.3f, 1.5f, 0.3f);
+    Json f = object_at({m.x, 0.75f, m.y}, heading_of(p, q) - 90.0f);
+    f["components"].push_back(collider("box", s));
+    f["components"].push_back(renderer("fence", s, "fence"));
+    out.add(std::string("Fence/") + sides[i], f);
+  }
+  out.use_material("fence", "#7d8790");
+  out.use_material("ground", "#4f8a3a");
+}
+
+const bool road_pieces = [] {
+  register_piece(
+      {"road",
+       {"x", "z", "heading=0"},
+       {"w=10", "name="},
+       "starts a cargo course here (the pen); the grass, its fence and a stop behind the "
+       "start come with it",
+       [](const PieceArgs& a, LevelOut& out) {
+         if (pens().count(&out)) a.fail("a level has one road");
+         Pen pen;
+         pen.at = {a.num("x"), a.num("z")};
+         pen.heading = a.num("heading");
+         pen.width = width_of(a, pen);
+         // A stop across the road's start: backing off the end goes nowhere.
+         const glm::vec3 size(pen.width + 2 * kVerge, 1.2f, 0.4f);
+         Json stop = object_at(at3(pen.at - forward(pen.heading) * 0.2f, 0.6f), pen.heading);
+         stop["components"].push_back(collider("box", size));
+         stop["components"].push_back(renderer("barrier", size, "barrier"));
+         out.add("EndStop", stop);
+         out.use_material("barrier", "#d23c2a");
+         out.use_material("road", "#3a3a3e");
+         out.use_material("ditch", "#2d6fa8");
+         pen.cover(pen.at, pen.width);
+         pens()[&out] = pen;
+         out.later([](LevelOut& o) {
+           lay_ground(o, pens()[&o]);
+           pens().erase(&o);
+         });
+       }});
+
+  register_piece({"straight",
+                  {"length"},
+                  {"w=", "rise=0", "bumps=0", "bump_h=0.2", "slant=0", "name="},
+                  "road straight on from the pen; rise= climbs (or drops) over its length; "
+                  "bumps= puts that many speed bumps evenly along it",
+                  [](const PieceArgs& a, LevelOut& out) {
+                    Pen& pen = pen_of(a, out);
+                    const float length = positive(a, "length"), w = width_of(a, pen);
+                    const float rise = a.num("rise");
+                    if (std::abs(rise) > length * 0.2f) a.fail("rise is steeper than 1 in 5");
+                    if (pen.y + rise < kRoadTop - 1e-4f)
+                      a.fail("the road would go below the grass");
+                    const int n = a.count("bumps");
+                    if (n > 0 && rise != 0) a.fail("bumps go on level road");
+                    const glm::vec2 start = pen.at;
+                    const float heading = pen.heading;
+                    ++pen.stretches;
+                    lay_straight(out, pen, name_or(a, out, "Road", pen.stretches), length, w, rise,
+                                 "road", kDitchWidth, "ditch");
+                    for (int i = 0; i < n; ++i)
+                      lay_bump(out, pen, start + forward(heading) * (length * (i + 0.5f) / n),
+                               heading, w, a.num("bump_h"), a.num("slant"));
+                  }});
+
+  register_piece({"bend",
+                  {"angle"},
+                  {"r=20", "w=", "name="},
+                  "road turning by angle degrees (> 0 right, < 0 left) on a curve of radius r",
+                  [](const PieceArgs& a, LevelOut& out) {
+                    Pen& pen = pen_of(a, out);
+                    const float angle = a.num("angle"), r = a.num("r"), w = width_of(a, pen);
+                    if (angle == 0 || std::abs(angle) > 180)
+                      a.fail("angle must be from -180 to 180, not 0");
+                    if (r < w) a.fail("r must be at least the road's width");
+                    const int n = static_cast<int>(std::ceil(std::abs(angle) / kBendStep));
+                    const float step = angle / n;
+                    const float chord = 2 * r * std::sin(glm::radians(std::abs(step) / 2));
+                    const float extend = w / 2 * std::tan(glm::radians(std::abs(step) / 2));
+                    for (int i = 0; i < n; ++i) {
+                      const float h = pen.heading + step / 2;
+                      ++pen.stretches;
+                      lay_surface(out, numbered("Road", pen.stretches), pen.at, h, chord, w, pen.y,
+                                  pen.y, extend, "road");
+                      lay_ditches(out, pen, pen.at, h, chord, w, pen.y, kDitchWidth, step, "ditch");
+                      pen.at += forward(h) * chord;
+                      pen.heading += step;
+                      pen.cover(pen.at, w);
+                    }
+                  }});
+
+  register_piece(
+      {"bridge",
+       {"length"},
+       {"w=4.5", "name="},
+       "a narrow bridge straight on over water (Bridge, its rails only for show)",
+       [](const PieceArgs& a, LevelOut& out) {
+         Pen& pen = pen_of(a, out);
+         const float length = positive(a, "length"), w = width_of(a, pen);
+         ++pen.bridges;
+         const glm::vec2 start = pen.at;
+         const float heading = pen.heading;
+         lay_straight(out, pen, name_or(a, out, "Bridge", pen.bridges), length, w, 0, "bridge",
+                      kWaterWidth, "ditch");
+         for (int side : {-1, 1}) {
+           const glm::vec2 c =
+               start + forward(heading) * (length / 2) + right(heading) * (side * (w / 2 + 0.15f));
+           Json rail = object_at(at3(c, pen.y + 0.45f), heading - 90.0f);
+           rail["components"].push_back(renderer("fence", {length, 0.9f, 0.1f}, "rail"));
+           out.add(numbered("Bridge", pen.bridges) + "Rail" + (side < 0 ? "Left" : "Right"), rail);
+         }
+         out.use_material("bridge", "#a8a59e");
+         out.use_material("rail", "#e8e2d0");
+       }});
+
+  register_piece({"bump",
+                  {},
+                  {"h=0.2", "slant=0", "ahead=0", "name="},
+                  "a speed bump across the road, ahead= metres on from the pen (which stays)",
+                  [](const PieceArgs& a, LevelOut& out) {
+                    Pen& pen = pen_of(a, out);
+                    const float h = a.num("h");
+                    if (h <= kRoadTop || h > kRoadTop + 0.16f)
+                      a.fail("h must be above the road and at most a kerb's height over it");
+                    lay_bump(out, pen, pen.at + forward(pen.heading) * a.num("ahead"), pen.heading,
+                             pen.width, h, a.num("slant"));
+                  }});
+
+  register_piece(
+      {"gate",
+       {},
+       {"w=4", "name="},
+       "a narrow gate across the road at the pen: walls either side of an opening w wide",
+       [](const PieceArgs& a, LevelOut& out) {
+         Pen& pen = pen_of(a, out);
+         const float gap = positive(a, "w");
+         if (gap + 1.0f > pen.width)
+           a.fail("the opening must be at least 1 m narrower than the road");
+         ++pen.gates;
+         const std::string n = name_or(a, out, "Gate", pen.gates);
+         const float outer = pen.width / 2 + kVerge + 1.0f, len = outer - gap / 2;
+         for (int side : {-1, 1}) {
+           const glm::vec2 c = pen.at + right(pen.heading) * (side * (gap / 2 + len / 2));
+           const glm::vec3 size(len, 2.0f, 0.5f);
+           Json o = object_at(at3(c, pen.y + 1.0f), pen.heading);
+           o["components"].push_back(collider("box", size));
+           o["components"].push_back(renderer("barrier", size, "barrier"));
+           out.add(n + "/" + (side < 0 ? "Left" : "Right"), o);
+         }
+       }});
+
+  register_piece(
+      {"checkpoint",
+       {},
+       {"l=24", "name="},
+       "a checkpoint at the pen (ContainerTrueFalse): its arm, 4 m on, is solid while down "
+       "and lifts while the truck is in the l-metre volume",
+       [](const PieceArgs& a, LevelOut& out) {
+         Pen& pen = pen_of(a, out);
+         const float l = a.num("l");
+         if (l < 12)
+           a.fail("l must be at least 12 m so the trailer is through before the arm drops");
+         ++pen.checkpoints;
+         const std::string n = name_or(a, out, "Checkpoint", pen.checkpoints);
+         const float w = pen.width, h = pen.heading;
+         Json o = object_at(at3(pen.at + forward(h) * (l / 2), pen.y), h);
+         o["components"].push_back(collider("box", {w, 4.0f, l}, true, {0, 2.0f, 0}));
+         o["components"].push_back({{"type", "ContainerTrueFalse"},
+                                    {"container1", out.path_of(n + "/BarrierDown")},
+                                    {"container2", out.path_of(n + "/BarrierUp")}});
+         out.add(n, o);
+         // Children sit in the checkpoint's frame: its centre, facing along the road.
+         const float arm_z = 4.0f - l / 2;
+         Json booth = object_at({w / 2 + 1.6f, 1.25f, arm_z}, 0);
+         booth["components"].push_back(collider("box", {2.0f, 2.5f, 2.0f}));
+         booth["components"].push_back(renderer("box", {2.0f, 2.5f, 2.0f}, "booth"));
+         out.add(n + "/Booth", booth);
+         Json down = object_at({0, 1.1f, arm_z}, 0);
+         down["components"].push_back(collider("box", {w, 0.25f, 0.25f}));
+         down["components"].push_back(renderer("box", {w, 0.25f, 0.25f}, "barrier"));
+         out.add(n + "/BarrierDown", down);
+         Json up = object_at({w / 2 + 0.4f, 1.1f + w / 2, arm_z}, 0);
+         up["rotation"] = Json::array({0, 0, 90});
+         up["active"] = false;
+         up["components"].push_back(renderer("box", {w, 0.25f, 0.25f}, "barrier"));
+         out.add(n + "/BarrierUp", up);
+         out.use_material("booth", "#a8a59e");
+         out.use_material("barrier", "#d23c2a");
+       }});
+
+  register_piece({"finish",
+                  {},
+                  {"l=4", "name="},
+                  "the goal across the road at the pen (\"Finish\"), flags either side; the pen "
+                  "stays, so lay road on under it",
+                  [](const PieceArgs& a, LevelOut& out) {
+                    Pen& pen = pen_of(a, out);
+                    const float l = positive(a, "l"), w = pen.width, h = pen.heading;
+                    ++pen.finishes;
+                    const std::string n = name_or(a, out, "Finish", pen.finishes);
+                    const glm::vec2 c = pen.at + forward(h) * (l / 2);
+                    const glm::vec3 size(w - 2.0f, 2.4f, l);
+                    Json o = object_at(at3(c, pen.y + 1.1f), h);
+                    o["tag"] = "Finish";
+                    o["components"].push_back(collider("box", size, true));
+                    o["components"].push_back(renderer("box", size, "finish"));
+                    out.add(n, o);
+                    for (int side : {-1, 1}) {
+                      Json f = object_at(at3(c + right(h) * (side * (w / 2 + 0.3f)), pen.y + 2.0f),
+                                         h - 90.0f);
+                      f["components"].push_back(renderer("flag", {1.2f, 4.0f, 0.1f}, "flag"));
+                      out.add(n + (side < 0 ? "FlagLeft" : "FlagRight"), f);
+                    }
+                    out.use_material("finish", "#33e64d");
+                    out.use_material("flag", "#ffffff");
+                  }});
+  return true;
+}();
+
+}  // namespace
+
+}  // namespace levels

@@ -365,7 +365,10 @@ int DesktopGame::run() {
     if (!held_ && !window_.portrait()) step();
     int w = 1, h = 1;
     window_.drawable(&w, &h);
-    if (!held_ || scripted_) draw(w, h);
+    // A held window still shows its last picture (redrawn now and then, as it wakes
+    // for events), unless nothing of it is on screen.
+    const bool shown = !held_ || scripted_ || !window_.unseen();
+    if (shown) draw(w, h);
     if (scripted_ && frame + 1 >= options_.frames) {
       running_ = false;
       if (!options_.screenshot.empty()) {
@@ -373,7 +376,7 @@ int DesktopGame::run() {
         if (!screenshot()) exit_code = 1;
       }
     }
-    if (!held_ || scripted_) {
+    if (shown) {
       renderer_->end_frame(scripted_);
       window_.swap();
     }

@@ -17,6 +17,9 @@
 #include "platform/headless/headless_runtime.h"
 #include "platform/physics/bullet_world.h"
 #include "platform/render/gl_renderer.h"
+#include "platform/render/render_components.h"
+#include "platform/ui/hit_feedback.h"
+#include "platform/ui/speedometer.h"
 #include "platform/ui/ui.h"
 #include "platform/ui/ui_layout.h"
 #include "platform/ui/ui_renderer.h"
@@ -64,6 +67,12 @@ class DesktopGame {
   void hold(bool held);
   void step();
   void draw(int w, int h);
+  struct Feel {
+    Speedometer* speed = nullptr;
+    HitFeedback* hit = nullptr;
+    Camera* camera = nullptr;
+  };
+  Feel feel();
   bool screenshot();
   void pace();
 
@@ -277,7 +286,25 @@ void DesktopGame::step() {
   clock_ += dt;
   eng_->frame(dt);
   if (eng_->device().quit_requested()) running_ = false;
-  audio_.update(eng_->scene(), *eng_);
+  const Feel f = feel();
+  audio_.update(eng_->scene(), *eng_, f.speed ? f.speed->speed() : 0.0f);
+}
+
+// What the sound and the view take from the scene: the vehicle's speed, a hit's
+// shake, the camera that draws.
+DesktopGame::Feel DesktopGame::feel() {
+  Feel f;
+  if (Scene* s = eng_->scene())
+    s->visit([&](GameObject& o) {
+      if (!o.active()) return;
+      for (auto& c : o.components()) {
+        if (!c->enabled()) continue;
+        if (!f.speed) f.speed = dynamic_cast<Speedometer*>(c.get());
+        if (!f.hit) f.hit = dynamic_cast<HitFeedback*>(c.get());
+        if (!f.camera) f.camera = dynamic_cast<Camera*>(c.get());
+      }
+    });
+  return f;
 }
 
 void DesktopGame::draw(int w, int h) {
@@ -286,7 +313,15 @@ void DesktopGame::draw(int w, int h) {
     return;
   }
   if (Scene* s = eng_->scene()) {
+    // A hit shakes the view: the camera is moved for this picture only, so nothing
+    // the game reads of it changes.
+    const Feel f = feel();
+    const glm::vec3 shake = f.hit && f.camera ? f.hit->shake_offset() : glm::vec3(0.0f);
+    GameObject* cam = f.camera ? &f.camera->game_object() : nullptr;
+    const glm::vec3 at = cam ? cam->position() : glm::vec3(0.0f);
+    if (cam && shake != glm::vec3(0.0f)) cam->set_position(at + cam->rotation() * shake);
     renderer_->render(*s, w, h, ui_->hides_view(*s, w, h));
+    if (cam && shake != glm::vec3(0.0f)) cam->set_position(at);
     ui_->draw(*s, eng_->ads(), w, h, clock_);
   }
 }
@@ -330,7 +365,10 @@ int DesktopGame::run() {
     if (!held_ && !window_.portrait()) step();
     int w = 1, h = 1;
     window_.drawable(&w, &h);
-    if (!held_ || scripted_) draw(w, h);
+    // A held window still shows its last picture (redrawn now and then, as it wakes
+    // for events), unless nothing of it is on screen.
+    const bool shown = !held_ || scripted_ || !window_.unseen();
+    if (shown) draw(w, h);
     if (scripted_ && frame + 1 >= options_.frames) {
       running_ = false;
       if (!options_.screenshot.empty()) {
@@ -338,7 +376,7 @@ int DesktopGame::run() {
         if (!screenshot()) exit_code = 1;
       }
     }
-    if (!held_ || scripted_) {
+    if (shown) {
       renderer_->end_frame(scripted_);
       window_.swap();
     }

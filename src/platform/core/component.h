@@ -13,6 +13,14 @@ class Engine;
 class GameObject;
 class Scene;
 struct TypeInfo;
+// What a component type's describe() fills in (registry.h); component headers
+// need only this name.
+template <class T>
+class TypeBuilder;
+// Scene-file names of an enum field's values: a specialisation holds
+// `static constexpr std::pair<const char*, E> names[]` (registry.h reads it).
+template <class E>
+struct EnumNames;
 
 class Component {
  public:
@@ -30,9 +38,9 @@ class Component {
   bool started() const { return started_; }
 
   // Hooks.
-  virtual void awake() {}       // first time the object is active in the scene
-  virtual void on_enable() {}   // after awake, and on every later activation
-  virtual void start() {}       // once, before the first update
+  virtual void awake() {}      // first time the object is active in the scene
+  virtual void on_enable() {}  // after awake, and on every later activation
+  virtual void start() {}      // once, before the first update
   virtual void update(float dt) {}
   virtual void on_disable() {}  // on deactivation, and when the scene unloads
   virtual void on_trigger_enter(GameObject& other) {}
@@ -53,6 +61,7 @@ class Component {
   friend class GameObject;
   friend class Scene;
   friend class Registry;
+  void set_live(bool live);  // tells the scene its list of live components changed
   GameObject* object_ = nullptr;
   const TypeInfo* type_ = nullptr;
   bool enabled_ = true;

@@ -4,6 +4,7 @@
 // are small handlers in tables (scenario_commands.h); they fail a line through
 // `scenario_fail`, which the runner reports with FILE:LINE.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,6 +65,11 @@ class ScenarioContext {
   std::string content_dir;
   std::uint64_t seed = 0;
   bool physics = false;
+  // `set diskfull true` makes every settings write fail from then on.
+  std::shared_ptr<bool> disk_full = std::make_shared<bool>(false);
+
+  // What a command leaves for later lines to check (the last autopilot run).
+  std::map<std::string, std::string> results;
 
   // How far `expect ads` and `expect log` have read.
   std::size_t ads_seen = 0;
@@ -77,6 +83,7 @@ class ScenarioContext {
   std::unique_ptr<TempDir> temp_;
   std::unique_ptr<Engine> engine_;
   GameObject* transient_ = nullptr;
+  std::int64_t frames_run_ = 0;
 };
 
 }  // namespace engine

@@ -6,6 +6,8 @@
 
 #include "platform/audio/desktop_audio.h"
 #include "platform/desktop/desktop_script.h"
+#include "platform/desktop/desktop_window.h"
+#include "platform/services/settings.h"
 
 namespace engine {
 namespace {
@@ -44,8 +46,9 @@ TEST(DesktopScript, BadLinesNameFileAndLine) {
       {"5 click 800\n", "s.txt:1: click needs X Y"},
       {"\nfive click 1 2\n", "s.txt:2: \"five\" is not a frame number"},
       {"5 swipe 1 2\n",
-       "s.txt:1: unknown event \"swipe\" (click, tap, key, down, up, blur, focus)"},
+       "s.txt:1: unknown event \"swipe\" (click, tap, key, down, up, blur, focus, size)"},
       {"5 key\n", "s.txt:1: key needs a key name"},
+      {"5 size 800\n", "s.txt:1: size needs W H"},
       {"-1 key A\n", "s.txt:1: \"-1\" is not a frame number"},
   };
   for (const auto& c : cases) {
@@ -194,6 +197,28 @@ TEST(DesktopSynth, CuesPlayOnceAndDieAway) {
     EXPECT_GT(energy(first, 0), 1e-3f) << static_cast<int>(cue);
     EXPECT_LT(energy(later, 0), 1e-6f) << "one shot, not a loop: " << static_cast<int>(cue);
   }
+}
+
+TEST(DesktopWindow, TheWindowIsRememberedUnderItsOwnKeys) {
+  Settings settings(std::make_unique<MemoryBacking>());
+  const WindowPlacement fresh = WindowPlacement::recall(settings, 1280, 720);
+  EXPECT_EQ(fresh.width, 1280);
+  EXPECT_EQ(fresh.height, 720);
+  EXPECT_FALSE(fresh.fullscreen) << "nothing stored: the default window";
+
+  WindowPlacement{1600, 900, true}.remember(settings);
+  const WindowPlacement back = WindowPlacement::recall(settings, 1280, 720);
+  EXPECT_EQ(back.width, 1600);
+  EXPECT_EQ(back.height, 900);
+  EXPECT_TRUE(back.fullscreen);
+  EXPECT_FALSE(settings.has("Number")) << "the game's keys are not touched";
+
+  // A stored size no window should open at (tiny, or taller than wide) is ignored.
+  settings.set("WindowWidth", 50);
+  EXPECT_EQ(WindowPlacement::recall(settings, 1280, 720).width, 1280);
+  settings.set("WindowWidth", 800);
+  settings.set("WindowHeight", 1400);
+  EXPECT_EQ(WindowPlacement::recall(settings, 1280, 720).height, 720);
 }
 
 }  // namespace

@@ -224,13 +224,13 @@ struct GlRenderer::Impl {
         if (!l->enabled()) continue;
         const glm::vec3 color = glm::vec3(l->color) * l->intensity;
         const glm::vec3 dir = glm::normalize(rot * glm::vec3(0, 0, 1));
-        if (l->kind == "directional") {
+        if (l->kind == Light::Kind::directional) {
           if (walk.have_sun) continue;  // the first one is the sun
           walk.have_sun = true;
           walk.sun = {dir, color};
         } else {
           walk.locals.push_back({glm::vec4(pos, std::max(l->range, 0.01f)),
-                                 glm::vec4(color, l->kind == "spot" ? 1.0f : 0.0f),
+                                 glm::vec4(color, l->kind == Light::Kind::spot ? 1.0f : 0.0f),
                                  glm::vec4(dir, 0.0f), 0.0f});
         }
       } else if (auto* cam = dynamic_cast<Camera*>(comp)) {

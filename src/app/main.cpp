@@ -161,7 +161,7 @@ int main(int argc, char** argv) {
   try {
     if (!overview.empty()) {
       char* end = nullptr;
-      const long level = std::strtol(overview[1].c_str(), &end, 10);
+      const long which = std::strtol(overview[1].c_str(), &end, 10);
       if (*end != '\0' || overview[1].empty()) {
         std::fprintf(stderr, "kerbside: --overview wants a level number, not \"%s\"\n",
                      overview[1].c_str());
@@ -169,7 +169,7 @@ int main(int argc, char** argv) {
       }
       const std::string fault =
           levels::write_overview(content_dir.empty() ? engine::default_content_dir() : content_dir,
-                                 overview[0], static_cast<int>(level), overview[2]);
+                                 overview[0], static_cast<int>(which), overview[2]);
       if (!fault.empty()) {
         std::fprintf(stderr, "kerbside: --overview: %s\n", fault.c_str());
         return 1;

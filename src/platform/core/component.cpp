@@ -7,10 +7,16 @@
 
 namespace engine {
 
-Scene& Component::scene() const { return object_->scene(); }
-Engine& Component::engine() const { return object_->scene().engine(); }
+Scene& Component::scene() const {
+  return object_->scene();
+}
+Engine& Component::engine() const {
+  return object_->scene().engine();
+}
 
-bool Component::active_and_enabled() const { return enabled_ && object_ && object_->active(); }
+bool Component::active_and_enabled() const {
+  return enabled_ && object_ && object_->active();
+}
 
 void Component::set_enabled(bool enabled) {
   if (enabled_ == enabled) return;
@@ -21,10 +27,10 @@ void Component::set_enabled(bool enabled) {
       awoken_ = true;
       awake();
     }
-    live_ = true;
+    set_live(true);
     on_enable();
   } else if (!enabled && live_) {
-    live_ = false;
+    set_live(false);
     on_disable();
   }
 }
@@ -49,10 +55,21 @@ RoutineId Component::start_routine(std::string_view name) {
   return start_routine(info->name, info->make(*this));
 }
 
-void Component::stop_routine(RoutineId id) { scene().routines().stop(id); }
+void Component::set_live(bool live) {
+  live_ = live;
+  object_->scene().live_changed();
+}
 
-bool Component::routine_running(RoutineId id) const { return scene().routines().running(id); }
+void Component::stop_routine(RoutineId id) {
+  scene().routines().stop(id);
+}
 
-void Component::stop_routines() { scene().routines().stop_owner(*this); }
+bool Component::routine_running(RoutineId id) const {
+  return scene().routines().running(id);
+}
+
+void Component::stop_routines() {
+  scene().routines().stop_owner(*this);
+}
 
 }  // namespace engine

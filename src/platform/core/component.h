@@ -30,9 +30,9 @@ class Component {
   bool started() const { return started_; }
 
   // Hooks.
-  virtual void awake() {}       // first time the object is active in the scene
-  virtual void on_enable() {}   // after awake, and on every later activation
-  virtual void start() {}       // once, before the first update
+  virtual void awake() {}      // first time the object is active in the scene
+  virtual void on_enable() {}  // after awake, and on every later activation
+  virtual void start() {}      // once, before the first update
   virtual void update(float dt) {}
   virtual void on_disable() {}  // on deactivation, and when the scene unloads
   virtual void on_trigger_enter(GameObject& other) {}
@@ -53,6 +53,7 @@ class Component {
   friend class GameObject;
   friend class Scene;
   friend class Registry;
+  void set_live(bool live);  // tells the scene its list of live components changed
   GameObject* object_ = nullptr;
   const TypeInfo* type_ = nullptr;
   bool enabled_ = true;

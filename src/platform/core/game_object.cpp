@@ -38,7 +38,7 @@ void GameObject::propagate_active(bool now_active) {
         c.awake();
       }
       if (c.enabled_ && !c.live_ && active()) {
-        c.live_ = true;
+        c.set_live(true);
         c.on_enable();
       }
     }
@@ -46,7 +46,7 @@ void GameObject::propagate_active(bool now_active) {
     scene_->routines().stop_object(*this);
     for (auto& c : components_) {
       if (c->live_) {
-        c->live_ = false;
+        c->set_live(false);
         c->on_disable();
       }
     }
@@ -84,7 +84,7 @@ Component& GameObject::add_component(std::unique_ptr<Component> component) {
     c.awoken_ = true;
     c.awake();
     if (c.enabled_ && active()) {
-      c.live_ = true;
+      c.set_live(true);
       c.on_enable();
     }
   }
@@ -94,8 +94,8 @@ Component& GameObject::add_component(std::unique_ptr<Component> component) {
 glm::mat4 GameObject::parent_world() const {
   glm::mat4 m(1.0f);
   for (const GameObject* o = parent_; o; o = o->parent_) {
-    glm::mat4 local = glm::translate(glm::mat4(1.0f), o->local_position_) *
-                      glm::toMat4(o->local_rotation_);
+    glm::mat4 local =
+        glm::translate(glm::mat4(1.0f), o->local_position_) * glm::toMat4(o->local_rotation_);
     m = local * m;
   }
   return m;
@@ -121,7 +121,9 @@ void GameObject::set_rotation(const glm::quat& r) {
   local_rotation_ = glm::normalize(glm::inverse(up) * r);
 }
 
-glm::vec3 GameObject::forward() const { return rotation() * glm::vec3(0.0f, 0.0f, 1.0f); }
+glm::vec3 GameObject::forward() const {
+  return rotation() * glm::vec3(0.0f, 0.0f, 1.0f);
+}
 
 void GameObject::rotate_local(const glm::vec3& axis, float degrees) {
   local_rotation_ =

@@ -29,27 +29,40 @@ GameObject* Scene::find_path(std::string_view path) const {
   return o == root_.get() ? nullptr : o;
 }
 
+namespace {
+// The active objects below `o` in scene order, until `f` returns true; inactive
+// subtrees are skipped whole, so no object asks its parents.
+template <class F>
+bool first_active(const GameObject& o, F& f) {
+  for (auto& child : o.children()) {
+    if (!child->active_self()) continue;
+    if (f(*child) || first_active(*child, f)) return true;
+  }
+  return false;
+}
+}  // namespace
+
 GameObject* Scene::find(std::string_view name) const {
   GameObject* found = nullptr;
-  visit([&](GameObject& o) {
-    if (!found && &o != root_.get() && o.name() == name && o.active()) found = &o;
-  });
+  auto match = [&](GameObject& o) { return o.name() == name ? (found = &o, true) : false; };
+  first_active(*root_, match);
   return found;
 }
 
 GameObject* Scene::find_with_tag(std::string_view tag) const {
   GameObject* found = nullptr;
-  visit([&](GameObject& o) {
-    if (!found && &o != root_.get() && o.tag() == tag && o.active()) found = &o;
-  });
+  auto match = [&](GameObject& o) { return o.tag() == tag ? (found = &o, true) : false; };
+  first_active(*root_, match);
   return found;
 }
 
 std::vector<GameObject*> Scene::find_all_with_tag(std::string_view tag) const {
   std::vector<GameObject*> out;
-  visit([&](GameObject& o) {
-    if (&o != root_.get() && o.tag() == tag && o.active()) out.push_back(&o);
-  });
+  auto match = [&](GameObject& o) {
+    if (o.tag() == tag) out.push_back(&o);
+    return false;
+  };
+  first_active(*root_, match);
   return out;
 }
 
@@ -78,17 +91,26 @@ void Scene::activate() {
   root_->propagate_active(true);
 }
 
-void Scene::collect_live(std::vector<Component*>& out) const {
-  out.clear();
-  visit([&](GameObject& o) {
-    if (!o.active()) return;
-    for (auto& c : o.components())
-      if (c->live_) out.push_back(c.get());
-  });
+// The list changes only with activation and enable changes; between them a frame
+// reuses it. A rebuild descends only into active objects, so the inactive part of
+// a scene costs nothing.
+void Scene::refresh_live() {
+  if (!live_dirty_) return;
+  live_dirty_ = false;
+  frame_list_.clear();
+  collect_live_from(*root_);
+}
+
+void Scene::collect_live_from(const GameObject& o) {
+  for (auto& c : o.components_)
+    if (c->live_) frame_list_.push_back(c.get());
+  // Index loop and a fresh size each time, as a visitor may add children.
+  for (std::size_t i = 0; i < o.children_.size(); ++i)
+    if (o.children_[i]->active_self_) collect_live_from(*o.children_[i]);
 }
 
 void Scene::run_starts() {
-  collect_live(frame_list_);
+  refresh_live();
   for (std::size_t i = 0; i < frame_list_.size(); ++i) {
     Component* c = frame_list_[i];
     if (c->live_ && !c->started_) {
@@ -99,7 +121,7 @@ void Scene::run_starts() {
 }
 
 void Scene::run_updates(float dt) {
-  collect_live(frame_list_);
+  refresh_live();
   for (std::size_t i = 0; i < frame_list_.size(); ++i) {
     Component* c = frame_list_[i];
     if (c->live_ && c->started_) c->update(dt);
@@ -113,7 +135,7 @@ void Scene::unload() {
   visit([&](GameObject& o) {
     for (auto& c : o.components()) {
       if (c->live_) {
-        c->live_ = false;
+        c->set_live(false);
         c->on_disable();
       }
     }

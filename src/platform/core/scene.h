@@ -1,5 +1,6 @@
 #pragma once
 // One loaded scene: the object tree, its materials and textures, and its routines.
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
@@ -62,6 +63,10 @@ class Scene {
   Material& copy_material(const Material& source);
 
   RoutineScheduler& routines() { return routines_; }
+  // Goes up whenever a component starts or stops being live (an activation, an
+  // enable change, a new component): what caches the live part of the scene
+  // compares it instead of walking the tree.
+  std::uint64_t live_version() const { return live_version_; }
   // True from activate() to unload(): components added now are created at once.
   bool live() const { return live_; }
 
@@ -85,7 +90,13 @@ class Scene {
     // Index loop: a visitor may add children.
     for (std::size_t i = 0; i < o.children().size(); ++i) visit_from(*o.children()[i], f);
   }
-  void collect_live(std::vector<Component*>& out) const;
+  friend class Component;
+  void live_changed() {
+    live_dirty_ = true;
+    ++live_version_;
+  }
+  void refresh_live();
+  void collect_live_from(const GameObject& o);
 
   Engine* engine_;
   std::string name_;
@@ -95,7 +106,9 @@ class Scene {
   std::map<std::string, std::unique_ptr<Material>> materials_;
   std::vector<std::unique_ptr<Material>> material_copies_;
   std::map<std::string, TextureStyle> textures_;
-  std::vector<Component*> frame_list_;
+  std::vector<Component*> frame_list_;  // the live components, in scene order
+  bool live_dirty_ = true;
+  std::uint64_t live_version_ = 0;
   bool live_ = false;
 };
 

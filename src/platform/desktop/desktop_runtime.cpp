@@ -338,7 +338,10 @@ int DesktopGame::run() {
         if (!screenshot()) exit_code = 1;
       }
     }
-    if (!held_ || scripted_) window_.swap();
+    if (!held_ || scripted_) {
+      renderer_->end_frame(scripted_);
+      window_.swap();
+    }
     pace();
   }
   // The game quit before the last frame: picture what it left on screen.

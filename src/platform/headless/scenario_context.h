@@ -4,6 +4,7 @@
 // are small handlers in tables (scenario_commands.h); they fail a line through
 // `scenario_fail`, which the runner reports with FILE:LINE.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,6 +65,9 @@ class ScenarioContext {
   std::string content_dir;
   std::uint64_t seed = 0;
   bool physics = false;
+
+  // What a command leaves for later lines to check (the last autopilot run).
+  std::map<std::string, std::string> results;
 
   // How far `expect ads` and `expect log` have read.
   std::size_t ads_seen = 0;

@@ -1,7 +1,9 @@
 // The pieces every mode shares: bays and the goal, hazards of the three kinds,
 // kerbs, fences, ramps, decks and floor sensors.
 #include <cmath>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "platform/levels/pieces.h"
 
@@ -69,10 +71,17 @@ Json run(const PieceArgs& a, const Line& l, float width, float height, const std
 struct Bay {
   glm::vec3 centre;
   float heading, w, l;
+  float volume_width;  // across the far end; narrower for a bay entered from its long side
 };
 
 Bay bay_of(const PieceArgs& a) {
-  return {ground(a), a.num("heading"), positive(a, "w"), positive(a, "l")};
+  Bay b{ground(a), a.num("heading"), positive(a, "w"), positive(a, "l"), 0};
+  b.volume_width = b.w - 0.2f;
+  if (a.given("gw")) {
+    b.volume_width = positive(a, "gw");
+    if (b.volume_width > b.w - 0.2f) a.fail("gw must leave 0.1 m to each side kerb");
+  }
+  return b;
 }
 
 void bay_kerbs(LevelOut& out, const std::string& name, const Bay& b) {
@@ -95,7 +104,7 @@ void bay_kerbs(LevelOut& out, const std::string& name, const Bay& b) {
 Json bay_volume(const Bay& b, const std::string& mesh, const std::string& material) {
   const glm::vec3 c = place(b.centre, b.heading, {0, kGoalHeight / 2, b.l / 2 - kGoalDepth / 2});
   Json o = object_at(c, b.heading);
-  o["components"].push_back(collider("box", {b.w - 0.2f, kGoalHeight, kGoalDepth}, true));
+  o["components"].push_back(collider("box", {b.volume_width, kGoalHeight, kGoalDepth}, true));
   // The marking covers the whole bay, drawn from the volume's frame.
   Json mark = object_at({0, 0.02f - kGoalHeight / 2, kGoalDepth / 2 - b.l / 2}, 0);
   mark["name"] = "Marking";
@@ -107,6 +116,8 @@ Json bay_volume(const Bay& b, const std::string& mesh, const std::string& materi
 const bool bay_pieces = [] {
   const std::vector<std::string> pose = {"x", "z", "heading=0"};
   const std::vector<std::string> size = {"w=3", "l=6", "y=0", "name="};
+  auto with_volume = size;
+  with_volume.push_back("gw=0");  // the far-end volume's width; 0: the bay's
 
   register_piece({"bay", pose, size, "an empty marked bay with its kerbs",  //
                   [](const PieceArgs& a, LevelOut& out) {
@@ -119,7 +130,7 @@ const bool bay_pieces = [] {
                     out.use_material("bay", "#f2f2f2");
                   }});
 
-  register_piece({"goal", pose, size, "the bay whose far end holds the goal (\"Finish\")",
+  register_piece({"goal", pose, with_volume, "the bay whose far end holds the goal (\"Finish\")",
                   [](const PieceArgs& a, LevelOut& out) {
                     const Bay b = bay_of(a);
                     const std::string n = a.given("name") ? out.name(a, "Goal") : "Goal";
@@ -138,7 +149,61 @@ const bool bay_pieces = [] {
                     out.use_material("flag", "#ffffff");
                   }});
 
-  auto next = size;
+  // A row of kerbed bays side by side with parked cars in them: slot 1 is at the
+  // row's left end as seen driving in, `skip=` slots hold nothing (the author
+  // puts the goal or a bay there), `empty=` slots a bay without a car.
+  register_piece(
+      {"row",
+       pose,
+       {"n=5", "w=3", "l=6", "skip=", "empty=", "y=0", "name="},
+       "n bays side by side with parked cars; slot i is at (i - (n+1)/2) x (w + 0.25) to the right",
+       [](const PieceArgs& a, LevelOut& out) {
+         const Bay proto = bay_of(a);
+         const int n = a.count("n");
+         if (n < 1) a.fail("n must be at least 1");
+         auto slots = [&](const std::string& key) {
+           std::set<int> out_slots;
+           std::string list = a.text(key), item;
+           for (std::size_t i = 0; i <= list.size(); ++i) {
+             if (i == list.size() || list[i] == ',') {
+               if (item.empty()) continue;
+               char* end = nullptr;
+               const long v = std::strtol(item.c_str(), &end, 10);
+               if (*end || v < 1 || v > n)
+                 a.fail(key + " lists slots from 1 to " + std::to_string(n) + ", not \"" + item +
+                        "\"");
+               out_slots.insert(static_cast<int>(v));
+               item.clear();
+             } else {
+               item += list[i];
+             }
+           }
+           return out_slots;
+         };
+         const std::set<int> skip = slots("skip"), empty = slots("empty");
+         const std::string n_row = out.name(a, "Row");
+         for (int i = 1; i <= n; ++i) {
+           if (skip.count(i)) continue;
+           Bay b = proto;
+           b.centre = place(proto.centre, proto.heading,
+                            {(i - (n + 1) / 2.0f) * (b.w + kKerbWidth), 0, 0});
+           const std::string slot = n_row + "/Slot" + std::to_string(i);
+           Json mark = object_at(b.centre + glm::vec3(0, 0.02f, 0), b.heading);
+           mark["components"].push_back(renderer("bay", {b.w, 0.03f, b.l}, "bay"));
+           out.add(slot, mark);
+           bay_kerbs(out, slot, b);
+           if (empty.count(i)) continue;
+           const glm::vec3 size(1.8f, 1.45f, 4.5f);
+           // Parked a little towards the far end, as drivers do.
+           const glm::vec3 at =
+               place(b.centre, b.heading, {0, size.y / 2, (b.l - size.z) / 2 - 0.3f});
+           out.add(slot + "Car", solid(at, b.heading, size, "sedan", "car", "Enemy"));
+         }
+         out.use_material("bay", "#f2f2f2");
+         out.use_material("car", "#c23b3b");
+       }});
+
+  auto next = with_volume;
   next.push_back("next=");
   next.push_back("info=UI/BayInfo");
   register_piece(

@@ -2,11 +2,17 @@
 // Shader programs shared by the 3D and the interface drawing.
 #include <epoxy/gl.h>
 
+#include <filesystem>
 #include <string>
 
 namespace engine {
 
 // Builds a program from two GLSL ES 3.00 sources; 0 with *error set on failure.
+// A program linked once is kept as a driver binary in shader_cache_dir(), so later
+// starts skip compiling; a binary the driver refuses is rebuilt from source.
 GLuint gl_build_program(const char* vertex_source, const char* fragment_source, std::string* error);
+
+// $XDG_CACHE_HOME/kerbside, else ~/.cache/kerbside; empty when neither is known.
+std::filesystem::path shader_cache_dir();
 
 }  // namespace engine

@@ -13,7 +13,9 @@
 #include "platform/core/game_object.h"
 #include "platform/core/scene.h"
 #include "platform/render/gl_program.h"
+#include "platform/render/gl_scene_shaders.h"
 #include "platform/render/gl_textures.h"
+#include "platform/render/model_library.h"
 #include "platform/render/render_components.h"
 
 namespace engine {
@@ -21,265 +23,67 @@ namespace engine {
 namespace {
 
 constexpr int kMaxLights = 8;
-
-const char* kVertexShader = R"(#version 300 es
-layout(location = 0) in vec3 a_pos;
-layout(location = 1) in vec3 a_normal;
-uniform mat4 u_model;
-uniform mat3 u_normal_mat;
-uniform mat4 u_view_proj;
-uniform vec3 u_size;
-out vec3 v_world;
-out vec3 v_normal;
-out vec3 v_local;
-out vec3 v_local_n;
-void main() {
-  vec4 w = u_model * vec4(a_pos, 1.0);
-  v_world = w.xyz;
-  v_normal = u_normal_mat * a_normal;
-  v_local = a_pos * u_size;
-  v_local_n = a_normal;
-  gl_Position = u_view_proj * w;
-}
-)";
-
-const char* kFragmentShader = R"(#version 300 es
-precision highp float;
-in vec3 v_world;
-in vec3 v_normal;
-in vec3 v_local;
-in vec3 v_local_n;
-uniform vec4 u_color;
-uniform sampler2D u_tex;
-uniform int u_has_tex;
-uniform float u_tex_scale;
-uniform vec3 u_sun_dir;
-uniform vec3 u_sun_color;
-uniform vec3 u_ambient_sky;
-uniform vec3 u_ambient_ground;
-uniform int u_light_count;
-uniform vec4 u_light_pos[8];
-uniform vec4 u_light_color[8];
-uniform vec4 u_light_dir[8];
-uniform vec3 u_cam_pos;
-uniform vec3 u_fog;
-uniform vec3 u_fog_color;
-out vec4 frag;
-void main() {
-  vec3 n = normalize(v_normal);
-  vec4 base = u_color;
-  if (u_has_tex == 1) {
-    // Texture coordinates in metres on the object, projected along the face's main
-    // axis: a 160 m plane repeats its tile instead of stretching one over it.
-    vec3 an = abs(v_local_n);
-    vec2 uv;
-    if (an.y >= an.x && an.y >= an.z) uv = v_local.xz;
-    else if (an.x >= an.z) uv = v_local.zy;
-    else uv = v_local.xy;
-    base *= texture(u_tex, uv * (u_tex_scale / 10.0));
-  }
-  vec3 view = normalize(u_cam_pos - v_world);
-  vec3 light = mix(u_ambient_ground, u_ambient_sky, n.y * 0.5 + 0.5);
-  vec3 specular = vec3(0.0);
-  float ndl = max(dot(n, -u_sun_dir), 0.0);
-  light += u_sun_color * ndl;
-  if (ndl > 0.0) specular += u_sun_color * pow(max(dot(n, normalize(view - u_sun_dir)), 0.0), 32.0) * 0.12;
-  for (int i = 0; i < u_light_count; ++i) {
-    vec3 l = u_light_pos[i].xyz - v_world;
-    float d = length(l);
-    l /= max(d, 1e-4);
-    float r = d / u_light_pos[i].w;
-    float att = clamp(1.0 - r * r, 0.0, 1.0);
-    att *= att;
-    if (u_light_color[i].w > 0.5) att *= smoothstep(0.766, 0.906, dot(-l, u_light_dir[i].xyz));
-    light += u_light_color[i].rgb * att * max(dot(n, l), 0.0);
-  }
-  vec3 c = base.rgb * light + specular;
-  if (u_fog.z > 0.5) {
-    float dist = length(u_cam_pos - v_world);
-    float f = clamp((u_fog.y - dist) / max(u_fog.y - u_fog.x, 1e-3), 0.0, 1.0);
-    c = mix(u_fog_color, c, f);
-  }
-  frag = vec4(c, base.a);
-}
-)";
-
-struct Vertex {
-  glm::vec3 pos;
-  glm::vec3 normal;
-};
-
-struct MeshData {
-  std::vector<Vertex> vertices;
-  std::vector<unsigned short> indices;
-
-  // A quad around `n`, counter-clockwise seen from outside (u × v = n).
-  void quad(const glm::vec3& centre, const glm::vec3& n, const glm::vec3& u, const glm::vec3& v) {
-    const auto base = static_cast<unsigned short>(vertices.size());
-    vertices.push_back({centre - u * 0.5f - v * 0.5f, n});
-    vertices.push_back({centre + u * 0.5f - v * 0.5f, n});
-    vertices.push_back({centre + u * 0.5f + v * 0.5f, n});
-    vertices.push_back({centre - u * 0.5f + v * 0.5f, n});
-    for (unsigned short i : {0, 1, 2, 0, 2, 3})
-      indices.push_back(static_cast<unsigned short>(base + i));
-  }
-};
-
-// Unit meshes centred on the origin; Renderer::size scales them.
-MeshData make_box() {
-  MeshData m;
-  const glm::vec3 x(1, 0, 0), y(0, 1, 0), z(0, 0, 1);
-  m.quad(x * 0.5f, x, y, z);
-  m.quad(-x * 0.5f, -x, z, y);
-  m.quad(y * 0.5f, y, z, x);
-  m.quad(-y * 0.5f, -y, x, z);
-  m.quad(z * 0.5f, z, x, y);
-  m.quad(-z * 0.5f, -z, y, x);
-  return m;
-}
-
-MeshData make_plane() {
-  MeshData m;
-  m.quad(glm::vec3(0.0f), glm::vec3(0, 1, 0), glm::vec3(0, 0, 1), glm::vec3(1, 0, 0));
-  return m;
-}
-
-MeshData make_cylinder(int segments = 32) {
-  MeshData m;
-  auto ring = [](float a) { return glm::vec3(std::sin(a), 0.0f, std::cos(a)); };
-  const float step = 6.2831853f / static_cast<float>(segments);
-  for (int i = 0; i < segments; ++i) {
-    const float a0 = step * static_cast<float>(i), a1 = a0 + step;
-    const auto base = static_cast<unsigned short>(m.vertices.size());
-    const glm::vec3 r0 = ring(a0), r1 = ring(a1);
-    m.vertices.push_back({r0 * 0.5f + glm::vec3(0, -0.5f, 0), r0});
-    m.vertices.push_back({r1 * 0.5f + glm::vec3(0, -0.5f, 0), r1});
-    m.vertices.push_back({r1 * 0.5f + glm::vec3(0, 0.5f, 0), r1});
-    m.vertices.push_back({r0 * 0.5f + glm::vec3(0, 0.5f, 0), r0});
-    for (unsigned short k : {0, 1, 2, 0, 2, 3})
-      m.indices.push_back(static_cast<unsigned short>(base + k));
-    // Caps: fans, counter-clockwise from outside.
-    const auto cap = static_cast<unsigned short>(m.vertices.size());
-    const glm::vec3 up(0, 1, 0);
-    m.vertices.push_back({glm::vec3(0, 0.5f, 0), up});
-    m.vertices.push_back({r0 * 0.5f + glm::vec3(0, 0.5f, 0), up});
-    m.vertices.push_back({r1 * 0.5f + glm::vec3(0, 0.5f, 0), up});
-    m.vertices.push_back({glm::vec3(0, -0.5f, 0), -up});
-    m.vertices.push_back({r1 * 0.5f + glm::vec3(0, -0.5f, 0), -up});
-    m.vertices.push_back({r0 * 0.5f + glm::vec3(0, -0.5f, 0), -up});
-    for (unsigned short k = 0; k < 6; ++k)
-      m.indices.push_back(static_cast<unsigned short>(cap + k));
-  }
-  return m;
-}
-
-MeshData make_sphere(int slices = 32, int stacks = 16) {
-  MeshData m;
-  for (int j = 0; j <= stacks; ++j) {
-    const float t = 3.14159265f * static_cast<float>(j) / static_cast<float>(stacks);
-    for (int i = 0; i <= slices; ++i) {
-      const float p = 6.2831853f * static_cast<float>(i) / static_cast<float>(slices);
-      const glm::vec3 n(std::sin(t) * std::sin(p), std::cos(t), std::sin(t) * std::cos(p));
-      m.vertices.push_back({n * 0.5f, n});
-    }
-  }
-  const int row = slices + 1;
-  for (int j = 0; j < stacks; ++j) {
-    for (int i = 0; i < slices; ++i) {
-      const auto tl = static_cast<unsigned short>(j * row + i),
-                 tr = static_cast<unsigned short>(tl + 1);
-      const auto bl = static_cast<unsigned short>(tl + row),
-                 br = static_cast<unsigned short>(bl + 1);
-      for (unsigned short k : {bl, br, tr, bl, tr, tl}) m.indices.push_back(k);
-    }
-  }
-  return m;
-}
+// The sun's depth map: one square sized for a software rasteriser, laid over the
+// ground around the point the camera looks at.
+constexpr int kShadowSize = 1024;
+constexpr float kShadowReach = 30.0f;  // half the side of the shadowed square, metres
+// Pieces this large (ground planes) are drawn after everything in front of them,
+// so early depth spares most of their pixels, and cast no shadow.
+constexpr float kGroundRadius = 40.0f;
 
 struct GlMesh {
   GLuint vao = 0, vbo = 0, ibo = 0;
   GLsizei count = 0;
 };
 
-GlMesh upload(const MeshData& d) {
+// What one drawn piece hands the shaders (see gl_scene_shaders.h).
+struct Instance {
+  glm::vec4 pos_tex;  // centre, texture scale
+  glm::vec4 rot;      // quaternion x, y, z, w
+  glm::vec4 size;
+  glm::vec4 color;
+};
+
+GlMesh upload(const MeshBuilder& d, GLuint instances) {
   GlMesh m;
   glGenVertexArrays(1, &m.vao);
   glGenBuffers(1, &m.vbo);
   glGenBuffers(1, &m.ibo);
   glBindVertexArray(m.vao);
   glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.vertices.size() * sizeof(Vertex)),
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.vertices.size() * sizeof(MeshVertex)),
                d.vertices.data(), GL_STATIC_DRAW);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER,
                static_cast<GLsizeiptr>(d.indices.size() * sizeof(unsigned short)), d.indices.data(),
                GL_STATIC_DRAW);
+  const auto stride = static_cast<GLsizei>(sizeof(MeshVertex));
   glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), nullptr);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
   glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                        reinterpret_cast<void*>(offsetof(Vertex, normal)));
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
+                        reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
+                        reinterpret_cast<void*>(offsetof(MeshVertex, color)));
+  glBindBuffer(GL_ARRAY_BUFFER, instances);
+  for (GLuint a = 3; a < 7; ++a) {
+    glEnableVertexAttribArray(a);
+    glVertexAttribDivisor(a, 1);
+  }
   glBindVertexArray(0);
   m.count = static_cast<GLsizei>(d.indices.size());
   return m;
 }
 
-GLuint compile(GLenum kind, const char* source, std::string* error) {
-  GLuint s = glCreateShader(kind);
-  glShaderSource(s, 1, &source, nullptr);
-  glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[2048] = {};
-    glGetShaderInfoLog(s, sizeof log, nullptr, log);
-    if (error) *error = std::string("shader: ") + log;
-    glDeleteShader(s);
-    return 0;
-  }
-  return s;
-}
-
 }  // namespace
 
-GLuint gl_build_program(const char* vs, const char* fs, std::string* error) {
-  // The sources are GLSL ES 3.00. A desktop context reads them as they are when it
-  // has ES 3 compatibility; else they are also valid GLSL 3.30 under that header.
-  const bool as_330 = epoxy_is_desktop_gl() && !epoxy_has_gl_extension("GL_ARB_ES3_compatibility");
-  auto source = [&](const char* s) {
-    const std::string text = s;
-    const std::string es = "#version 300 es";
-    return as_330 && text.rfind(es, 0) == 0 ? "#version 330 core" + text.substr(es.size()) : text;
-  };
-  const std::string vs_text = source(vs), fs_text = source(fs);
-  GLuint v = compile(GL_VERTEX_SHADER, vs_text.c_str(), error);
-  if (!v) return 0;
-  GLuint f = compile(GL_FRAGMENT_SHADER, fs_text.c_str(), error);
-  if (!f) {
-    glDeleteShader(v);
-    return 0;
-  }
-  GLuint p = glCreateProgram();
-  glAttachShader(p, v);
-  glAttachShader(p, f);
-  glLinkProgram(p);
-  glDeleteShader(v);
-  glDeleteShader(f);
-  GLint ok = 0;
-  glGetProgramiv(p, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char log[2048] = {};
-    glGetProgramInfoLog(p, sizeof log, nullptr, log);
-    if (error) *error = std::string("program: ") + log;
-    glDeleteProgram(p);
-    return 0;
-  }
-  return p;
-}
-
 struct GlRenderer::Impl {
-  GLuint program = 0;
-  GlMesh box, plane, cylinder, sphere;
+  GLuint lit = 0, depth = 0, sky = 0;
+  GLuint instance_buffer = 0, empty_vao = 0;
+  GLuint shadow_fbo = 0, shadow_map = 0;
+  std::map<std::string, GlMesh> meshes;             // by model name
+  std::map<std::string, const GlMesh*> mesh_names;  // by the name a Renderer gave
   struct CachedTexture {
     TextureStyle style;
     GLuint id = 0;
@@ -287,40 +91,81 @@ struct GlRenderer::Impl {
   std::map<std::string, CachedTexture> textures;
   const Scene* textures_scene = nullptr;
   float max_anisotropy = 0.0f;
+  bool software = false;
 
-  struct Uniforms {
-    GLint model, normal_mat, view_proj, size, color, tex, has_tex, tex_scale, sun_dir, sun_color,
+  struct {
+    GLint view_proj, shadow_proj, tex, shadow_map, has_tex, shadows, sun_dir, sun_color,
         ambient_sky, ambient_ground, light_count, light_pos, light_color, light_dir, cam_pos, fog,
         fog_color;
   } u{};
+  GLint u_light_view_proj = -1, u_inv_view_proj = -1, u_eye = -1, u_horizon = -1, u_zenith = -1;
 
+  // A piece found in this frame's walk.
   struct Item {
     const GlMesh* mesh;
-    glm::mat4 model;
-    glm::vec3 size;
-    glm::vec4 color;
     GLuint texture;
-    float tex_scale;
+    Instance inst;
     float distance;
+    bool ground, caster;
   };
   std::vector<Item> opaque, transparent;
+  // Runs of instances drawn with one call.
+  struct Batch {
+    const GlMesh* mesh;
+    GLuint texture;
+    std::size_t first, count;
+  };
+  std::vector<Batch> opaque_batches, transparent_batches, caster_batches;
+  std::vector<Instance> instances;
+
+  struct Local {
+    glm::vec4 pos, color, dir;
+    float distance;
+  };
+  struct Sun {
+    glm::vec3 dir, color;
+  };
+  struct Walk {
+    Camera* camera = nullptr;
+    glm::vec3 camera_pos{0.0f};
+    glm::quat camera_rot{1.0f, 0.0f, 0.0f, 0.0f};
+    bool have_sun = false;
+    Sun sun{{0, -1, 0}, glm::vec3(0.0f)};
+    std::vector<Local> locals;
+  } walk;
+  struct Found {
+    Renderer* renderer;
+    glm::vec3 pos;
+    glm::quat rot;
+  };
+  std::vector<Found> found;
 
   ~Impl() {
     for (auto& [name, t] : textures) glDeleteTextures(1, &t.id);
-    for (GlMesh* m : {&box, &plane, &cylinder, &sphere}) {
-      if (!m->vao) continue;
-      glDeleteVertexArrays(1, &m->vao);
-      glDeleteBuffers(1, &m->vbo);
-      glDeleteBuffers(1, &m->ibo);
+    for (auto& [name, m] : meshes) {
+      glDeleteVertexArrays(1, &m.vao);
+      glDeleteBuffers(1, &m.vbo);
+      glDeleteBuffers(1, &m.ibo);
     }
-    if (program) glDeleteProgram(program);
+    if (empty_vao) glDeleteVertexArrays(1, &empty_vao);
+    if (instance_buffer) glDeleteBuffers(1, &instance_buffer);
+    if (shadow_fbo) glDeleteFramebuffers(1, &shadow_fbo);
+    if (shadow_map) glDeleteTextures(1, &shadow_map);
+    for (GLuint p : {lit, depth, sky})
+      if (p) glDeleteProgram(p);
   }
 
-  const GlMesh& mesh_for(const std::string& name) const {
-    if (name == "plane") return plane;
-    if (name == "cylinder") return cylinder;
-    if (name == "sphere") return sphere;
-    return box;
+  // Models are built the first time a scene names them; an unknown name is a box.
+  const GlMesh& mesh_for(const std::string& name) {
+    auto it = mesh_names.find(name);
+    if (it != mesh_names.end()) return *it->second;
+    MeshBuilder data;
+    const std::string model = build_model(name, &data) ? name : "box";
+    if (model != name) build_model(model, &data);
+    auto made = meshes.find(model);
+    if (made == meshes.end()) made = meshes.emplace(model, upload(data, instance_buffer)).first;
+    mesh_names[name] = &made->second;
+    return made->second;
   }
 
   // The scene's textures are made once per scene; a style that changed is remade.
@@ -354,47 +199,154 @@ struct GlRenderer::Impl {
     glGenerateMipmap(GL_TEXTURE_2D);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    // Blending two mip levels doubles a software rasteriser's texture cost on the
+    // ground, which fills most of the picture; one level looks the same from the
+    // chase camera.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                    software ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     if (max_anisotropy > 1.0f)
       glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, std::min(max_anisotropy, 8.0f));
     return cached.id;
   }
 
-  void collect(GameObject& o, const Scene& scene, const glm::vec3& eye) {
+  // One walk over the active objects, world transforms built on the way down
+  // (not from each object up its parent chain), collecting the camera, the lights
+  // and the renderers.
+  void visit(GameObject& o, const glm::vec3& parent_pos, const glm::quat& parent_rot) {
+    const glm::vec3 pos = parent_pos + parent_rot * o.local_position();
+    const glm::quat rot = parent_rot * o.local_rotation();
     for (auto& c : o.components()) {
-      auto* r = dynamic_cast<Renderer*>(c.get());
-      if (!r || !r->enabled()) continue;
-      static Material fallback;  // a renderer without a material draws plain white
-      Material& mat = r->material ? r->current_material() : fallback;
-      if (mat.color.a <= 0.0f) continue;  // invisible markers
-      Item item{};
-      item.mesh = &mesh_for(r->mesh);
-      const glm::vec3 pos = o.position();
-      item.model = glm::translate(glm::mat4(1.0f), pos) * glm::mat4_cast(o.rotation()) *
-                   glm::scale(glm::mat4(1.0f), r->size);
-      item.size = r->size;
-      item.color = mat.color;
-      item.tex_scale = 1.0f;
-      item.texture = texture_for(scene, mat.main_texture.name, &item.tex_scale);
-      item.distance = glm::length(pos - eye);
-      (mat.color.a < 0.999f ? transparent : opaque).push_back(item);
+      Component* comp = c.get();
+      if (auto* r = dynamic_cast<Renderer*>(comp)) {
+        if (r->enabled()) found.push_back({r, pos, rot});
+      } else if (auto* l = dynamic_cast<Light*>(comp)) {
+        if (!l->enabled()) continue;
+        const glm::vec3 color = glm::vec3(l->color) * l->intensity;
+        const glm::vec3 dir = glm::normalize(rot * glm::vec3(0, 0, 1));
+        if (l->kind == "directional") {
+          if (walk.have_sun) continue;  // the first one is the sun
+          walk.have_sun = true;
+          walk.sun = {dir, color};
+        } else {
+          walk.locals.push_back({glm::vec4(pos, std::max(l->range, 0.01f)),
+                                 glm::vec4(color, l->kind == "spot" ? 1.0f : 0.0f),
+                                 glm::vec4(dir, 0.0f), 0.0f});
+        }
+      } else if (auto* cam = dynamic_cast<Camera*>(comp)) {
+        if (!walk.camera && cam->enabled()) {
+          walk.camera = cam;
+          walk.camera_pos = pos;
+          walk.camera_rot = rot;
+        }
+      }
     }
     for (auto& child : o.children())
-      if (child->active_self()) collect(*child, scene, eye);
+      if (child->active_self()) visit(*child, pos, rot);
   }
 
-  void draw(const Item& it) {
-    glUniformMatrix4fv(u.model, 1, GL_FALSE, glm::value_ptr(it.model));
-    const glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(it.model)));
-    glUniformMatrix3fv(u.normal_mat, 1, GL_FALSE, glm::value_ptr(nm));
-    glUniform3fv(u.size, 1, glm::value_ptr(it.size));
-    glUniform4fv(u.color, 1, glm::value_ptr(it.color));
-    glUniform1i(u.has_tex, it.texture ? 1 : 0);
-    glUniform1f(u.tex_scale, it.tex_scale);
-    glBindTexture(GL_TEXTURE_2D, it.texture);
-    glBindVertexArray(it.mesh->vao);
-    glDrawElements(GL_TRIANGLES, it.mesh->count, GL_UNSIGNED_SHORT, nullptr);
+  void collect(const Scene& scene, const glm::vec3& eye) {
+    opaque.clear();
+    transparent.clear();
+    static Material fallback;  // a renderer without a material draws plain white
+    for (const Found& f : found) {
+      Renderer& r = *f.renderer;
+      Material& mat = r.material ? r.current_material() : fallback;
+      if (mat.color.a <= 0.0f) continue;  // invisible markers
+      Item item{};
+      item.mesh = &mesh_for(r.mesh);
+      const glm::vec3 centre = f.pos + f.rot * r.center;
+      float tex_scale = 1.0f;
+      item.texture = texture_for(scene, mat.main_texture.name, &tex_scale);
+      item.inst = {glm::vec4(centre, tex_scale), glm::vec4(f.rot.x, f.rot.y, f.rot.z, f.rot.w),
+                   glm::vec4(r.size, 0.0f), mat.color};
+      const float radius = glm::length(r.size) * 0.5f;
+      item.distance = std::max(glm::length(centre - eye) - radius, 0.0f);
+      item.ground = radius > kGroundRadius;
+      // Flat paint (bays, oil, lines) casts nothing worth a shadow.
+      item.caster = !item.ground && std::abs(r.size.y) > 0.06f;
+      (mat.color.a < 0.999f ? transparent : opaque).push_back(item);
+    }
+  }
+
+  // Instances grouped by mesh and texture; each group keeps the order its first
+  // member had, and its members theirs.
+  void batch(const std::vector<const Item*>& order, bool merge_all, std::vector<Batch>* out) {
+    out->clear();
+    std::vector<std::vector<const Item*>> groups;
+    for (const Item* it : order) {
+      std::size_t g = groups.size();
+      if (merge_all) {
+        for (std::size_t i = 0; i < groups.size(); ++i)
+          if (groups[i][0]->mesh == it->mesh && groups[i][0]->texture == it->texture) g = i;
+      } else if (!groups.empty() && groups.back()[0]->mesh == it->mesh &&
+                 groups.back()[0]->texture == it->texture) {
+        g = groups.size() - 1;  // see-through pieces keep their far-to-near order
+      }
+      if (g == groups.size()) groups.emplace_back();
+      groups[g].push_back(it);
+    }
+    for (const auto& group : groups) {
+      out->push_back({group[0]->mesh, group[0]->texture, instances.size(), group.size()});
+      for (const Item* it : group) instances.push_back(it->inst);
+    }
+  }
+
+  void draw(const Batch& b) {
+    glBindVertexArray(b.mesh->vao);
+    const auto stride = static_cast<GLsizei>(sizeof(Instance));
+    const std::size_t base = b.first * sizeof(Instance);
+    for (GLuint a = 0; a < 4; ++a)
+      glVertexAttribPointer(3 + a, 4, GL_FLOAT, GL_FALSE, stride,
+                            reinterpret_cast<void*>(base + a * sizeof(glm::vec4)));
+    glDrawElementsInstanced(GL_TRIANGLES, b.mesh->count, GL_UNSIGNED_SHORT, nullptr,
+                            static_cast<GLsizei>(b.count));
+  }
+
+  void draw_lit(const Batch& b, GLuint& bound_texture) {
+    if (b.texture != bound_texture) {
+      glBindTexture(GL_TEXTURE_2D, b.texture);
+      bound_texture = b.texture;
+    }
+    glUniform1i(u.has_tex, b.texture ? 1 : 0);
+    draw(b);
+  }
+
+  // The sun's view of the square around `focus`; texel-snapped, so shadows do not
+  // crawl as the camera moves.
+  glm::mat4 sun_view_proj(const glm::vec3& focus) const {
+    const glm::vec3 dir = walk.sun.dir;
+    const glm::vec3 up = std::abs(dir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+    glm::mat4 view = glm::lookAt(focus - dir * 100.0f, focus, up);
+    const float texel = 2.0f * kShadowReach / static_cast<float>(kShadowSize);
+    glm::vec4 origin = view * glm::vec4(0, 0, 0, 1);
+    const glm::vec2 snapped = glm::floor(glm::vec2(origin) / texel) * texel;
+    view = glm::translate(glm::mat4(1.0f), glm::vec3(snapped - glm::vec2(origin), 0.0f)) * view;
+    return glm::ortho(-kShadowReach, kShadowReach, -kShadowReach, kShadowReach, 1.0f, 200.0f) *
+           view;
+  }
+
+  bool make_shadow_target() {
+    glGenTextures(1, &shadow_map);
+    glBindTexture(GL_TEXTURE_2D, shadow_map);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0,
+                 GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glGenFramebuffers(1, &shadow_fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadow_map, 0);
+    const GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+    const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return ok;
   }
 };
 
@@ -403,56 +355,67 @@ GlRenderer::~GlRenderer() = default;
 
 bool GlRenderer::init(std::string* error) {
   Impl& m = *impl_;
-  m.program = gl_build_program(kVertexShader, kFragmentShader, error);
-  if (!m.program) return false;
-  auto loc = [&](const char* name) { return glGetUniformLocation(m.program, name); };
-  m.u = {loc("u_model"),       loc("u_normal_mat"), loc("u_view_proj"),   loc("u_size"),
-         loc("u_color"),       loc("u_tex"),        loc("u_has_tex"),     loc("u_tex_scale"),
-         loc("u_sun_dir"),     loc("u_sun_color"),  loc("u_ambient_sky"), loc("u_ambient_ground"),
-         loc("u_light_count"), loc("u_light_pos"),  loc("u_light_color"), loc("u_light_dir"),
-         loc("u_cam_pos"),     loc("u_fog"),        loc("u_fog_color")};
-  m.box = upload(make_box());
-  m.plane = upload(make_plane());
-  m.cylinder = upload(make_cylinder());
-  m.sphere = upload(make_sphere());
+  m.lit = gl_build_program(shaders::kLitVertex, shaders::kLitFragment, error);
+  if (m.lit) m.depth = gl_build_program(shaders::kDepthVertex, shaders::kDepthFragment, error);
+  if (m.depth) m.sky = gl_build_program(shaders::kSkyVertex, shaders::kSkyFragment, error);
+  if (!m.sky) return false;
+  auto loc = [&](const char* name) { return glGetUniformLocation(m.lit, name); };
+  m.u = {loc("u_view_proj"),   loc("u_shadow_proj"),    loc("u_tex"),         loc("u_shadow_map"),
+         loc("u_has_tex"),     loc("u_shadows"),        loc("u_sun_dir"),     loc("u_sun_color"),
+         loc("u_ambient_sky"), loc("u_ambient_ground"), loc("u_light_count"), loc("u_light_pos"),
+         loc("u_light_color"), loc("u_light_dir"),      loc("u_cam_pos"),     loc("u_fog"),
+         loc("u_fog_color")};
+  m.u_light_view_proj = glGetUniformLocation(m.depth, "u_light_view_proj");
+  m.u_inv_view_proj = glGetUniformLocation(m.sky, "u_inv_view_proj");
+  m.u_eye = glGetUniformLocation(m.sky, "u_eye");
+  m.u_horizon = glGetUniformLocation(m.sky, "u_horizon");
+  m.u_zenith = glGetUniformLocation(m.sky, "u_zenith");
+  glGenBuffers(1, &m.instance_buffer);
+  glGenVertexArrays(1, &m.empty_vao);
+  if (!m.make_shadow_target()) {
+    if (error) *error = "the sun's shadow map cannot be made on this driver";
+    return false;
+  }
+  m.mesh_for("box");
   // Sharper ground far away; a software rasteriser pays for it several times over
   // the rest of the frame, so there it stays off.
   const auto* gl_renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   const std::string name = gl_renderer ? gl_renderer : "";
-  const bool software =
+  m.software =
       name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos;
-  if (!software && epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic"))
+  if (!m.software && epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic"))
     glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &m.max_anisotropy);
   return true;
 }
 
 void GlRenderer::render(Scene& scene, int width, int height, bool hidden) {
   Impl& m = *impl_;
+  m.walk = {};
+  m.found.clear();
+  for (auto& top : scene.root().children())
+    if (top->active_self()) m.visit(*top, glm::vec3(0.0f), glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, width, height);
   glDisable(GL_SCISSOR_TEST);
   glDepthMask(GL_TRUE);
-
-  Camera* camera = nullptr;
-  for (Camera* c : scene.all<Camera>())
-    if (c->active_and_enabled()) {
-      camera = c;
-      break;
-    }
+  Camera* camera = m.walk.camera;
   if (!camera) {
     glClearColor(0.3f, 0.3f, 0.3f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     return;
   }
   const glm::vec4 bg = camera->background;
-  glClearColor(bg.r, bg.g, bg.b, 1.0f);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  if (hidden) return;
+  if (hidden) {
+    glClearColor(bg.r, bg.g, bg.b, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    return;
+  }
 
   // The camera looks along its +z with +y up and +x to the right of the picture
   // (the scenes are laid out that way), which mirrors GL's right-handed view.
-  GameObject& cam = camera->game_object();
-  const glm::vec3 eye = cam.position();
-  const glm::quat rot = cam.rotation();
+  const glm::vec3 eye = m.walk.camera_pos;
+  const glm::quat rot = m.walk.camera_rot;
   const glm::vec3 right = rot * glm::vec3(1, 0, 0), up = rot * glm::vec3(0, 1, 0),
                   fwd = rot * glm::vec3(0, 0, 1);
   glm::mat4 view(1.0f);
@@ -471,52 +434,95 @@ void GlRenderer::render(Scene& scene, int width, int height, bool hidden) {
                                           aspect, near_plane, far_plane);
   const glm::mat4 view_proj = proj * view;
 
-  // Lights: the first directional one is the sun; the nearest others light locally.
-  glm::vec3 sun_dir(0, -1, 0), sun_color(0.0f);
-  struct Local {
-    glm::vec4 pos, color, dir;
-    float distance;
-  };
-  std::vector<Local> locals;
-  bool have_sun = false;
-  for (Light* l : scene.all<Light>()) {
-    if (!l->active_and_enabled()) continue;
-    GameObject& o = l->game_object();
-    const glm::vec3 c = glm::vec3(l->color) * l->intensity;
-    if (l->kind == "directional") {
-      if (have_sun) continue;
-      have_sun = true;
-      sun_dir = glm::normalize(o.rotation() * glm::vec3(0, 0, 1));
-      sun_color = c;
-    } else {
-      const glm::vec3 p = o.position();
-      locals.push_back({glm::vec4(p, std::max(l->range, 0.01f)),
-                        glm::vec4(c, l->kind == "spot" ? 1.0f : 0.0f),
-                        glm::vec4(glm::normalize(o.rotation() * glm::vec3(0, 0, 1)), 0.0f),
-                        glm::length(p - eye)});
-    }
-  }
-  std::stable_sort(locals.begin(), locals.end(),
-                   [](const Local& a, const Local& b) { return a.distance < b.distance; });
+  // The nearest local lights light the scene; the sun (first directional) lights all.
+  auto& locals = m.walk.locals;
+  for (auto& l : locals) l.distance = glm::length(glm::vec3(l.pos) - eye);
+  std::stable_sort(locals.begin(), locals.end(), [](const Impl::Local& a, const Impl::Local& b) {
+    return a.distance < b.distance;
+  });
   if (locals.size() > kMaxLights) locals.resize(kMaxLights);
-  glm::vec4 lp[kMaxLights], lc[kMaxLights], ld[kMaxLights];
+  glm::vec4 lp[kMaxLights] = {}, lc[kMaxLights] = {}, ld[kMaxLights] = {};
   for (std::size_t i = 0; i < locals.size(); ++i) {
     lp[i] = locals[i].pos;
     lc[i] = locals[i].color;
     ld[i] = locals[i].dir;
   }
+  const bool have_sun = m.walk.have_sun;
   // Without a sun the scene is a lit room: more fill so nothing is pitch black.
   const glm::vec3 sky = have_sun ? glm::vec3(0.42f, 0.45f, 0.52f) : glm::vec3(0.40f, 0.40f, 0.44f);
   const glm::vec3 ground =
       have_sun ? glm::vec3(0.22f, 0.21f, 0.20f) : glm::vec3(0.22f, 0.22f, 0.24f);
-
-  Fog* fog = cam.get<Fog>();
+  Fog* fog = camera->game_object().get<Fog>();
   const bool fog_on = fog && fog->enabled();
 
-  glUseProgram(m.program);
+  // What to draw: opaque pieces near to far (early depth), the ground after them;
+  // see-through pieces far to near; the sun's casters.
+  m.collect(scene, eye);
+  std::stable_sort(m.opaque.begin(), m.opaque.end(), [](const Impl::Item& a, const Impl::Item& b) {
+    if (a.ground != b.ground) return b.ground;
+    return a.distance < b.distance;
+  });
+  std::stable_sort(
+      m.transparent.begin(), m.transparent.end(),
+      [](const Impl::Item& a, const Impl::Item& b) { return a.distance > b.distance; });
+  m.instances.clear();
+  std::vector<const Impl::Item*> order, ground_order, casters, see_through;
+  for (const auto& it : m.opaque) {
+    (it.ground ? ground_order : order).push_back(&it);
+    if (it.caster) casters.push_back(&it);
+  }
+  for (const auto& it : m.transparent) see_through.push_back(&it);
+  std::vector<Impl::Batch> ground_batches;
+  m.batch(order, true, &m.opaque_batches);
+  m.batch(ground_order, true, &ground_batches);
+  m.opaque_batches.insert(m.opaque_batches.end(), ground_batches.begin(), ground_batches.end());
+  m.batch(see_through, false, &m.transparent_batches);
+  const bool shadows = have_sun && !casters.empty() && m.walk.sun.dir.y < -0.05f;
+  if (shadows) m.batch(casters, true, &m.caster_batches);
+  glBindBuffer(GL_ARRAY_BUFFER, m.instance_buffer);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.instances.size() * sizeof(Instance)),
+               m.instances.data(), GL_STREAM_DRAW);
+
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glEnable(GL_CULL_FACE);
+  glDisable(GL_BLEND);
+
+  // The sun's depth, around the ground ahead of the camera.
+  glm::mat4 shadow_proj(1.0f);
+  if (shadows) {
+    const glm::vec3 flat_fwd = glm::length(glm::vec2(fwd.x, fwd.z)) > 1e-3f
+                                   ? glm::normalize(glm::vec3(fwd.x, 0, fwd.z))
+                                   : glm::vec3(0, 0, 1);
+    const glm::vec3 focus = glm::vec3(eye.x, 0.0f, eye.z) + flat_fwd * (kShadowReach * 0.65f);
+    const glm::mat4 light_vp = m.sun_view_proj(focus);
+    glBindFramebuffer(GL_FRAMEBUFFER, m.shadow_fbo);
+    glViewport(0, 0, kShadowSize, kShadowSize);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glUseProgram(m.depth);
+    glUniformMatrix4fv(m.u_light_view_proj, 1, GL_FALSE, glm::value_ptr(light_vp));
+    glFrontFace(GL_CCW);
+    glCullFace(GL_BACK);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 4.0f);
+    for (const auto& b : m.caster_batches) m.draw(b);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, width, height);
+    // From clip space to the map's [0, 1] texture and depth range.
+    shadow_proj = glm::translate(glm::mat4(1.0f), glm::vec3(0.5f)) *
+                  glm::scale(glm::mat4(1.0f), glm::vec3(0.5f)) * light_vp;
+  }
+
+  glClearColor(bg.r, bg.g, bg.b, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+  glUseProgram(m.lit);
   glUniformMatrix4fv(m.u.view_proj, 1, GL_FALSE, glm::value_ptr(view_proj));
-  glUniform3fv(m.u.sun_dir, 1, glm::value_ptr(sun_dir));
-  glUniform3fv(m.u.sun_color, 1, glm::value_ptr(sun_color));
+  glUniformMatrix4fv(m.u.shadow_proj, 1, GL_FALSE, glm::value_ptr(shadow_proj));
+  glUniform1i(m.u.shadows, shadows ? 1 : 0);
+  glUniform3fv(m.u.sun_dir, 1, glm::value_ptr(m.walk.sun.dir));
+  glUniform3fv(m.u.sun_color, 1, glm::value_ptr(m.walk.sun.color));
   glUniform3fv(m.u.ambient_sky, 1, glm::value_ptr(sky));
   glUniform3fv(m.u.ambient_ground, 1, glm::value_ptr(ground));
   glUniform1i(m.u.light_count, static_cast<GLint>(locals.size()));
@@ -529,39 +535,62 @@ void GlRenderer::render(Scene& scene, int width, int height, bool hidden) {
   const glm::vec3 fog_color = fog_on ? glm::vec3(fog->color) : glm::vec3(0.0f);
   glUniform3fv(m.u.fog_color, 1, glm::value_ptr(fog_color));
   glUniform1i(m.u.tex, 0);
+  glUniform1i(m.u.shadow_map, 1);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, m.shadow_map);
   glActiveTexture(GL_TEXTURE0);
+  GLuint bound = 0;
+  glBindTexture(GL_TEXTURE_2D, 0);
 
-  m.opaque.clear();
-  m.transparent.clear();
-  for (auto& top : scene.root().children())
-    if (top->active_self()) m.collect(*top, scene, eye);
-
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LEQUAL);
-  glEnable(GL_CULL_FACE);
-  glCullFace(GL_BACK);
   glFrontFace(GL_CW);  // the mirrored view turns counter-clockwise meshes clockwise
-  glDisable(GL_BLEND);
-  for (const auto& it : m.opaque) m.draw(it);
+  glCullFace(GL_BACK);
+  for (const auto& b : m.opaque_batches) m.draw_lit(b, bound);
 
-  // See-through things last, far to near, without writing depth.
-  std::stable_sort(
-      m.transparent.begin(), m.transparent.end(),
-      [](const Impl::Item& a, const Impl::Item& b) { return a.distance > b.distance; });
+  // The sky where nothing was drawn: deeper overhead than at the horizon. Rooms
+  // (no sun) keep their flat background.
+  if (have_sun) {
+    glUseProgram(m.sky);
+    const glm::mat4 inv = glm::inverse(view_proj);
+    glUniformMatrix4fv(m.u_inv_view_proj, 1, GL_FALSE, glm::value_ptr(inv));
+    glUniform3fv(m.u_eye, 1, glm::value_ptr(eye));
+    const glm::vec3 horizon(bg);
+    const glm::vec3 zenith = horizon * glm::vec3(0.62f, 0.74f, 0.92f);
+    glUniform3fv(m.u_horizon, 1, glm::value_ptr(horizon));
+    glUniform3fv(m.u_zenith, 1, glm::value_ptr(zenith));
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glBindVertexArray(m.empty_vao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glEnable(GL_CULL_FACE);
+    glDepthMask(GL_TRUE);
+    glUseProgram(m.lit);
+  }
+
+  // See-through things last, without writing depth.
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
   // Flat see-through decals (goals, oil) sit just above the ground: pull them forward.
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(-1.0f, -2.0f);
-  for (const auto& it : m.transparent) m.draw(it);
+  for (const auto& b : m.transparent_batches) m.draw_lit(b, bound);
   glDisable(GL_POLYGON_OFFSET_FILL);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);
   glDisable(GL_DEPTH_TEST);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glActiveTexture(GL_TEXTURE0);
   glBindVertexArray(0);
   glUseProgram(0);
+}
+
+void GlRenderer::end_frame(bool wait) {
+  if (wait)
+    glFinish();
+  else
+    glFlush();
 }
 
 bool write_screenshot(const std::string& path, int width, int height) {

@@ -16,6 +16,10 @@ class GlRenderer {
   // The scene through its first active Camera (its Fog, if any), lit by its Lights.
   // `hidden`: something opaque covers the whole view; only clear.
   void render(Scene& scene, int width, int height, bool hidden = false);
+  // Before the swap: hands the frame to the driver. An offscreen surface never
+  // presents, so without this a software driver queues frame after frame and memory
+  // grows; `wait` (fixed-frame runs) also waits until the frame is drawn.
+  void end_frame(bool wait);
 
  private:
   struct Impl;

@@ -19,6 +19,7 @@ Material& Renderer::material_instance() {
 void Renderer::describe(TypeBuilder<Renderer>& t) {
   t.field("mesh", &Renderer::mesh)
       .field("size", &Renderer::size)
+      .field("center", &Renderer::center)
       .field("material", &Renderer::material)
       .optional();
 }

@@ -12,8 +12,9 @@ namespace engine {
 class Renderer : public Component {
  public:
   static void describe(TypeBuilder<Renderer>& t);
-  std::string mesh = "box";  // "box", "cylinder", "sphere", "plane"
-  glm::vec3 size{1.0f};
+  std::string mesh = "box";      // a name of the model library ("box", "cone", "pickup", ...)
+  glm::vec3 size{1.0f};          // the model's bounding box in metres
+  glm::vec3 center{0.0f};        // where that box's centre sits in the object's frame
   Material* material = nullptr;  // shared with every renderer that names it
 
   // The material this renderer draws with now.

@@ -19,28 +19,20 @@ constexpr AnchorName kAnchors[] = {
     {"right", Anchor::right},         {"bottom-left", Anchor::bottom_left},
     {"bottom", Anchor::bottom},       {"bottom-right", Anchor::bottom_right}};
 
-template <class T>
-void widget_fields(TypeBuilder<T>& t) {
-  t.field("rect", &T::rect)
-      .field("color", &T::color)
-      .field("fade_after", &T::fade_after)
-      .field("fade_time", &T::fade_time)
-      .field("anchor", &T::anchor_name)
-      .check([](T& w, LoadContext& ctx) {
-        // A misspelt anchor fails the load instead of sitting silently in the middle.
-        if (w.anchor_name.empty()) return;
-        for (const AnchorName& a : kAnchors)
-          if (w.anchor_name == a.name) {
-            w.anchor = a.anchor;
-            return;
-          }
-        ctx.fail("anchor \"" + w.anchor_name +
-                 "\" is none of centre, top-left, top, top-right, left, right, bottom-left, "
-                 "bottom, bottom-right");
-      });
-}
-
 }  // namespace
+
+void read_anchor(Widget& w, LoadContext& ctx) {
+  // A misspelt anchor fails the load instead of sitting silently in the middle.
+  if (w.anchor_name.empty()) return;
+  for (const AnchorName& a : kAnchors)
+    if (w.anchor_name == a.name) {
+      w.anchor = a.anchor;
+      return;
+    }
+  ctx.fail("anchor \"" + w.anchor_name +
+           "\" is none of centre, top-left, top, top-right, left, right, bottom-left, bottom, "
+           "bottom-right");
+}
 
 void Widget::on_enable() {
   shown_since = engine().time().now();
@@ -55,12 +47,12 @@ float Widget::fade_opacity(double now) const {
 }
 
 void Panel::describe(TypeBuilder<Panel>& t) {
-  widget_fields(t);
+  describe_widget(t);
 }
 KERB_COMPONENT(Panel)
 
 void Text::describe(TypeBuilder<Text>& t) {
-  widget_fields(t);
+  describe_widget(t);
   t.field("text", &Text::text)
       .field("font_size", &Text::font_size)
       .field("text_color", &Text::text_color)
@@ -69,13 +61,31 @@ void Text::describe(TypeBuilder<Text>& t) {
 KERB_COMPONENT(Text)
 
 void Image::describe(TypeBuilder<Image>& t) {
-  widget_fields(t);
-  t.field("icon", &Image::icon);
+  describe_widget(t);
+  t.field("icon", &Image::icon).field("caption", &Image::caption);
 }
 KERB_COMPONENT(Image)
 
+void ProgressMark::describe(TypeBuilder<ProgressMark>& t) {
+  describe_widget(t);
+  t.field("key", &ProgressMark::key)
+      .field("icon", &ProgressMark::icon)
+      .field("ink", &ProgressMark::ink);
+}
+KERB_COMPONENT(ProgressMark)
+
+bool ProgressMark::shown() {
+  if (key.empty()) return false;
+  Settings& s = engine().settings();
+  if (!resolved_) {
+    slot_ = s.resolve(key);
+    resolved_ = true;
+  }
+  return s.get(slot_) == 1;
+}
+
 void Button::describe(TypeBuilder<Button>& t) {
-  widget_fields(t);
+  describe_widget(t);
   t.field("label", &Button::label)
       .field("key", &Button::key)
       .field("target", &Button::target)

@@ -2,6 +2,7 @@
 // User-interface elements. Rects are in a 1280×720 reference canvas, from the top
 // left, scaled to the window; later siblings draw over earlier ones and take the
 // click first, so a lock laid over a button keeps it from being pressed.
+#include <cstdint>
 #include <glm/glm.hpp>
 #include <string>
 
@@ -43,6 +44,20 @@ class Widget : public Component {
   float fade_opacity(double now) const;
 };
 
+// Reads the "anchor" name into Widget::anchor; a load check.
+void read_anchor(Widget& w, LoadContext& ctx);
+
+// The fields every widget type has, for its describe().
+template <class T>
+void describe_widget(TypeBuilder<T>& t) {
+  t.field("rect", &T::rect)
+      .field("color", &T::color)
+      .field("fade_after", &T::fade_after)
+      .field("fade_time", &T::fade_time)
+      .field("anchor", &T::anchor_name)
+      .check([](T& w, LoadContext& ctx) { read_anchor(w, ctx); });
+}
+
 // A screen of the interface; its children are drawn on it.
 class Panel : public Widget {
  public:
@@ -61,7 +76,23 @@ class Text : public Widget {
 class Image : public Widget {
  public:
   static void describe(TypeBuilder<Image>& t);
-  std::string icon;  // a drawn symbol: "lock", "pause", "arrow-left", …
+  std::string icon;     // a drawn symbol: "lock", "pause", "arrow-left", "check", …
+  std::string caption;  // a line under the symbol (a locked level's number)
+};
+
+// A mark that shows only while a stored setting holds 1: a finished level's tick on
+// its grid tile ("level12"). It takes no clicks, so the tile under it still opens.
+class ProgressMark : public Widget {
+ public:
+  static void describe(TypeBuilder<ProgressMark>& t);
+  std::string key;  // the stored setting, e.g. "level12"
+  std::string icon = "check";
+  glm::vec4 ink{0.35f, 0.85f, 0.45f, 1.0f};
+  bool shown();  // reads the setting (resolved once)
+
+ private:
+  bool resolved_ = false;
+  std::uint32_t slot_ = 0;
 };
 
 // Calls a public operation of a component when pressed.

@@ -17,6 +17,7 @@
 #include "platform/core/scene.h"
 #include "platform/render/gl_program.h"
 #include "platform/services/ads.h"
+#include "platform/ui/goal_arrow.h"
 #include "platform/ui/ui.h"
 #include "platform/ui/ui_layout.h"
 
@@ -517,6 +518,20 @@ struct UiRenderer::Impl {
       rect({std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)}, c);
       return;
     }
+    if (name == "check") {
+      // A tick: a short stroke down to the right, a long one up.
+      const glm::vec2 a{cx - 4.0f * u, cy + 0.2f * u}, b{cx - 1.2f * u, cy + 3.2f * u},
+          d{cx + 4.4f * u, cy - 3.6f * u};
+      auto stroke = [&](glm::vec2 p, glm::vec2 q) {
+        const glm::vec2 n = glm::normalize(glm::vec2(q.y - p.y, p.x - q.x)) * (0.9f * u);
+        triangle(p - n, p + n, q + n, c);
+        triangle(p - n, q + n, q - n, c);
+      };
+      stroke(a, b);
+      stroke(b, d);
+      circle(b.x, b.y, 0.9f * u, c);
+      return;
+    }
     if (name == "pause") {
       rect({cx - 3.2f * u, cy - 4 * u, 2.2f * u, 8 * u}, c, 0.4f * u);
       rect({cx + 1.0f * u, cy - 4 * u, 2.2f * u, 8 * u}, c, 0.4f * u);
@@ -587,10 +602,51 @@ struct UiRenderer::Impl {
          true);
   }
 
+  // An arrow of `length` turned `angle` radians clockwise from pointing up.
+  void pointer(glm::vec2 c, float length, float angle, const glm::vec4& color) {
+    const glm::vec2 up{std::sin(angle), -std::cos(angle)}, side{-up.y, up.x};
+    const float l = length * 0.5f;
+    const glm::vec2 tip = c + up * l, base = c - up * (l * 0.1f);
+    triangle(tip, base + side * (l * 0.62f), base - side * (l * 0.62f), color);
+    const glm::vec2 s0 = base + side * (l * 0.22f), s1 = base - side * (l * 0.22f);
+    const glm::vec2 tail = c - up * l;
+    triangle(s0, s1, s1 + (tail - base), color);
+    triangle(s0, s1 + (tail - base), s0 + (tail - base), color);
+  }
+
+  void draw_goal_arrow(GoalArrow& g, const Rect& r) {
+    const GoalArrow::View v = g.view(mapping.width(), mapping.height());
+    if (!v.target) return;
+    const float k = mapping.scale();
+    const glm::vec4 ink = g.arrow_color, dark(0.05f, 0.06f, 0.08f, 0.85f);
+    const float size = std::min(r.w, r.h);
+    circle(r.cx(), r.cy(), size * 0.5f, g.color);
+    pointer({r.cx(), r.cy()}, size * 0.86f, v.bearing, dark);
+    pointer({r.cx(), r.cy()}, size * 0.72f, v.bearing, ink);
+    const int metres = static_cast<int>(std::lround(v.distance));
+    text(std::to_string(metres) + " m", {r.x - r.w, r.y + r.h, r.w * 3.0f, 30.0f * k}, 24.0f * k,
+         glm::vec4(1.0f), "center", true);
+    if (v.on_screen) {
+      // A chevron over the goal itself, bobbing so it reads as a marker, not scenery.
+      const float bob = static_cast<float>(std::sin(now * 4.0)) * 6.0f * k;
+      const glm::vec2 at{v.screen.x, v.screen.y + bob};
+      const float w = 26.0f * k, h = 30.0f * k;
+      triangle({at.x - w - 3 * k, at.y - h - 3 * k}, {at.x + w + 3 * k, at.y - h - 3 * k},
+               {at.x, at.y + 4 * k}, dark);
+      triangle({at.x - w, at.y - h}, {at.x + w, at.y - h}, {at.x, at.y}, ink);
+    }
+  }
+
   void draw_widget(const PlacedWidget& p, Button* hovered) {
     Widget& w = *p.widget;
     const Rect& r = p.rect;
-    if (auto* b = dynamic_cast<Button*>(&w)) {
+    if (auto* g = dynamic_cast<GoalArrow*>(&w)) {
+      draw_goal_arrow(*g, r);
+    } else if (auto* mark = dynamic_cast<ProgressMark*>(&w)) {
+      if (!mark->shown()) return;
+      rect(r, w.color, std::min(r.w, r.h) * 0.5f);
+      icon(mark->icon, r, mark->ink);
+    } else if (auto* b = dynamic_cast<Button*>(&w)) {
       draw_button(*b, r, hovered);
     } else if (auto* t = dynamic_cast<Text*>(&w)) {
       rect(r, w.color);  // square, so captions laid side by side read as one bar
@@ -605,6 +661,12 @@ struct UiRenderer::Impl {
       // A wide plate (a caption's backing) carries its symbol at the left end.
       Rect spot = r;
       if (r.w > r.h * 1.6f) spot.w = r.h;
+      if (!im->caption.empty()) {
+        // The symbol moves up and the caption takes the lower third.
+        spot.h = r.h * 0.68f;
+        text(im->caption, {r.x, r.y + r.h * 0.62f, r.w, r.h * 0.34f}, r.h * 0.26f,
+             glm::vec4(ink.r, ink.g, ink.b, ink.a * 0.8f), "center", true);
+      }
       if (!im->icon.empty()) icon(im->icon, spot, ink);
     } else {
       rect(r, w.color);

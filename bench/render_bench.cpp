@@ -1,0 +1,194 @@
+// The desktop frame of each scene, drawn off screen: game logic with physics, the
+// 3D view and the interface, finished on the GPU (glFinish) before the clock stops,
+// so a software renderer's queued work is counted in the frame that made it.
+//   SDL_VIDEODRIVER=offscreen LP_NUM_THREADS=2 build/bench/kerbside_render_bench
+//       [--size 1280x720] [--frames 120] [--scene NAME] [--shots DIR]
+// --shots writes each scene's last frame to DIR/<label>.png, to look at.
+// One line per scene: "frame SCENE median_ms X p90_ms Y empty_ms Z" (Z: the same
+// frame of a scene that holds only a camera, so the window's own cost shows).
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/core/engine.h"
+#include "platform/core/registry.h"
+#include "platform/core/scene.h"
+#include "platform/headless/headless_runtime.h"
+#include "platform/physics/bullet_world.h"
+#include "platform/render/gl_renderer.h"
+#include "platform/render/render_components.h"
+#include "platform/ui/ui_renderer.h"
+
+namespace {
+
+constexpr const char* kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr double kFrame = 1.0 / 60.0;
+constexpr int kWarmUp = 30;
+
+// What a player would see in each scene: the mode's scenes at a level (as the grids
+// set it), the rest as they open.
+struct Case {
+  const char* label;
+  const char* scene;
+  const char* level_static;  // Type.field set before the load, or null
+  const char* level;
+};
+constexpr Case kCases[] = {
+    {"Splash", "Splash", nullptr, nullptr},
+    {"MM", "MM", nullptr, nullptr},
+    {"GamePlayParking L1", "GamePlayParking", "MainMenu.LevelNo", "1"},
+    {"GamePlayParking L5", "GamePlayParking", "MainMenu.LevelNo", "5"},
+    {"CargoGamePlay L41", "CargoGamePlay", "MainMenu.LevelNo", "41"},
+    {"GamePlay L1", "GamePlay", "LevelSelection.LevelNo", "1"},
+    {"LevelSelection", "LevelSelection", nullptr, nullptr},
+    {"Store", "Store", nullptr, nullptr},
+};
+
+bool set_static(const std::string& name, const std::string& value) {
+  const auto dot = name.find('.');
+  const engine::TypeInfo* type = engine::Registry::instance().find(name.substr(0, dot));
+  const engine::StaticInfo* s = type ? type->static_field(name.substr(dot + 1)) : nullptr;
+  return s && s->set(value);
+}
+
+double median(std::vector<double> v, double q = 0.5) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0.0 : v[static_cast<std::size_t>(q * static_cast<double>(v.size() - 1))];
+}
+
+struct Window {
+  SDL_Window* window = nullptr;
+  SDL_GLContext context = nullptr;
+  ~Window() {
+    if (context) SDL_GL_DeleteContext(context);
+    if (window) SDL_DestroyWindow(window);
+    SDL_Quit();
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int width = 1280, height = 720, frames = 120;
+  std::string only, shots;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--size" && i + 1 < argc) {
+      if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0) {
+        std::fprintf(stderr, "render_bench: --size wants WxH\n");
+        return 2;
+      }
+    } else if (a == "--frames" && i + 1 < argc) {
+      frames = std::atoi(argv[++i]);
+      if (frames <= 0) {
+        std::fprintf(stderr, "render_bench: --frames wants a positive number\n");
+        return 2;
+      }
+    } else if (a == "--scene" && i + 1 < argc) {
+      only = argv[++i];
+    } else if (a == "--shots" && i + 1 < argc) {
+      shots = argv[++i];
+    } else {
+      std::fprintf(
+          stderr,
+          "usage: kerbside_render_bench [--size WxH] [--frames N] [--scene LABEL] [--shots DIR]\n");
+      return 2;
+    }
+  }
+
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    std::fprintf(stderr, "render_bench: %s\n", SDL_GetError());
+    return 1;
+  }
+  Window win;
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  win.window = SDL_CreateWindow("Kerbside bench", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                width, height, SDL_WINDOW_OPENGL);
+  if (win.window) win.context = SDL_GL_CreateContext(win.window);
+  if (!win.context) {
+    std::fprintf(stderr, "render_bench: no OpenGL ES 3 context: %s\n", SDL_GetError());
+    return 1;
+  }
+  SDL_GL_MakeCurrent(win.window, win.context);
+  SDL_GL_SetSwapInterval(0);
+
+  engine::GlRenderer renderer;
+  engine::UiRenderer ui;
+  std::string error;
+  if (!renderer.init(&error) || !ui.init(kFont, &error)) {
+    std::fprintf(stderr, "render_bench: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("# %s, %dx%d, %d frames after %d; LP_NUM_THREADS=%s\n",
+              reinterpret_cast<const char*>(glGetString(GL_RENDERER)), width, height, frames,
+              kWarmUp, std::getenv("LP_NUM_THREADS") ? std::getenv("LP_NUM_THREADS") : "(unset)");
+
+  using Clock = std::chrono::steady_clock;
+  double clock = 0.0;
+  auto timed_frames = [&](engine::Engine& eng, engine::Scene* fixed) {
+    std::vector<double> times;
+    for (int f = 0; f < kWarmUp + frames; ++f) {
+      const auto t0 = Clock::now();
+      if (!fixed) eng.frame(kFrame);
+      engine::Scene& s = fixed ? *fixed : *eng.scene();
+      clock += kFrame;
+      renderer.render(s, width, height, ui.hides_view(s, width, height));
+      ui.draw(s, eng.ads(), width, height, clock);
+      glFinish();
+      SDL_GL_SwapWindow(win.window);
+      if (f >= kWarmUp)
+        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    }
+    return times;
+  };
+
+  int failures = 0;
+  for (const Case& c : kCases) {
+    if (!only.empty() && only != c.label && only != c.scene) continue;
+    engine::Registry::instance().reset_statics();
+    if (c.level_static && !set_static(c.level_static, c.level)) {
+      std::fprintf(stderr, "render_bench: no static %s\n", c.level_static);
+      ++failures;
+      continue;
+    }
+    auto eng = engine::make_headless_engine({});
+    eng->set_physics(engine::make_bullet_world(*eng));
+    try {
+      eng->load_scene_now(c.scene);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "render_bench: %s: %s\n", c.scene, e.what());
+      ++failures;
+      continue;
+    }
+    const std::vector<double> times = timed_frames(*eng, nullptr);
+    if (!shots.empty()) {
+      std::string file = shots + "/" + c.label + ".png";
+      std::replace(file.begin() + static_cast<long>(shots.size()) + 1, file.end(), ' ', '_');
+      engine::Scene& s = *eng->scene();
+      renderer.render(s, width, height, ui.hides_view(s, width, height));
+      ui.draw(s, eng->ads(), width, height, clock);
+      if (!engine::write_screenshot(file, width, height))
+        std::fprintf(stderr, "render_bench: cannot write %s\n", file.c_str());
+    }
+
+    // The same frame with nothing in it but a camera.
+    engine::Scene empty(*eng, "Empty", -1);
+    empty.add_object("Camera").add<engine::Camera>();
+    const std::vector<double> bare = timed_frames(*eng, &empty);
+    std::printf("frame %-20s median_ms %6.2f p90_ms %6.2f empty_ms %5.2f\n", c.label, median(times),
+                median(times, 0.9), median(bare));
+    std::fflush(stdout);
+  }
+  return failures ? 1 : 0;
+}

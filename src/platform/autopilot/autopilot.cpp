@@ -1,0 +1,283 @@
+#include "platform/autopilot/autopilot.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
+#include "platform/autopilot/course.h"
+#include "platform/autopilot/path_follower.h"
+#include "platform/autopilot/planner.h"
+#include "platform/autopilot/terrain_map.h"
+#include "platform/autopilot/vehicle_model.h"
+#include "platform/core/registry.h"
+#include "platform/physics/physics.h"
+#include "platform/physics/vehicle.h"
+
+namespace engine::autopilot {
+
+namespace {
+
+constexpr float kMapReach = 250.0f;  // m around the vehicle the map covers
+constexpr double kStuckSeconds = 3.0;
+constexpr double kRetrySeconds = 1.0;
+// Tried in turn when nothing fits with the comfortable margins.
+constexpr Margins kMargins[] = {{0.15f, 0.35f}, {0.08f, 0.2f}, {0.03f, 0.08f}};
+
+// The scene's level controller: the component type with both result flags.
+struct Outcome {
+  const StaticInfo* completed = nullptr;
+  const StaticInfo* failed = nullptr;
+  bool is(const StaticInfo* s) const { return s && s->get() == "true"; }
+};
+
+Outcome find_outcome(Scene& scene) {
+  Outcome out;
+  scene.visit([&](GameObject& o) {
+    if (out.completed) return;
+    for (auto& c : o.components()) {
+      const TypeInfo* t = c->type();
+      if (!t) continue;
+      const StaticInfo* done = t->static_field("iscompleted");
+      const StaticInfo* lost = t->static_field("isFailed");
+      if (done && lost) {
+        out.completed = done;
+        out.failed = lost;
+        return;
+      }
+    }
+  });
+  return out;
+}
+
+// Loads standing on the vehicle when it sets off.
+struct Rider {
+  GameObject* object;
+  float height;  // above the ground under it
+};
+
+std::vector<Rider> riders_on(Scene& scene, const GameObject& vehicle, const Footprint& fp,
+                             const VehicleModel& model, const TerrainMap& map) {
+  std::vector<Rider> out;
+  const Pose p = pose_of(vehicle, model);
+  scene.visit([&](GameObject& o) {
+    if (!o.active() || o.tag() != "Box") return;
+    auto* rb = o.get<Rigidbody>();
+    if (!rb || rb->kinematic) return;
+    const glm::vec3 at = o.position();
+    const glm::vec2 rel = glm::vec2(at.x, at.z) - p.pos();
+    const float along = glm::dot(rel, p.forward()), side = glm::dot(rel, p.side());
+    if (along < -fp.rear() - 0.3f || along > fp.front() + 0.3f ||
+        std::abs(side) > fp.half_width() + 0.3f)
+      return;
+    const float h = at.y - map.height({at.x, at.z});
+    if (h > 0.4f) out.push_back({&o, h});
+  });
+  return out;
+}
+
+bool still_aboard(const Rider& r, const GameObject& vehicle, const Footprint& fp,
+                  const VehicleModel& model, const TerrainMap& map) {
+  if (!r.object->active()) return false;
+  const Pose p = pose_of(vehicle, model);
+  const glm::vec3 at = r.object->position();
+  const glm::vec2 rel = glm::vec2(at.x, at.z) - p.pos();
+  const float along = glm::dot(rel, p.forward()), side = glm::dot(rel, p.side());
+  const bool over = along >= -fp.rear() - 0.2f && along <= fp.front() + 0.2f &&
+                    std::abs(side) <= fp.half_width() + 0.2f;
+  return over && at.y - map.height({at.x, at.z}) > 0.6f * r.height;
+}
+
+// What the map is built from; when it changes the map is built again.
+std::vector<std::pair<const GameObject*, glm::vec3>> map_key(const Course& c) {
+  std::vector<std::pair<const GameObject*, glm::vec3>> k;
+  for (const auto* list : {&c.ground, &c.hazards, &c.keep_off})
+    for (const Shape& s : *list) k.emplace_back(s.object, s.center);
+  return k;
+}
+
+std::vector<const GameObject*> target_key(const Course& c) {
+  std::vector<const GameObject*> k;
+  for (const Shape& s : c.targets()) k.push_back(s.object);
+  return k;
+}
+
+class Driver {
+ public:
+  Driver(Engine& engine) : engine_(engine) {}
+
+  Report run(double seconds, double frame_seconds) {
+    Scene* scene = engine_.scene();
+    if (!scene) return report_;
+    const Outcome outcome = find_outcome(*scene);
+    vehicle_ = find_vehicle(*scene);
+    if (!vehicle_) return report_;
+    model_ = read_vehicle(*vehicle_);
+    fp_ = std::make_unique<Footprint>(model_);
+    if (model_.trailer.present) trailer_fp_ = std::make_unique<Footprint>(model_.trailer);
+    if (model_.front + model_.rear > 9.0f) model_.reverses = false;  // a rig: forwards only
+    own_ = vehicle_->get<Vehicle>();
+    refresh(*scene);
+    riders_ = riders_on(*scene, *vehicle_, *fp_, model_, *map_);
+    limits_ =
+        riders_.empty() ? DriveLimits{6.0f, 2.5f, 2.0f, 1.0f} : DriveLimits{3.0f, 1.5f, 1.2f, 0.8f};
+
+    const double start = engine_.time().now();
+    const long max_frames = std::lround(seconds / frame_seconds) * 4 + 1;
+    glm::vec3 last = vehicle_->position();
+    for (long f = 0; f < max_frames; ++f) {
+      if (outcome.is(outcome.failed) || outcome.is(outcome.completed)) break;
+      if (engine_.time().now() - start >= seconds) break;
+      if (engine_.scene() != scene) break;  // the level left its scene
+      const VehicleInput in = control(*scene, frame_seconds);
+      if (own_) {
+        own_->self_driven = true;
+        own_->control = in;
+      } else {
+        engine_.input() = in;
+      }
+      engine_.frame(frame_seconds);
+      report_.distance += glm::length(vehicle_->position() - last);
+      last = vehicle_->position();
+    }
+    if (engine_.scene() == scene && own_) {
+      own_->self_driven = false;
+      own_->control = VehicleInput{};
+    } else if (!own_) {
+      engine_.input() = VehicleInput{};
+    }
+    report_.seconds = engine_.time().now() - start;
+    report_.failed = outcome.is(outcome.failed);
+    report_.completed = outcome.is(outcome.completed) && !report_.failed;
+    if (engine_.scene() == scene)
+      for (const Rider& r : riders_)
+        report_.loads_kept = report_.loads_kept && still_aboard(r, *vehicle_, *fp_, model_, *map_);
+    if (follower_) report_.direction_changes += follower_->direction_changes();
+    return report_;
+  }
+
+ private:
+  VehicleInput control(Scene& scene, double dt) {
+    const double now = engine_.time().now();
+    auto* rb = vehicle_->get<Rigidbody>();
+    if (rb && rb->kinematic) {  // held in a bay (or the goal): plan again when let go
+      drop_plan();
+      return {};
+    }
+    if (++frame_ % 10 == 0 && follower_) {
+      const Course c = read_course(scene);
+      if (target_key(c) != targets_) drop_plan();
+    }
+    const Pose pose = pose_of(*vehicle_, model_);
+    const glm::vec3 fwd = vehicle_->rotation() * glm::vec3(0, 0, 1);
+    const float speed = own_ ? own_->speed : rb ? glm::dot(rb->velocity, fwd) : 0.0f;
+    if (follower_) {
+      if (std::abs(speed) > 0.05f || follower_->target_speed() < 0.3f) moving_since_ = now;
+      if (follower_->lost() || follower_->finished() || now - moving_since_ > kStuckSeconds) {
+        drop_plan();
+      }
+    }
+    if (!follower_) {
+      if (now < retry_at_) return brake();
+      if (!replan(scene, pose)) {
+        // Something may yet move out of the way; ask less and less often.
+        retry_at_ = now + retry_wait_;
+        retry_wait_ = std::min(retry_wait_ * 2.0, 16.0);
+        return brake();
+      }
+      retry_wait_ = kRetrySeconds;
+      moving_since_ = now;
+    }
+    return follower_->step(pose, speed, static_cast<float>(dt));
+  }
+
+  static VehicleInput brake() {
+    VehicleInput in;
+    in.brake = true;
+    return in;
+  }
+
+  void drop_plan() {
+    if (follower_) report_.direction_changes += follower_->direction_changes();
+    follower_.reset();
+  }
+
+  void refresh(Scene& scene) {
+    course_ = read_course(scene);
+    auto key = map_key(course_);
+    if (!map_ || key != map_key_) {
+      const glm::vec3 v = vehicle_->position();
+      map_ = std::make_unique<TerrainMap>(course_, glm::vec2(v.x, v.z), kMapReach);
+      map_key_ = std::move(key);
+    }
+    targets_ = target_key(course_);
+  }
+
+  bool replan(Scene& scene, const Pose& pose) {
+    const auto t0 = std::chrono::steady_clock::now();
+    refresh(scene);
+    std::optional<Plan> found;
+    for (const Margins& m : kMargins) {
+      const Clearance clearance(*map_, *fp_, m);
+      std::optional<Clearance> trailer;
+      if (trailer_fp_) trailer.emplace(*map_, *trailer_fp_, m);
+      PlannerSettings settings;
+      settings.reverse = model_.reverses;
+      Plan plan = plan_path(clearance, trailer ? &*trailer : nullptr, model_, pose,
+                            trailer_heading(model_, pose), course_.targets(), settings);
+      ++report_.plans;
+      if (plan.found && plan.points.size() >= 2) {
+        found = std::move(plan);
+        break;
+      }
+    }
+    report_.planning_ms +=
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    if (!found) return false;
+    report_.tightest =
+        report_.planned ? std::min(report_.tightest, found->tightest) : found->tightest;
+    report_.planned = true;
+    follower_ = std::make_unique<PathFollower>(*found, model_, limits_);
+    return true;
+  }
+
+  Engine& engine_;
+  Report report_;
+  GameObject* vehicle_ = nullptr;
+  VehicleModel model_;
+  std::unique_ptr<Footprint> fp_, trailer_fp_;
+  Vehicle* own_ = nullptr;
+  DriveLimits limits_;
+  Course course_;
+  std::unique_ptr<TerrainMap> map_;
+  std::vector<std::pair<const GameObject*, glm::vec3>> map_key_;
+  std::vector<const GameObject*> targets_;
+  std::vector<Rider> riders_;
+  std::unique_ptr<PathFollower> follower_;
+  double moving_since_ = 0.0, retry_at_ = 0.0, retry_wait_ = kRetrySeconds;
+  long frame_ = 0;
+};
+
+}  // namespace
+
+std::string Report::summary() const {
+  char line[256];
+  std::snprintf(line, sizeof line,
+                "autopilot: %s in %.1f s, %.1f m driven, %d direction changes, tightest %.2f m, "
+                "%d plans in %.0f ms%s",
+                completed ? "completed"
+                : failed  ? "failed"
+                          : "not finished",
+                seconds, distance, direction_changes, tightest, plans, planning_ms,
+                loads_kept ? "" : ", load lost");
+  return line;
+}
+
+Report drive(Engine& engine, double seconds, double frame_seconds) {
+  Driver d(engine);
+  return d.run(seconds, frame_seconds);
+}
+
+}  // namespace engine::autopilot

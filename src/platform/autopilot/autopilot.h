@@ -1,0 +1,30 @@
+#pragma once
+// Drives the loaded level by itself: reads the level's live colliders, plans a
+// path into each parking bay in turn and then the goal, and drives it on the
+// physics until the level's controller records a win or a loss, or time is up.
+#include <string>
+
+#include "platform/core/engine.h"
+
+namespace engine::autopilot {
+
+struct Report {
+  bool completed = false;  // the level's controller saw its completion flag first
+  bool failed = false;
+  bool loads_kept = true;  // every load that started aboard is still aboard
+  bool planned = false;    // a path was found at least once
+  double seconds = 0.0;    // scaled time driven
+  float distance = 0.0f;   // m the vehicle moved
+  int direction_changes = 0;
+  float tightest = 0.0f;  // m, nearest approach of a planned path to a wall or hazard
+  double planning_ms = 0.0;
+  int plans = 0;
+
+  std::string summary() const;
+};
+
+// Runs frames of `frame_seconds` until the level ends or `seconds` of scaled time
+// have passed; the controls are left released.
+Report drive(Engine& engine, double seconds, double frame_seconds);
+
+}  // namespace engine::autopilot

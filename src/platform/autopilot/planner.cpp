@@ -1,0 +1,326 @@
+#include "platform/autopilot/planner.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <queue>
+#include <unordered_map>
+
+namespace engine::autopilot {
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+constexpr float kStep = 1.0f;    // m of arc per expansion
+constexpr int kSamples = 5;      // poses checked along each arc
+constexpr float kBinXZ = 0.5f;   // m
+constexpr int kHeadings = 72;    // 5° bins
+constexpr float kCoarse = 0.4f;  // m, cells of the distance-to-target field
+constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kSteers[] = {-1.0f, -0.6f, -0.25f, 0.0f, 0.25f, 0.6f, 1.0f};
+
+float wrap(float a) {
+  while (a > kPi) a -= 2 * kPi;
+  while (a < -kPi) a += 2 * kPi;
+  return a;
+}
+
+// The pose after `s` metres (negative: backwards) on an arc of curvature k.
+Pose advance(const Pose& p, float k, float s) {
+  Pose q;
+  q.heading = wrap(p.heading + k * s);
+  if (std::abs(k) < 1e-6f) {
+    q.x = p.x + std::sin(p.heading) * s;
+    q.z = p.z + std::cos(p.heading) * s;
+  } else {
+    q.x = p.x + (std::cos(p.heading) - std::cos(p.heading + k * s)) / k;
+    q.z = p.z + (std::sin(p.heading + k * s) - std::sin(p.heading)) / k;
+  }
+  return q;
+}
+
+// Shortest distances (m) around walls and hazards from every coarse cell to the
+// targets, for a disc as wide as the vehicle; grown outwards from the targets
+// until well past the start.
+class TargetField {
+ public:
+  TargetField(const Clearance& c, const std::vector<Shape>& targets, glm::vec2 start, float near) {
+    const TerrainMap& map = c.map();
+    origin_ = map.cell_centre(0, 0) - glm::vec2(0.5f * TerrainMap::kCell);
+    nx_ = static_cast<int>(std::ceil(map.nx() * TerrainMap::kCell / kCoarse));
+    nz_ = static_cast<int>(std::ceil(map.nz() * TerrainMap::kCell / kCoarse));
+    dist_.assign(static_cast<std::size_t>(nx_) * nz_, kInf);
+    const float hw = c.footprint().half_width();
+    std::vector<unsigned char> open(dist_.size(), 0);
+    using Item = std::pair<float, int>;
+    std::priority_queue<Item, std::vector<Item>, std::greater<>> queue;
+    for (int k = 0; k < nz_; ++k)
+      for (int i = 0; i < nx_; ++i) {
+        const glm::vec2 p = centre(i, k);
+        const int at = k * nx_ + i;
+        open[at] = map.wall_distance(p) >= hw + 0.5f * c.margins().wall &&
+                   map.hazard_distance(p) >= hw + 0.5f * c.margins().hazard;
+        for (const Shape& t : targets)
+          if (t.covers(p.x, p.y)) {
+            dist_[at] = 0.0f;
+            open[at] = 1;
+            queue.push({0.0f, at});
+            break;
+          }
+      }
+    const int si = cell_x(start.x), sk = cell_z(start.y);
+    const bool start_in = si >= 0 && sk >= 0 && si < nx_ && sk < nz_;
+    float stop = kInf;
+    while (!queue.empty()) {
+      auto [d, at] = queue.top();
+      queue.pop();
+      if (d > dist_[at]) continue;
+      if (d > stop) break;
+      if (start_in && at == sk * nx_ + si) stop = 2.0f * d + 30.0f;
+      const int i = at % nx_, k = at / nx_;
+      // Sixteen neighbours: knight's moves keep the field within 3% of the true
+      // distance in open ground, so the search does not wander sideways.
+      static constexpr int kMoves[16][2] = {{1, 0},  {-1, 0},  {0, 1},  {0, -1}, {1, 1},  {1, -1},
+                                            {-1, 1}, {-1, -1}, {2, 1},  {2, -1}, {-2, 1}, {-2, -1},
+                                            {1, 2},  {1, -2},  {-1, 2}, {-1, -2}};
+      for (const auto& m : kMoves) {
+        const int ii = i + m[0], kk = k + m[1];
+        if (ii < 0 || kk < 0 || ii >= nx_ || kk >= nz_) continue;
+        const int to = kk * nx_ + ii;
+        // Near a target the vehicle's middle may be closer to walls than half its
+        // width (its nose is in a bay): the field may pass there.
+        const bool near_target = d < near;
+        if (!open[to] && !near_target) continue;
+        // A knight's move also crosses the two cells beside its line.
+        if (std::abs(m[0]) + std::abs(m[1]) == 3 && !near_target &&
+            !open[(k + m[1] / 2) * nx_ + (i + m[0] / 2)])
+          continue;
+        const float nd = d + kCoarse * std::sqrt(static_cast<float>(m[0] * m[0] + m[1] * m[1]));
+        if (nd < dist_[to]) {
+          dist_[to] = nd;
+          queue.push({nd, to});
+        }
+      }
+    }
+  }
+
+  float at(glm::vec2 p) const {
+    const int i = cell_x(p.x), k = cell_z(p.y);
+    if (i < 0 || k < 0 || i >= nx_ || k >= nz_) return kInf;
+    return dist_[static_cast<std::size_t>(k) * nx_ + i];
+  }
+
+ private:
+  glm::vec2 centre(int i, int k) const {
+    return origin_ + glm::vec2((i + 0.5f) * kCoarse, (k + 0.5f) * kCoarse);
+  }
+  int cell_x(float x) const { return static_cast<int>(std::floor((x - origin_.x) / kCoarse)); }
+  int cell_z(float z) const { return static_cast<int>(std::floor((z - origin_.y) / kCoarse)); }
+
+  glm::vec2 origin_;
+  int nx_ = 0, nz_ = 0;
+  std::vector<float> dist_;
+};
+
+struct Node {
+  Pose pose;
+  float trailer = 0.0f;
+  float g = 0.0f;
+  int parent = -1;
+  int dir = 1;
+  float curvature = 0.0f;
+  float steer = 0.0f;  // fraction of the plan's lock
+};
+
+constexpr float kHitchBin = 0.17f;  // rad, about 10°
+
+std::uint64_t bin_of(const Pose& p, int dir, float hitch) {
+  const auto ix = static_cast<std::uint64_t>(std::floor(p.x / kBinXZ)) & 0xFFFFF;
+  const auto iz = static_cast<std::uint64_t>(std::floor(p.z / kBinXZ)) & 0xFFFFF;
+  const auto ih = static_cast<std::uint64_t>(
+      std::lround((p.heading + kPi) / (2 * kPi) * kHeadings) % kHeadings);
+  const auto ia = static_cast<std::uint64_t>(std::lround(wrap(hitch) / kHitchBin) + 16) & 0x1F;
+  return (ix << 33) | (iz << 13) | (ih << 6) | (ia << 1) | (dir > 0 ? 1u : 0u);
+}
+
+}  // namespace
+
+bool reaches(const Footprint& f, const Pose& p, const std::vector<Shape>& targets, float depth) {
+  const float hw = std::max(f.half_width() - depth, 0.05f);
+  const float back = -(f.rear() - depth), ahead = f.front() - depth;
+  const glm::vec2 mid = p.pos() + p.forward() * (0.5f * (ahead + back));
+  const float reach = 0.5f * (ahead - back) + hw;
+  for (const Shape& t : targets) {
+    const glm::vec2 lo = t.min_xz(), hi = t.max_xz();
+    const glm::vec2 c = 0.5f * (lo + hi);
+    if (glm::length(c - mid) > reach + 0.5f * glm::length(hi - lo)) continue;
+    const int along = std::max(2, static_cast<int>(std::ceil((ahead - back) / 0.25f)));
+    for (int a = 0; a <= along; ++a)
+      for (int s = -2; s <= 2; ++s) {
+        const glm::vec2 q = p.pos() + p.forward() * (back + (ahead - back) * a / along) +
+                            p.side() * (hw * static_cast<float>(s) * 0.5f);
+        if (t.covers(q.x, q.y)) return true;
+      }
+  }
+  return false;
+}
+
+Plan plan_path(const Clearance& clearance, const Clearance* trailer, const VehicleModel& model,
+               const Pose& start, float trailer_start, const std::vector<Shape>& targets,
+               const PlannerSettings& settings) {
+  Plan plan;
+  if (targets.empty()) return plan;
+  const Footprint& fp = clearance.footprint();
+  const TargetField field(clearance, targets, start.pos(),
+                          0.5f * (fp.front() + fp.rear()) + fp.half_width());
+  const float lock = std::tan(model.max_steer * settings.steer_fraction) / model.wheelbase;
+  const float nose = 0.5f * (fp.front() - fp.rear());  // the footprint's middle, ahead of the axle
+
+  auto heuristic = [&](const Pose& p) {
+    const glm::vec2 mid = p.pos() + p.forward() * nose;
+    float straight = kInf;
+    for (const Shape& t : targets)
+      straight = std::min(
+          straight,
+          glm::length(glm::max(glm::max(t.min_xz() - mid, mid - t.max_xz()), glm::vec2(0.0f))));
+    float d = field.at(mid);
+    if (d == kInf) d = straight + 50.0f;
+    return std::max(0.0f, std::max(d, straight) - 0.5f * (fp.front() + fp.rear()));
+  };
+
+  // No way round the walls for a disc as wide as the vehicle: nor for the vehicle.
+  bool connected = reaches(fp, start, targets, 0.0f);
+  for (const auto& c : fp.circles())
+    connected = connected || field.at(fp.circle_centre(start, c)) != kInf;
+  if (!connected) return plan;
+  std::vector<Node> nodes;
+  nodes.reserve(1 << 16);
+  std::unordered_map<std::uint64_t, int> best;  // bin → node index
+  std::unordered_map<std::uint64_t, bool> closed;
+  using Item = std::pair<float, int>;
+  std::priority_queue<Item, std::vector<Item>, std::greater<>> open;
+
+  nodes.push_back({start, trailer_start, 0.0f, -1, 1, 0.0f, 0.0f});
+  open.push({heuristic(start), 0});
+  int goal = -1;
+  Pose goal_pose;
+  int goal_samples = 0;
+  const bool start_in = reaches(fp, start, targets, settings.depth);
+  if (start_in) goal = 0;
+
+  const float weight = 1.6f;  // greedier than optimal: plans in milliseconds
+  while (!open.empty() && goal < 0 && plan.expanded < settings.max_expansions) {
+    const int at = open.top().second;
+    open.pop();
+    const Node cur = nodes[at];
+    const std::uint64_t key = bin_of(cur.pose, cur.dir, cur.pose.heading - cur.trailer);
+    if (closed[key]) continue;
+    closed[key] = true;
+    ++plan.expanded;
+    for (int dir : {1, -1}) {
+      if (dir < 0 && !settings.reverse) continue;
+      for (float steer : kSteers) {
+        const float k = steer * lock;
+        Pose p = cur.pose;
+        float tr = cur.trailer;
+        bool ok = true, hit = false;
+        float room = 1e9f, rough = 0.0f;
+        int used = kSamples;
+        for (int s = 1; s <= kSamples; ++s) {
+          const Pose before = p;
+          p = advance(cur.pose, k, dir * kStep * s / kSamples);
+          float r;
+          if (!clearance.fits(p, &r)) {
+            ok = false;
+            break;
+          }
+          room = std::min(room, r);
+          if (trailer) {
+            tr = wrap(tr + trailer_turn(model, before, tr, k) * dir * kStep / kSamples);
+            if (std::abs(wrap(p.heading - tr)) > model.trailer.max_angle ||
+                !trailer->fits(trailer_pose(model, p, tr), &r)) {
+              ok = false;
+              break;
+            }
+            room = std::min(room, r);
+          }
+          rough = std::max(rough, clearance.map().roughness(p.pos() + p.forward() * nose));
+          if (reaches(fp, p, targets, settings.depth)) {
+            hit = true;
+            used = s;
+            break;
+          }
+        }
+        if (!ok) continue;
+        const float len = kStep * used / kSamples;
+        float g = cur.g + len * (dir < 0 ? settings.reverse_cost : 1.0f);
+        g += len *
+             (0.15f * std::abs(steer) + 1.5f * std::max(0.0f, 1.0f - room / 1.2f) + 0.8f * rough);
+        g += 0.25f * std::abs(steer - cur.steer);
+        if (at != 0 && dir != cur.dir) g += settings.switch_cost;
+        if (at == 0 && dir < 0) g += 0.5f;  // pull away forwards when it is as good
+        Node n{p, tr, g, at, dir, k, steer};
+        if (hit) {
+          nodes.push_back(n);
+          goal = static_cast<int>(nodes.size()) - 1;
+          goal_pose = p;
+          goal_samples = used;
+          break;
+        }
+        const std::uint64_t nk = bin_of(p, dir, p.heading - tr);
+        if (closed.count(nk) && closed[nk]) continue;
+        auto it = best.find(nk);
+        if (it != best.end() && nodes[it->second].g <= g) continue;
+        nodes.push_back(n);
+        const int idx = static_cast<int>(nodes.size()) - 1;
+        best[nk] = idx;
+        open.push({g + weight * heuristic(p), idx});
+      }
+      if (goal >= 0) break;
+    }
+  }
+  (void)goal_pose;
+  (void)goal_samples;
+  if (goal < 0) return plan;
+
+  // Back along the parents, then each arc again in samples of a quarter metre.
+  std::vector<int> chain;
+  for (int i = goal; i >= 0; i = nodes[i].parent) chain.push_back(i);
+  std::reverse(chain.begin(), chain.end());
+  plan.points.push_back({start, trailer_start, chain.size() > 1 ? nodes[chain[1]].dir : 1, 0.0f});
+  for (std::size_t c = 1; c < chain.size(); ++c) {
+    const Node& from = nodes[chain[c - 1]];
+    const Node& to = nodes[chain[c]];
+    const float total = std::abs(to.curvature) < 1e-6f
+                            ? glm::length(to.pose.pos() - from.pose.pos())
+                            : std::abs(wrap(to.pose.heading - from.pose.heading) / to.curvature);
+    const int n = std::max(1, static_cast<int>(std::lround(total / (kStep / kSamples))));
+    float tr = from.trailer;
+    Pose at = from.pose;
+    for (int s = 1; s <= n; ++s) {
+      const Pose next = advance(from.pose, to.curvature, to.dir * total * s / n);
+      if (trailer) tr = wrap(tr + trailer_turn(model, at, tr, to.curvature) * to.dir * total / n);
+      at = next;
+      plan.points.push_back({next, tr, to.dir, to.curvature});
+    }
+  }
+  plan.found = true;
+  plan.tightest = 1e9f;
+  for (std::size_t i = 0; i < plan.points.size(); ++i) {
+    if (i > 0) {
+      plan.length += glm::length(plan.points[i].pose.pos() - plan.points[i - 1].pose.pos());
+      if (i > 1 && plan.points[i].dir != plan.points[i - 1].dir) ++plan.reversals;
+    }
+    plan.tightest = std::min(plan.tightest, clearance.nearest(plan.points[i].pose));
+    if (trailer)
+      plan.tightest = std::min(
+          plan.tightest,
+          trailer->nearest(trailer_pose(model, plan.points[i].pose, plan.points[i].trailer)));
+  }
+  return plan;
+}
+
+}  // namespace engine::autopilot

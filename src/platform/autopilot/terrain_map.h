@@ -1,0 +1,49 @@
+#pragma once
+// The level as a grid seen from above: the height of the ground in each cell,
+// which cells are walls (a rise the wheels cannot take), which are hazards, and
+// how far each cell is from the nearest of either.
+#include <glm/glm.hpp>
+#include <vector>
+
+#include "platform/autopilot/course.h"
+
+namespace engine::autopilot {
+
+class TerrainMap {
+ public:
+  static constexpr float kCell = 0.2f;  // m
+  // The highest rise from one cell to the next the wheels take (a 0.15 m kerb).
+  static constexpr float kStep = 0.17f;
+
+  // Covers the course's ground, clipped to `limit` metres around `centre`.
+  TerrainMap(const Course& course, glm::vec2 centre, float limit);
+
+  int nx() const { return nx_; }
+  int nz() const { return nz_; }
+  bool inside(glm::vec2 p) const;
+  // Distances in metres from a point to the nearest wall / hazard cell (0 off the map).
+  float wall_distance(glm::vec2 p) const { return sample(wall_dist_, p); }
+  float hazard_distance(glm::vec2 p) const { return sample(hazard_dist_, p); }
+  // 0 on flat ground, up to 1 on a kerb or bump the wheels must climb.
+  float roughness(glm::vec2 p) const { return sample(rough_, p); }
+  float height(glm::vec2 p) const { return sample(height_, p); }
+
+  glm::vec2 cell_centre(int i, int k) const {
+    return origin_ + glm::vec2((static_cast<float>(i) + 0.5f) * kCell,
+                               (static_cast<float>(k) + 0.5f) * kCell);
+  }
+  int index_x(float x) const { return static_cast<int>(std::floor((x - origin_.x) / kCell)); }
+  int index_z(float z) const { return static_cast<int>(std::floor((z - origin_.y) / kCell)); }
+
+ private:
+  float sample(const std::vector<float>& f, glm::vec2 p) const;
+
+  glm::vec2 origin_{0.0f};
+  int nx_ = 0, nz_ = 0;
+  std::vector<float> height_, rough_, wall_dist_, hazard_dist_;
+};
+
+// Exact Euclidean distance (in cells) from every cell to the nearest set cell.
+std::vector<float> distance_transform(const std::vector<unsigned char>& set, int nx, int nz);
+
+}  // namespace engine::autopilot

@@ -1,0 +1,198 @@
+#include "platform/render/gl_program.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace engine {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kMagic[4] = {'K', 'S', 'P', 'B'};
+
+GLuint compile(GLenum kind, const char* source, std::string* error) {
+  GLuint s = glCreateShader(kind);
+  glShaderSource(s, 1, &source, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[2048] = {};
+    glGetShaderInfoLog(s, sizeof log, nullptr, log);
+    if (error) *error = std::string("shader: ") + log;
+    glDeleteShader(s);
+    return 0;
+  }
+  return s;
+}
+
+std::uint64_t fnv1a(const std::string& text) {
+  std::uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : text) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+std::string gl_string(GLenum name) {
+  const auto* s = reinterpret_cast<const char*>(glGetString(name));
+  return s ? s : "";
+}
+
+// Program binaries need ES 3.0, GL 4.1 or the extension, and a driver that offers
+// at least one format.
+bool binaries_supported() {
+  const bool api = epoxy_is_desktop_gl() ? epoxy_gl_version() >= 41 ||
+                                               epoxy_has_gl_extension("GL_ARB_get_program_binary")
+                                         : epoxy_gl_version() >= 30;
+  if (!api) return false;
+  GLint formats = 0;
+  glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS, &formats);
+  return formats > 0;
+}
+
+// One file per program and driver: a program built by another driver, another
+// version of it or other sources is never offered to this one.
+fs::path cache_file(const std::string& vs, const std::string& fs_text) {
+  const fs::path dir = shader_cache_dir();
+  if (dir.empty()) return {};
+  const std::string key = vs + '\0' + fs_text + '\0' + gl_string(GL_VENDOR) + '\0' +
+                          gl_string(GL_RENDERER) + '\0' + gl_string(GL_VERSION);
+  char name[32];
+  std::snprintf(name, sizeof name, "%016llx.bin", static_cast<unsigned long long>(fnv1a(key)));
+  return dir / name;
+}
+
+// The stored binary, if the file is whole: magic, format, length, bytes.
+bool read_binary(const fs::path& file, GLenum* format, std::vector<char>* bytes) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return false;
+  std::vector<char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  constexpr std::size_t kHeader = sizeof kMagic + 2 * sizeof(std::uint32_t);
+  if (data.size() <= kHeader || !std::equal(kMagic, kMagic + 4, data.begin())) return false;
+  std::uint32_t f = 0, length = 0;
+  std::memcpy(&f, data.data() + 4, sizeof f);
+  std::memcpy(&length, data.data() + 8, sizeof length);
+  if (length != data.size() - kHeader) return false;
+  *format = f;
+  bytes->assign(data.begin() + kHeader, data.end());
+  return true;
+}
+
+// Written beside and renamed into place, so a second game starting at the same
+// moment, or a crash mid-write, never leaves half a file under the real name.
+void write_binary(const fs::path& file, GLuint program) {
+  GLint length = 0;
+  glGetProgramiv(program, GL_PROGRAM_BINARY_LENGTH, &length);
+  if (length <= 0) return;
+  std::vector<char> bytes(static_cast<std::size_t>(length));
+  GLenum format = 0;
+  GLsizei written = 0;
+  glGetProgramBinary(program, length, &written, &format, bytes.data());
+  if (written <= 0) return;
+  std::error_code ec;
+  fs::create_directories(file.parent_path(), ec);
+  if (ec) return;
+  const fs::path temp = file.string() + ".tmp" + std::to_string(::getpid());
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (!out) return;
+    const auto f = static_cast<std::uint32_t>(format), n = static_cast<std::uint32_t>(written);
+    out.write(kMagic, sizeof kMagic);
+    out.write(reinterpret_cast<const char*>(&f), sizeof f);
+    out.write(reinterpret_cast<const char*>(&n), sizeof n);
+    out.write(bytes.data(), written);
+    if (!out) {
+      out.close();
+      fs::remove(temp, ec);
+      return;
+    }
+  }
+  fs::rename(temp, file, ec);
+  if (ec) fs::remove(temp, ec);
+}
+
+GLuint from_binary(const fs::path& file) {
+  GLenum format = 0;
+  std::vector<char> bytes;
+  if (!read_binary(file, &format, &bytes)) return 0;
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  GLuint p = glCreateProgram();
+  glProgramBinary(p, format, bytes.data(), static_cast<GLsizei>(bytes.size()));
+  GLint ok = 0;
+  glGetProgramiv(p, GL_LINK_STATUS, &ok);
+  // A driver that changed underneath (or a damaged file) refuses the binary: the
+  // caller compiles from source and stores a fresh one.
+  if (glGetError() != GL_NO_ERROR || !ok) {
+    glDeleteProgram(p);
+    return 0;
+  }
+  return p;
+}
+
+}  // namespace
+
+std::filesystem::path shader_cache_dir() {
+  const char* xdg = std::getenv("XDG_CACHE_HOME");
+  if (xdg && *xdg && fs::path(xdg).is_absolute()) return fs::path(xdg) / "kerbside";
+  const char* home = std::getenv("HOME");
+  if (home && *home) return fs::path(home) / ".cache" / "kerbside";
+  return {};
+}
+
+GLuint gl_build_program(const char* vs, const char* fs_source, std::string* error) {
+  // The sources are GLSL ES 3.00. A desktop context reads them as they are when it
+  // has ES 3 compatibility; else they are also valid GLSL 3.30 under that header.
+  const bool as_330 = epoxy_is_desktop_gl() && !epoxy_has_gl_extension("GL_ARB_ES3_compatibility");
+  auto source = [&](const char* s) {
+    const std::string text = s;
+    const std::string es = "#version 300 es";
+    return as_330 && text.rfind(es, 0) == 0 ? "#version 330 core" + text.substr(es.size()) : text;
+  };
+  const std::string vs_text = source(vs), fs_text = source(fs_source);
+
+  const bool cached = binaries_supported();
+  const fs::path file = cached ? cache_file(vs_text, fs_text) : fs::path();
+  if (!file.empty())
+    if (GLuint p = from_binary(file)) return p;
+
+  GLuint v = compile(GL_VERTEX_SHADER, vs_text.c_str(), error);
+  if (!v) return 0;
+  GLuint f = compile(GL_FRAGMENT_SHADER, fs_text.c_str(), error);
+  if (!f) {
+    glDeleteShader(v);
+    return 0;
+  }
+  GLuint p = glCreateProgram();
+  glAttachShader(p, v);
+  glAttachShader(p, f);
+  if (!file.empty()) glProgramParameteri(p, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
+  glLinkProgram(p);
+  glDeleteShader(v);
+  glDeleteShader(f);
+  GLint ok = 0;
+  glGetProgramiv(p, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[2048] = {};
+    glGetProgramInfoLog(p, sizeof log, nullptr, log);
+    if (error) *error = std::string("program: ") + log;
+    glDeleteProgram(p);
+    return 0;
+  }
+  if (!file.empty()) write_binary(file, p);
+  return p;
+}
+
+}  // namespace engine

@@ -1,0 +1,152 @@
+#pragma once
+// The 3D view's shaders (GLSL ES 3.00): the lit pass, the sun's depth pass and the sky.
+// Each drawn piece is an instance: its centre and texture scale, its rotation (a
+// quaternion), its size and its material colour come per instance, so repeated
+// pieces share one draw.
+
+namespace engine::shaders {
+
+// Shared by the lit and the depth pass: where a model vertex lands in the world.
+#define KERBSIDE_INSTANCE_INPUTS             \
+  "layout(location = 0) in vec3 a_pos;\n"    \
+  "layout(location = 1) in vec3 a_normal;\n" \
+  "layout(location = 2) in vec4 a_color;\n"  \
+  "layout(location = 3) in vec4 i_pos;\n"    \
+  "layout(location = 4) in vec4 i_rot;\n"    \
+  "layout(location = 5) in vec4 i_size;\n"   \
+  "layout(location = 6) in vec4 i_color;\n"  \
+  "vec3 turn(vec4 q, vec3 v) { return v + 2.0 * cross(q.xyz, cross(q.xyz, v) + q.w * v); }\n"
+
+inline const char* kLitVertex = "#version 300 es\n" KERBSIDE_INSTANCE_INPUTS R"(
+uniform mat4 u_view_proj;
+uniform mat4 u_shadow_proj;
+out vec3 v_world;
+out vec3 v_normal;
+out vec2 v_uv;
+out vec4 v_base;
+out float v_textured;
+out vec3 v_shadow;
+void main() {
+  vec3 local = a_pos * i_size.xyz;
+  vec3 w = i_pos.xyz + turn(i_rot, local);
+  v_world = w;
+  v_normal = turn(i_rot, a_normal / max(abs(i_size.xyz), vec3(1e-4)));
+  // Texture coordinates in metres on the object, projected along the face's main
+  // axis: a 160 m plane repeats its tile instead of stretching one over it.
+  vec3 an = abs(a_normal);
+  vec2 uv = (an.y >= an.x && an.y >= an.z) ? local.xz : (an.x >= an.z ? local.zy : local.xy);
+  v_uv = uv * (i_pos.w / 10.0);
+  // Paint takes the material's colour (and texture); other parts keep their own.
+  v_textured = a_color.a;
+  v_base = vec4(a_color.a > 0.5 ? i_color.rgb * a_color.rgb : a_color.rgb, i_color.a);
+  v_shadow = (u_shadow_proj * vec4(w, 1.0)).xyz;
+  gl_Position = u_view_proj * vec4(w, 1.0);
+}
+)";
+
+inline const char* kLitFragment = R"(#version 300 es
+precision highp float;
+precision highp sampler2DShadow;
+in vec3 v_world;
+in vec3 v_normal;
+in vec2 v_uv;
+in vec4 v_base;
+in float v_textured;
+in vec3 v_shadow;
+uniform sampler2D u_tex;
+uniform sampler2DShadow u_shadow_map;
+uniform int u_has_tex;
+uniform int u_shadows;
+uniform vec3 u_sun_dir;
+uniform vec3 u_sun_color;
+uniform vec3 u_ambient_sky;
+uniform vec3 u_ambient_ground;
+uniform int u_light_count;
+uniform vec4 u_light_pos[8];
+uniform vec4 u_light_color[8];
+uniform vec4 u_light_dir[8];
+uniform vec3 u_cam_pos;
+uniform vec3 u_fog;
+uniform vec3 u_fog_color;
+out vec4 frag;
+void main() {
+  vec3 n = normalize(v_normal);
+  vec4 base = v_base;
+  if (u_has_tex == 1) base.rgb *= mix(vec3(1.0), texture(u_tex, v_uv).rgb, v_textured);
+  vec3 light = mix(u_ambient_ground, u_ambient_sky, n.y * 0.5 + 0.5);
+  float ndl = max(dot(n, -u_sun_dir), 0.0);
+  float sun = ndl;
+  if (u_shadows == 1 && ndl > 0.0) {
+    // Four filtered taps of the sun's depth; faded out towards the map's edge.
+    vec2 edge = abs(v_shadow.xy * 2.0 - 1.0);
+    float fade = clamp((max(edge.x, edge.y) - 0.8) * 5.0, 0.0, 1.0);
+    float lit = texture(u_shadow_map, vec3(v_shadow.xy, v_shadow.z - 0.0015));
+    sun *= mix(0.35 + 0.65 * lit, 1.0, fade);
+  }
+  light += u_sun_color * sun;
+  vec3 view = normalize(u_cam_pos - v_world);
+  vec3 specular = vec3(0.0);
+  if (ndl > 0.0) specular = u_sun_color * pow(max(dot(n, normalize(view - u_sun_dir)), 0.0), 32.0) * 0.12 * (sun / ndl);
+  for (int i = 0; i < u_light_count; ++i) {
+    vec3 l = u_light_pos[i].xyz - v_world;
+    float d = length(l);
+    l /= max(d, 1e-4);
+    float r = d / u_light_pos[i].w;
+    float att = clamp(1.0 - r * r, 0.0, 1.0);
+    att *= att;
+    if (u_light_color[i].w > 0.5) att *= smoothstep(0.766, 0.906, dot(-l, u_light_dir[i].xyz));
+    light += u_light_color[i].rgb * att * max(dot(n, l), 0.0);
+  }
+  vec3 c = base.rgb * light + specular;
+  if (u_fog.z > 0.5) {
+    float dist = length(u_cam_pos - v_world);
+    float f = clamp((u_fog.y - dist) / max(u_fog.y - u_fog.x, 1e-3), 0.0, 1.0);
+    c = mix(u_fog_color, c, f);
+  }
+  frag = vec4(c, base.a);
+}
+)";
+
+inline const char* kDepthVertex = "#version 300 es\n" KERBSIDE_INSTANCE_INPUTS R"(
+uniform mat4 u_light_view_proj;
+void main() {
+  vec3 w = i_pos.xyz + turn(i_rot, a_pos * i_size.xyz);
+  gl_Position = u_light_view_proj * vec4(w, 1.0);
+}
+)";
+
+inline const char* kDepthFragment = R"(#version 300 es
+precision mediump float;
+out vec4 frag;
+void main() { frag = vec4(1.0); }
+)";
+
+#undef KERBSIDE_INSTANCE_INPUTS
+
+// One triangle over the screen at the far plane; the colour runs from the
+// horizon up to the zenith by the height of the view ray.
+inline const char* kSkyVertex = R"(#version 300 es
+uniform mat4 u_inv_view_proj;
+uniform vec3 u_eye;
+out vec3 v_ray;
+void main() {
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+  vec4 far = u_inv_view_proj * vec4(p, 1.0, 1.0);
+  v_ray = far.xyz / far.w - u_eye;
+  gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+inline const char* kSkyFragment = R"(#version 300 es
+precision mediump float;
+in vec3 v_ray;
+uniform vec3 u_horizon;
+uniform vec3 u_zenith;
+out vec4 frag;
+void main() {
+  float up = clamp(normalize(v_ray).y, 0.0, 1.0);
+  frag = vec4(mix(u_horizon, u_zenith, sqrt(up)), 1.0);
+}
+)";
+
+}  // namespace engine::shaders

@@ -1,0 +1,63 @@
+#include "platform/ui/speedometer.h"
+
+#include <cmath>
+#include <string>
+
+#include "platform/core/engine.h"
+
+namespace engine {
+
+namespace {
+constexpr float kSmoothing = 0.25f;  // seconds: physics steps and frames do not beat in the number
+constexpr float kGearSpeed = 0.3f;   // m/s: slower than this the gear stays as it was
+}  // namespace
+
+void Speedometer::describe(TypeBuilder<Speedometer>& t) {
+  describe_widget(t);
+  t.field("text", &Speedometer::text)
+      .field("font_size", &Speedometer::font_size)
+      .field("text_color", &Speedometer::text_color)
+      .field("align", &Speedometer::align)
+      .field("vehicle", &Speedometer::vehicle)
+      .field("gear", &Speedometer::gear);
+}
+KERB_COMPONENT(Speedometer)
+
+void Speedometer::on_enable() {
+  Widget::on_enable();
+  have_last_ = false;
+  speed_ = 0.0f;
+  show(0, reverse_);
+}
+
+void Speedometer::update(float dt) {
+  if (!vehicle || dt <= 0.0f) return;  // paused: the reading holds
+  const glm::vec3 now = vehicle->position();
+  if (!have_last_) {
+    last_ = now;
+    have_last_ = true;
+    return;
+  }
+  glm::vec3 moved = now - last_;
+  last_ = now;
+  moved.y = 0.0f;
+  const float along = glm::dot(moved, vehicle->forward());
+  const float raw = glm::length(moved) / dt * (along < 0.0f ? -1.0f : 1.0f);
+  speed_ += (raw - speed_) * std::min(1.0f, dt / kSmoothing);
+  if (speed_ > kGearSpeed) reverse_ = false;
+  if (speed_ < -kGearSpeed) reverse_ = true;
+  show(static_cast<int>(std::lround(std::abs(speed_) * 3.6f)), reverse_);
+}
+
+void Speedometer::show(int kmh, bool reverse) {
+  if (kmh != shown_kmh_) {
+    shown_kmh_ = kmh;
+    text = std::to_string(kmh) + " km/h";
+  }
+  if (gear && reverse != shown_reverse_) {
+    shown_reverse_ = reverse;
+    if (auto* g = gear->get<Text>()) g->text = reverse ? "R" : "D";
+  }
+}
+
+}  // namespace engine

@@ -1,0 +1,111 @@
+// The HUD's live pieces: the goal arrow, the speed and gear reading, the grid ticks.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "platform/core/engine.h"
+#include "platform/core/scene.h"
+#include "platform/core/scene_catalog.h"
+#include "platform/headless/headless_runtime.h"
+#include "platform/ui/goal_arrow.h"
+#include "platform/ui/speedometer.h"
+#include "platform/ui/ui.h"
+
+namespace {
+
+constexpr float kPi = 3.14159265f;
+
+class Hud : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::HeadlessOptions h;
+    h.content_dir = std::string(KERBSIDE_TEST_DIR) + "/fixtures/content";
+    eng_ = engine::make_headless_engine(h);
+  }
+  std::unique_ptr<engine::Scene> build(const std::string& json) {
+    return engine::build_scene(*eng_, engine::parse_scene_text(json, "hud.json"), "hud.json", "Hud",
+                               0);
+  }
+  std::unique_ptr<engine::Engine> eng_;
+};
+
+// A car at the origin facing +z with a camera behind it; a goal ahead and to the
+// right, one further off to the left, a bay (found by its component) behind.
+constexpr const char* kYard = R"({"objects": [
+  {"name": "Car", "components": [{"type": "Panel"}], "children": [
+    {"name": "Cam", "position": [0, 3, -8], "components": [{"type": "Camera", "fov": 60}]}
+  ]},
+  {"name": "Near", "tag": "Finish", "position": [10, 0, 10]},
+  {"name": "Far", "tag": "Finish", "position": [-40, 0, 5]},
+  {"name": "Bay", "active": false, "position": [0, 0, -12], "components": [{"type": "Probe", "label": "bay"}]},
+  {"name": "Guide", "components": [{"type": "GoalArrow", "from": "Car", "toward_type": "Probe"}]}
+]})";
+
+TEST_F(Hud, TheArrowTurnsTowardTheNearestActiveGoal) {
+  auto scene = build(kYard);
+  auto& arrow = *scene->find_path("Guide")->get<engine::GoalArrow>();
+  engine::GoalArrow::View v = arrow.view(1280, 720);
+  ASSERT_TRUE(v.target);
+  EXPECT_EQ(arrow.target()->name(), "Near");
+  EXPECT_NEAR(v.bearing, kPi / 4, 1e-4) << "ahead and to the right: a quarter turn clockwise";
+  EXPECT_NEAR(v.distance, std::sqrt(200.0f), 1e-3);
+  EXPECT_TRUE(v.on_screen) << "in front of the camera";
+  EXPECT_GT(v.screen.x, 640.0f) << "right of the picture's middle";
+
+  scene->find_path("Near")->set_active(false);
+  scene->find_path("Bay")->set_active(true);
+  v = arrow.view(1280, 720);
+  EXPECT_EQ(arrow.target()->name(), "Bay") << "a bay found by its component, nearer than Far";
+  EXPECT_NEAR(std::abs(v.bearing), kPi, 1e-4) << "straight behind";
+  EXPECT_FALSE(v.on_screen) << "behind the camera there is no marker";
+
+  scene->find_path("Bay")->set_active(false);
+  scene->find_path("Far")->set_active(false);
+  EXPECT_FALSE(arrow.view(1280, 720).target) << "no active goal, no arrow";
+}
+
+TEST_F(Hud, SpeedAndGearFollowTheVehicleAndHoldWhilePaused) {
+  auto scene = build(R"({"objects": [
+    {"name": "Car"},
+    {"name": "Gear", "components": [{"type": "Text", "text": "?"}]},
+    {"name": "Reading", "components": [{"type": "Speedometer", "vehicle": "Car", "gear": "Gear"}]}
+  ]})");
+  auto& meter = *scene->find_path("Reading")->get<engine::Speedometer>();
+  auto& gear = *scene->find_path("Gear")->get<engine::Text>();
+  engine::GameObject& car = *scene->find_path("Car");
+  const float dt = 1.0f / 60.0f;
+  auto drive = [&](float metres_a_second, int frames) {
+    for (int i = 0; i < frames; ++i) {
+      car.set_position(car.position() + glm::vec3(0, 0, metres_a_second * dt));
+      meter.update(dt);
+    }
+  };
+  meter.update(dt);
+  drive(10.0f, 120);  // 36 km/h forward
+  EXPECT_EQ(meter.text, "36 km/h");
+  EXPECT_EQ(gear.text, "D");
+  drive(0.0f, 0);
+  meter.update(0.0f);  // paused: the scene does not move, the reading stays
+  EXPECT_EQ(meter.text, "36 km/h");
+  drive(-5.0f, 180);  // backing up at 18 km/h
+  EXPECT_EQ(meter.text, "18 km/h");
+  EXPECT_EQ(gear.text, "R");
+  drive(0.0f, 120);
+  EXPECT_EQ(meter.text, "0 km/h");
+  EXPECT_EQ(gear.text, "R") << "standing still keeps the last gear";
+}
+
+TEST_F(Hud, ATickShowsOnlyWhileItsLevelIsStoredAsDone) {
+  auto scene = build(R"({"objects": [
+    {"name": "done12", "components": [{"type": "ProgressMark", "key": "level12"}]}
+  ]})");
+  auto& mark = *scene->find_path("done12")->get<engine::ProgressMark>();
+  EXPECT_FALSE(mark.shown()) << "an absent key reads 0";
+  eng_->settings().set("level12", 2);
+  EXPECT_FALSE(mark.shown()) << "only exactly 1 opens the next level, so only 1 is done";
+  eng_->settings().set("level12", 1);
+  EXPECT_TRUE(mark.shown());
+}
+
+}  // namespace

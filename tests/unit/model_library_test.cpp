@@ -1,0 +1,185 @@
+// The model library: every mesh fills the unit box (so `size` is the model's size),
+// is wound the way its normals face (back faces are culled), and the scenes name
+// only meshes that exist (an unknown name would quietly draw a box).
+#include "platform/render/model_library.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+using engine::MeshBuilder;
+
+bool is_tyre(const engine::MeshVertex& v) {
+  return v.color.a == 0.0f && v.color.r < 0.1f && v.color.g < 0.1f && v.color.b < 0.1f;
+}
+
+TEST(ModelLibrary, EveryModelFillsTheUnitBoxAndFacesOutward) {
+  for (const std::string& name : engine::model_names()) {
+    SCOPED_TRACE(name);
+    MeshBuilder m;
+    ASSERT_TRUE(engine::build_model(name, &m));
+    ASSERT_FALSE(m.indices.empty());
+    ASSERT_EQ(m.indices.size() % 3, 0u);
+    ASSERT_LE(m.vertices.size(), 65536u);
+    for (unsigned short i : m.indices) ASSERT_LT(i, m.vertices.size());
+
+    glm::vec3 lo, hi;
+    ASSERT_TRUE(m.bounds(&lo, &hi));
+    const bool body_only = name.size() > 5 && name.ends_with("_body");
+    for (int a = 0; a < 3; ++a) {
+      if (name == "plane" && a == 1) continue;  // a plane has no height
+      // A body without its wheels keeps the whole vehicle's box: it lies inside it
+      // and still reaches the roof.
+      if (body_only) {
+        EXPECT_GE(lo[a], -0.5f - 1e-4f);
+        EXPECT_LE(hi[a], 0.5f + 1e-4f);
+      } else {
+        EXPECT_NEAR(lo[a], -0.5f, 1e-4f) << "axis " << a;
+        EXPECT_NEAR(hi[a], 0.5f, 1e-4f) << "axis " << a;
+      }
+    }
+    if (name != "plane") {
+      EXPECT_NEAR(hi.y, 0.5f, 1e-4f);
+    }
+
+    bool painted = false;
+    for (const auto& v : m.vertices) {
+      EXPECT_NEAR(glm::length(v.normal), 1.0f, 1e-3f);
+      painted = painted || v.color.a > 0.5f;
+    }
+    // The flag is chequered whatever its material; everything else takes its colour.
+    if (name != "flag") {
+      EXPECT_TRUE(painted) << "nothing the material can colour";
+    }
+    // Flat faces: the stored normal is the side the winding shows.
+    if (name == "cylinder" || name == "sphere") continue;  // smooth on purpose
+    for (std::size_t t = 0; t < m.indices.size(); t += 3) {
+      const auto& a = m.vertices[m.indices[t]];
+      const auto& b = m.vertices[m.indices[t + 1]];
+      const auto& c = m.vertices[m.indices[t + 2]];
+      const glm::vec3 wound = glm::cross(b.pos - a.pos, c.pos - a.pos);
+      ASSERT_GT(glm::dot(wound, a.normal), 0.0f) << "triangle " << t / 3;
+    }
+  }
+}
+
+TEST(ModelLibrary, VehiclesStandOnTheirTyresAndBodiesComeWithoutThem) {
+  for (const char* name :
+       {"pickup", "tractor", "trailer", "car", "sedan", "bike", "scooter", "quad"}) {
+    SCOPED_TRACE(name);
+    MeshBuilder whole;
+    ASSERT_TRUE(engine::build_model(name, &whole));
+    float lowest_tyre = 1.0f, lowest_other = 1.0f;
+    for (const auto& v : whole.vertices) {
+      float& lowest = is_tyre(v) ? lowest_tyre : lowest_other;
+      lowest = std::min(lowest, v.pos.y);
+    }
+    EXPECT_NEAR(lowest_tyre, -0.5f, 1e-4f);
+    EXPECT_GT(lowest_other, -0.48f) << "something but a tyre touches the ground";
+
+    MeshBuilder body;
+    if (!engine::build_model(std::string(name) + "_body", &body)) continue;
+    EXPECT_TRUE(std::none_of(body.vertices.begin(), body.vertices.end(), is_tyre));
+    // The same parts sit in the same place with or without the wheels.
+    glm::vec3 lo, hi;
+    body.bounds(&lo, &hi);
+    float whole_top = -1.0f;
+    for (const auto& v : whole.vertices) whole_top = std::max(whole_top, v.pos.y);
+    EXPECT_NEAR(hi.y, whole_top, 1e-4f);
+    EXPECT_GT(lo.y, -0.5f + 1e-3f);
+  }
+}
+
+TEST(ModelLibrary, UnknownNameBuildsNothing) {
+  MeshBuilder m;
+  m.box(glm::vec3(0.0f), glm::vec3(1.0f), engine::paint());
+  const auto before = m.vertices.size();
+  EXPECT_FALSE(engine::build_model("no-such-model", &m));
+  EXPECT_EQ(m.vertices.size(), before);
+  EXPECT_EQ(engine::model_names().front(), "box");
+}
+
+// Solid pieces face outwards whatever order their author gave the points in.
+TEST(MeshBuilder, SolidsFaceOutwardsWhateverThePointOrder) {
+  struct Piece {
+    const char* what;
+    void (*build)(MeshBuilder&);
+  };
+  const Piece pieces[] = {
+      {"box",
+       [](MeshBuilder& m) {
+         m.box({1, 2, 3}, {2, 4, 7}, engine::paint());
+       }},
+      {"profile clockwise",
+       [](MeshBuilder& m) {
+         m.extrude_x({{0, 0}, {0, 1}, {2, 1}, {2, 0}}, -1, 1, engine::paint());
+       }},
+      {"profile anticlockwise",
+       [](MeshBuilder& m) {
+         m.extrude_z({{0, 0}, {2, 0}, {2, 1}, {0, 1}}, -1, 1, engine::paint());
+       }},
+      {"cone downwards",
+       [](MeshBuilder& m) {
+         m.frustum({0, 2, 0}, {0, 0, 0}, 1.0f, 0.0f, 7, engine::paint());
+       }},
+      {"slanted beam",
+       [](MeshBuilder& m) {
+         m.beam({0, 0, 0}, {1, 2, 3}, 0.2f, 0.1f, engine::paint());
+       }},
+  };
+  for (const Piece& p : pieces) {
+    SCOPED_TRACE(p.what);
+    MeshBuilder m;
+    p.build(m);
+    ASSERT_FALSE(m.vertices.empty());
+    glm::vec3 centre(0.0f);
+    for (const auto& v : m.vertices) centre += v.pos;
+    centre /= static_cast<float>(m.vertices.size());
+    for (std::size_t t = 0; t < m.indices.size(); t += 3) {
+      const auto& a = m.vertices[m.indices[t]];
+      const glm::vec3 mid =
+          (a.pos + m.vertices[m.indices[t + 1]].pos + m.vertices[m.indices[t + 2]].pos) / 3.0f;
+      EXPECT_GT(glm::dot(a.normal, mid - centre), 0.0f) << "triangle " << t / 3;
+    }
+  }
+}
+
+// Every Renderer in the game's scene and level files names a mesh of the library.
+TEST(ModelLibrary, ContentNamesOnlyKnownMeshes) {
+  const auto& names = engine::model_names();
+  std::vector<std::string> unknown;
+  std::function<void(const nlohmann::json&, const std::string&)> scan =
+      [&](const nlohmann::json& j, const std::string& file) {
+        if (j.is_object()) {
+          if (j.value("type", "") == "Renderer" && j.contains("mesh") && j["mesh"].is_string()) {
+            const std::string mesh = j["mesh"];
+            if (mesh.find('{') == std::string::npos &&
+                std::find(names.begin(), names.end(), mesh) == names.end())
+              unknown.push_back(file + ": " + mesh);
+          }
+          for (const auto& [key, value] : j.items()) scan(value, file);
+        } else if (j.is_array()) {
+          for (const auto& value : j) scan(value, file);
+        }
+      };
+  const std::filesystem::path content = std::filesystem::path(KERBSIDE_SOURCE_DIR) / "content";
+  int files = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(content)) {
+    if (entry.path().extension() != ".json") continue;
+    std::ifstream in(entry.path());
+    const auto j = nlohmann::json::parse(in, nullptr, false);
+    if (j.is_discarded()) continue;  // the loader's own tests report broken files
+    scan(j, entry.path().filename().string());
+    ++files;
+  }
+  EXPECT_GT(files, 0);
+  EXPECT_TRUE(unknown.empty()) << ::testing::PrintToString(unknown);
+}
+
+}  // namespace

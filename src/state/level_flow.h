@@ -8,16 +8,11 @@
 // Phases:  playing --Pause--> paused --Resume--> playing
 //          playing/paused --a flag seen--> ending --result panel up--> ended
 // Replay, Next and Home leave the scene; the next visit starts playing again.
-#include <algorithm>
-#include <functional>
-#include <string>
-#include <utility>
 #include <vector>
 
 #include "platform/audio/audio_source.h"
 #include "platform/core/component.h"
 #include "platform/core/material.h"
-#include "platform/core/registry.h"
 #include "platform/ui/ui.h"
 #include "state/run_state.h"
 
@@ -95,7 +90,7 @@ class LevelFlow : public engine::Component {
   explicit LevelFlow(const LevelMode& mode) : mode_(mode) {}
 
   // Registers what every mode has, under the names the scenes use; the
-  // controller registers its own fields before or after.
+  // controller registers its own fields before or after (level_flow_describe.h).
   template <class T>
   static void describe_flow(engine::TypeBuilder<T>& t, const LevelMode& mode);
 
@@ -128,40 +123,5 @@ class LevelFlow : public engine::Component {
   int track_ = 0;
   engine::RoutineId pause_ad_ = 0;
 };
-
-template <class T>
-void LevelFlow::describe_flow(engine::TypeBuilder<T>& t, const LevelMode& mode) {
-  t.field("FailPanel", &LevelFlow::FailPanel)
-      .field("CompletePanel", &LevelFlow::CompletePanel)
-      .field("PausePanel", &LevelFlow::PausePanel)
-      .field("handmovingpanel", &LevelFlow::handmovingpanel)
-      .field("Controlbtnzpanel", &LevelFlow::Controlbtnzpanel)
-      .field("AdsPanel", &LevelFlow::AdsPanel)
-      .field("RemainingChances", &LevelFlow::RemainingChances)
-      .field("_audio", &LevelFlow::_audio)
-      .op("Pause", &LevelFlow::Pause)
-      .op("Resume", &LevelFlow::Resume)
-      .op("Replay", &LevelFlow::Replay)
-      .op("Next", &LevelFlow::Next)
-      .op("Home", &LevelFlow::Home)
-      .routine("GameCompleted", &LevelFlow::GameCompleted)
-      .routine("GameFailed", &LevelFlow::GameFailed)
-      .static_field("iscompleted", &mode.flags->completed)
-      .static_field("isFailed", &mode.flags->failed);
-  const std::pair<const char*, Role> ads[] = {
-      {mode.pause_ad, Role::pause}, {mode.complete_ad, Role::complete}, {mode.fail_ad, Role::fail}};
-  std::vector<std::string> named;
-  for (const auto& [name, role] : ads) {
-    if (std::find(named.begin(), named.end(), name) != named.end()) continue;
-    named.push_back(name);
-    t.routine(name, std::function<engine::Routine(T&)>(
-                        [role = role](T& c) { return c.LevelFlow::ad_interlude(role); }));
-  }
-}
-
-template <class T>
-void LevelFlow::describe_look(engine::TypeBuilder<T>& t) {
-  t.field("PlaneTex", &LevelFlow::PlaneTex).field("PlaneMat", &LevelFlow::PlaneMat);
-}
 
 }  // namespace kerbside

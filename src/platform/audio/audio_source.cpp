@@ -1,6 +1,7 @@
 #include "platform/audio/audio_source.h"
 
 #include "platform/core/engine.h"
+#include "platform/core/registry.h"
 
 namespace engine {
 
@@ -42,6 +43,8 @@ void AudioSource::update(float) {
 }
 
 // An inactive source is silent; it starts over when played again.
-void AudioSource::on_disable() { stop(); }
+void AudioSource::on_disable() {
+  stop();
+}
 
 }  // namespace engine

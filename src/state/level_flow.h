@@ -15,36 +15,38 @@
 #include "platform/core/material.h"
 #include "platform/ui/ui.h"
 #include "state/run_state.h"
+#include "state/scene_names.h"
 
 namespace kerbside {
 
-// What sets one mode's levels apart from another's.
+// What sets one mode's levels apart from another's. The defaults are the parking
+// and cargo flow; a mode's row names its own levels and whatever else differs.
 struct LevelMode {
   int* level;  // the chosen level: run::LevelNo or run::DrivingLevelNo
   int first_level;
   int last_level;
   run::LevelFlags* flags;  // registered as the controller's iscompleted / isFailed
-  int looks;               // ground looks drawn per visit (0: the mode has none)
-  int tracks;              // music tracks drawn from per visit
+  int looks = 0;           // ground looks drawn per visit (0: the mode has none)
+  int tracks = 3;          // music tracks drawn from per visit
 
-  double complete_wait;  // from the flag seen to the ad panel
-  double fail_wait;
+  double complete_wait = 0.01;  // from the flag seen to the ad panel
+  double fail_wait = 0.5;
   // The routines that show the ad, by the names the scenes start them with; one
   // name for several roles is one routine serving them all.
-  const char* pause_ad;
-  const char* complete_ad;
-  const char* fail_ad;
+  const char* pause_ad = "LoadAd";
+  const char* complete_ad = "LoadAd1";
+  const char* fail_ad = "LoadAd2";
   // The result or pause panel comes up together with the ad panel, and the
   // interlude only takes the ad away; otherwise the interlude brings the panel.
-  bool panel_with_ad;
-  double ad_wait;        // the interlude's wait…
-  double ad_wait_after;  // …and a second one after it (0: none)
-  float frozen_scale;    // the time scale once the interlude is over
+  bool panel_with_ad = false;
+  double ad_wait = 1.0;        // the interlude's wait…
+  double ad_wait_after = 0.0;  // …and a second one after it (0: none)
+  float frozen_scale = 0.0f;   // the time scale once the interlude is over
 
-  bool replay_resets_time;     // Replay sets the time scale back to 1 at once
-  bool resume_ends_pause_ad;   // Resume cuts a running pause interlude short
-  const char* after_last;      // the scene Next loads from the last level
-  bool leaving_hides_banners;  // Home, and Next from the last level, hide the banners
+  bool replay_resets_time = true;             // Replay sets the time scale back to 1 at once
+  bool resume_ends_pause_ad = false;          // Resume cuts a running pause interlude short
+  const char* after_last = scenes::MainMenu;  // the scene Next loads from the last level
+  bool leaving_hides_banners = true;  // Home, and Next from the last level, hide the banners
 };
 
 class LevelFlow : public engine::Component {

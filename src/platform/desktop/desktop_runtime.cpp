@@ -88,7 +88,7 @@ class DesktopGame {
   DesktopInput::Actions actions_;
   std::vector<ScriptEvent> script_;
   std::size_t next_event_ = 0;
-  bool scripted_ = false, running_ = true, held_ = false;
+  bool scripted_ = false, running_ = true, held_ = false, portrait_ = false;
   double clock_ = 0.0;
   Uint64 last_ = 0;
   double ticks_ = 1.0;
@@ -212,6 +212,9 @@ void DesktopGame::apply_script(long frame) {
         SDL_PushEvent(&w);
         break;
       }
+      case ScriptEvent::Kind::size:
+        SDL_SetWindowSize(window_.sdl(), static_cast<int>(e.x), static_cast<int>(e.y));
+        break;
       case ScriptEvent::Kind::key:
         input_.press(e.key, false, actions_);
         break;
@@ -247,7 +250,7 @@ void DesktopGame::poll_events() {
 // ---- holding -----------------------------------------------------------------
 
 void DesktopGame::window_event(const SDL_WindowEvent& e) {
-  if (window_.on_event(e)) hold(window_.holding());
+  if (window_.on_event(e)) hold(window_.holding() || portrait_);
 }
 
 // While held no frame runs, so no timer, routine or physics step moves, and the
@@ -362,12 +365,16 @@ int DesktopGame::run() {
     poll_events();
     if (!running_) break;
     // A portrait window is refused as the game's screen: the game waits, as unfocused.
-    if (!held_ && !window_.portrait()) step();
+    if (window_.portrait() != portrait_) {
+      portrait_ = !portrait_;
+      hold(window_.holding() || portrait_);
+    }
+    if (!held_) step();
     int w = 1, h = 1;
     window_.drawable(&w, &h);
     // A held window still shows its last picture (redrawn now and then, as it wakes
     // for events), unless nothing of it is on screen.
-    const bool shown = !held_ || scripted_ || !window_.unseen();
+    const bool shown = !held_ || scripted_ || portrait_ || !window_.unseen();
     if (shown) draw(w, h);
     if (scripted_ && frame + 1 >= options_.frames) {
       running_ = false;

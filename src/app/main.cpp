@@ -53,6 +53,7 @@ void usage() {
       "                     FRAME up NAME     ...until this one\n"
       "                     FRAME blur        the window loses focus (the game holds)\n"
       "                     FRAME focus       the window has it back\n"
+      "                     FRAME size W H    the window is resized (taller than wide holds)\n"
       "  --overview MODE LEVEL FILE  draw level LEVEL of MODE (parking, cargo, driving)\n"
       "                   from above to FILE as PNG, set up as the game starts it\n"
       "  --help           this text\n"

@@ -6,6 +6,8 @@
 
 #include "platform/audio/desktop_audio.h"
 #include "platform/desktop/desktop_script.h"
+#include "platform/desktop/desktop_window.h"
+#include "platform/services/settings.h"
 
 namespace engine {
 namespace {
@@ -44,8 +46,9 @@ TEST(DesktopScript, BadLinesNameFileAndLine) {
       {"5 click 800\n", "s.txt:1: click needs X Y"},
       {"\nfive click 1 2\n", "s.txt:2: \"five\" is not a frame number"},
       {"5 swipe 1 2\n",
-       "s.txt:1: unknown event \"swipe\" (click, tap, key, down, up, blur, focus)"},
+       "s.txt:1: unknown event \"swipe\" (click, tap, key, down, up, blur, focus, size)"},
       {"5 key\n", "s.txt:1: key needs a key name"},
+      {"5 size 800\n", "s.txt:1: size needs W H"},
       {"-1 key A\n", "s.txt:1: \"-1\" is not a frame number"},
   };
   for (const auto& c : cases) {
@@ -136,6 +139,86 @@ TEST(DesktopSynth, EffectsHumAndTheHumRisesWithThrottle) {
   const auto b = render(revving, snap, 4.0);
   EXPECT_GT(energy(a, a.size() / 2), 0.5f);
   EXPECT_GT(crossings(b), crossings(a) * 3 / 2);
+}
+
+TEST(DesktopSynth, TheHumClimbsWithSpeedAlone) {
+  AudioSnapshot snap;
+  VoiceSnapshot hum;
+  hum.id = 7;
+  hum.music = false;
+  snap.voices = {hum};
+  auto crossings = [](const std::vector<float>& s) {
+    int n = 0;
+    for (std::size_t i = s.size() / 2 + 1; i < s.size(); ++i)
+      if ((s[i - 1] < 0.0f) != (s[i] < 0.0f)) ++n;
+    return n;
+  };
+  Synth standing(8000);
+  const auto a = render(standing, snap, 4.0);
+  snap.speed = 20.0f;  // coasting at 72 km/h, no pedal
+  Synth rolling(8000);
+  const auto b = render(rolling, snap, 4.0);
+  EXPECT_GT(crossings(b), crossings(a) * 3 / 2);
+}
+
+TEST(DesktopSynth, TyresSquealOnlyOnAHardTurnAtSpeed) {
+  // The squeal sits near 1 kHz, far above the hum: count fast sign changes.
+  auto squeal = [](float steer, float speed, bool engine) {
+    AudioSnapshot snap;
+    if (engine) {
+      VoiceSnapshot hum;
+      hum.id = 7;
+      hum.music = false;
+      hum.volume = 0.0f;  // the engine source plays, silent, so only the tyres sound
+      snap.voices = {hum};
+    }
+    snap.steer = steer;
+    snap.speed = speed;
+    Synth synth(8000);
+    return energy(render(synth, snap, 2.0), 8000);
+  };
+  EXPECT_GT(squeal(1.0f, 15.0f, true), 0.01f);
+  EXPECT_LT(squeal(0.2f, 15.0f, true), 1e-6f) << "a gentle turn";
+  EXPECT_LT(squeal(1.0f, 2.0f, true), 1e-6f) << "too slow";
+  EXPECT_LT(squeal(1.0f, 15.0f, false), 1e-6f) << "no engine running: a menu does not squeal";
+}
+
+TEST(DesktopSynth, CuesPlayOnceAndDieAway) {
+  for (CueSound cue : {CueSound::impact, CueSound::chime}) {
+    AudioSnapshot snap;
+    snap.cues = {cue};
+    Synth synth(8000);
+    synth.set(snap);
+    std::vector<float> first(4000), later(4000);
+    synth.mix(first.data(), 4000, 1);
+    snap.cues.clear();
+    synth.set(snap);  // the next frames carry no cue
+    for (int i = 0; i < 4; ++i) synth.mix(later.data(), 4000, 1);
+    EXPECT_GT(energy(first, 0), 1e-3f) << static_cast<int>(cue);
+    EXPECT_LT(energy(later, 0), 1e-6f) << "one shot, not a loop: " << static_cast<int>(cue);
+  }
+}
+
+TEST(DesktopWindow, TheWindowIsRememberedUnderItsOwnKeys) {
+  Settings settings(std::make_unique<MemoryBacking>());
+  const WindowPlacement fresh = WindowPlacement::recall(settings, 1280, 720);
+  EXPECT_EQ(fresh.width, 1280);
+  EXPECT_EQ(fresh.height, 720);
+  EXPECT_FALSE(fresh.fullscreen) << "nothing stored: the default window";
+
+  WindowPlacement{1600, 900, true}.remember(settings);
+  const WindowPlacement back = WindowPlacement::recall(settings, 1280, 720);
+  EXPECT_EQ(back.width, 1600);
+  EXPECT_EQ(back.height, 900);
+  EXPECT_TRUE(back.fullscreen);
+  EXPECT_FALSE(settings.has("Number")) << "the game's keys are not touched";
+
+  // A stored size no window should open at (tiny, or taller than wide) is ignored.
+  settings.set("WindowWidth", 50);
+  EXPECT_EQ(WindowPlacement::recall(settings, 1280, 720).width, 1280);
+  settings.set("WindowWidth", 800);
+  settings.set("WindowHeight", 1400);
+  EXPECT_EQ(WindowPlacement::recall(settings, 1280, 720).height, 720);
 }
 
 }  // namespace

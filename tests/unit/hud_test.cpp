@@ -8,7 +8,9 @@
 #include "platform/core/scene.h"
 #include "platform/core/scene_catalog.h"
 #include "platform/headless/headless_runtime.h"
+#include "platform/render/render_components.h"
 #include "platform/ui/goal_arrow.h"
+#include "platform/ui/hit_feedback.h"
 #include "platform/ui/speedometer.h"
 #include "platform/ui/ui.h"
 
@@ -106,6 +108,48 @@ TEST_F(Hud, ATickShowsOnlyWhileItsLevelIsStoredAsDone) {
   EXPECT_FALSE(mark.shown()) << "only exactly 1 opens the next level, so only 1 is done";
   eng_->settings().set("level12", 1);
   EXPECT_TRUE(mark.shown());
+}
+
+TEST_F(Hud, AHitFlashesTheHazardShakesTheViewAndSoundsOnceOnlyForHazards) {
+  auto scene = build(R"({"materials": {"cone": {"color": "#ff8000"}}, "objects": [
+    {"name": "Car", "components": [{"type": "HitFeedback"}]},
+    {"name": "Cone", "tag": "Enemy", "components": [{"type": "Renderer", "material": "cone"}]},
+    {"name": "Bay", "tag": "Finish", "components": [{"type": "Renderer", "material": "cone"}]},
+    {"name": "Panel", "active": false, "components": [{"type": "SoundCue"}]}
+  ]})");
+  auto& feel = *scene->find_path("Car")->get<engine::HitFeedback>();
+  auto& cone = *scene->find_path("Cone")->get<engine::Renderer>();
+  const glm::vec4 paint = cone.current_material().color;
+
+  feel.on_trigger_enter(*scene->find_path("Bay"));
+  EXPECT_EQ(feel.hits(), 0) << "the goal is no hit";
+  EXPECT_TRUE(eng_->audio().pending_cues().empty());
+
+  feel.on_collision_enter(*scene->find_path("Cone"));
+  EXPECT_EQ(eng_->audio().take_cues(), (std::vector<std::string>{"impact"}));
+  EXPECT_FLOAT_EQ(cone.flash, 1.0f);
+  EXPECT_GT(glm::length(feel.shake_offset()), 0.05f);
+  EXPECT_EQ(cone.current_material().color, paint) << "the flash is a look: the paint is untouched";
+  feel.update(0.2f);
+  EXPECT_GT(cone.flash, 0.0f);
+  feel.update(0.2f);
+  EXPECT_FLOAT_EQ(cone.flash, 0.0f) << "over after a third of a second";
+  EXPECT_EQ(feel.shake_offset(), glm::vec3(0.0f));
+}
+
+TEST_F(Hud, APanelWithACueChimesEachTimeItComesOn) {
+  auto scene = build(R"({"objects": [
+    {"name": "BayInfo", "active": false, "components": [{"type": "SoundCue"}, {"type": "Panel"}]}
+  ]})");
+  scene->activate();
+  EXPECT_TRUE(eng_->audio().pending_cues().empty()) << "an inactive panel is silent";
+  engine::GameObject& panel = *scene->find_path("BayInfo");
+  for (int i = 0; i < 2; ++i) {
+    panel.set_active(true);
+    panel.set_active(false);
+  }
+  EXPECT_EQ(eng_->audio().take_cues(), (std::vector<std::string>{"chime", "chime"}));
+  scene->unload();
 }
 
 }  // namespace

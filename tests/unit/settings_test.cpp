@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -76,14 +78,64 @@ TEST(Settings, ResolvedKeysAreStableAndSeeLaterWrites) {
   EXPECT_EQ(s.get("other199"), 199);
 }
 
-TEST(Settings, FailedWriteChangesNothingInMemory) {
-  Settings s(std::make_unique<FailingBacking>(Rows{{"Music", 1}}));
-  EXPECT_EQ(s.get("Music"), 1);
-  EXPECT_THROW(s.set("Music", 0), SettingsError);
-  EXPECT_EQ(s.get("Music"), 1);
-  EXPECT_THROW(s.set("Control", 1), SettingsError);
-  EXPECT_FALSE(s.has("Control"));
-  EXPECT_EQ(s.get("Control"), 0);
+// Fails writes while `full` is set, like a disk that fills up and is cleared again.
+class FillingBacking final : public engine::SettingsBacking {
+ public:
+  bool full = false;
+  Rows written;
+  Rows* copy_to = nullptr;  // outlives this backing
+  Rows load_all() override { return {{"Music", 1}}; }
+  void write(const std::string& key, std::int32_t value) override {
+    if (full) throw SettingsError("disk full");
+    written.emplace_back(key, value);
+    if (copy_to) copy_to->emplace_back(key, value);
+  }
+};
+
+TEST(Settings, FailedWriteKeepsTheValueTellsOnceAndRetries) {
+  auto owned = std::make_unique<FillingBacking>();
+  FillingBacking& disk = *owned;
+  Settings s(std::move(owned));
+  std::vector<std::pair<std::string, bool>> told;
+  s.set_reporter([&](const std::string& line, bool trouble) { told.emplace_back(line, trouble); });
+
+  disk.full = true;
+  s.set("level3", 1);
+  s.set("Music", 0);
+  s.set("level3", 2);
+  // The game plays on with what it wrote; nothing claims it is kept.
+  EXPECT_EQ(s.get("level3"), 2);
+  EXPECT_EQ(s.get("Music"), 0);
+  EXPECT_FALSE(s.saved("level3"));
+  EXPECT_FALSE(s.saved("Music"));
+  EXPECT_EQ(s.save_problem(), "disk full");
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_TRUE(told[0].second);
+  EXPECT_NE(told[0].first.find("disk full"), std::string::npos) << told[0].first;
+
+  // The next write takes the held ones along, oldest first, each once.
+  disk.full = false;
+  s.set("level4", 1);
+  EXPECT_EQ(disk.written, (Rows{{"level3", 2}, {"Music", 0}, {"level4", 1}}));
+  EXPECT_TRUE(s.saved("level3") && s.saved("Music") && s.saved("level4"));
+  EXPECT_EQ(s.save_problem(), "");
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_EQ(told[1], std::make_pair(std::string("progress saved again"), false));
+}
+
+TEST(Settings, HeldValuesGetALastTryWhenTheSettingsClose) {
+  Rows on_disk;
+  {
+    auto owned = std::make_unique<FillingBacking>();
+    FillingBacking& disk = *owned;
+    Settings s(std::move(owned));
+    disk.full = true;
+    s.set("level9", 1);
+    disk.full = false;
+    EXPECT_TRUE(disk.written.empty());
+    disk.copy_to = &on_disk;
+  }
+  EXPECT_EQ(on_disk, (Rows{{"level9", 1}}));
 }
 
 std::string read_bytes(const std::string& path) {
@@ -298,6 +350,20 @@ INSTANTIATE_TEST_SUITE_P(
                    return make_dir(r + "/data", fs::perms::owner_read | fs::perms::owner_exec);
                  },
                  "Permission denied"},
+        BadPlace{"StoreIsAFifo", false,
+                 [](const std::string& r) {
+                   fs::create_directory(r + "/data");
+                   mkfifo((r + "/data/settings.db").c_str(), 0600);
+                   return r + "/data";
+                 },
+                 "settings.db: not a regular file"},
+        BadPlace{"LockIsAFifo", false,
+                 [](const std::string& r) {
+                   fs::create_directory(r + "/data");
+                   mkfifo((r + "/data/settings.lock").c_str(), 0600);
+                   return r + "/data";
+                 },
+                 "settings.lock is not a regular file"},
         BadPlace{"MissingUnderReadOnly", true,
                  [](const std::string& r) {
                    return make_dir(r + "/ro", fs::perms::owner_read | fs::perms::owner_exec) +
@@ -306,22 +372,88 @@ INSTANTIATE_TEST_SUITE_P(
                  "Permission denied"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(SqliteSettings, FailedWriteLeavesMemoryAndDiskAsTheyWere) {
-  if (running_as_root()) GTEST_SKIP() << "root ignores permissions";
-  {
+constexpr const char* kGoodTable =
+    "CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL);";
+
+// A real refusal from the disk, even for root: a file size limit makes every write
+// that would grow a file fail with EFBIG, as a full disk does.
+TEST_F(SqliteSettings, FailedWriteIsHeldAndWrittenWithTheNextOne) {
+  open_store(dir_)->set("Music", 1);
+  const int status = in_child([&] {
     auto s = open_store(dir_);
-    s->set("Music", 1);
-    // The journal cannot be created in a read-only folder, so the next commit fails.
-    fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_THROW(s->set("Music", 0), SettingsError);
-    EXPECT_THROW(s->set("Control", 1), SettingsError);
-    EXPECT_EQ(s->get("Music"), 1);
-    EXPECT_FALSE(s->has("Control"));
-    fs::permissions(dir_, fs::perms::owner_all);
-  }
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    const rlimit full{0, limit.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &full);
+    s->set("level1", 1);  // the journal cannot be written
+    if (s->saved("level1") || s->get("level1") != 1 || s->save_problem().empty()) return 1;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    s->set("level2", 1);
+    if (!s->saved("level1") || !s->saved("level2")) return 2;
+    _exit(0);  // no closing retry: what is on disk now is what set() wrote
+  });
+  ASSERT_EQ(status, 0);
   auto s = open_store(dir_);
   EXPECT_EQ(s->get("Music"), 1);
-  EXPECT_FALSE(s->has("Control"));
+  EXPECT_EQ(s->get("level1"), 1);
+  EXPECT_EQ(s->get("level2"), 1);
+}
+
+// A value SQLite kept that the game cannot hold costs only that row.
+TEST_F(SqliteSettings, OneBadRowIsSetAsideAndTheOthersKept) {
+  struct Row {
+    const char* name;
+    const char* value_sql;
+    std::string stored;  // the row's bytes in settings_set_aside
+  };
+  const Row cases[] = {{"wider than 32 bits", "2147483648", "2147483648"},
+                       {"not a number", "'loud'", "loud"},
+                       {"a blob", "x'00ff'", std::string("\0\xff", 2)}};
+  for (const Row& c : cases) {
+    fs::remove_all(dir_);
+    fs::create_directory(dir_);
+    write_bytes(dir_ + "/settings.db",
+                database_bytes(root_ + "/scratch.db", (std::string(kGoodTable) +
+                                                       "INSERT INTO settings VALUES('level1', 1);"
+                                                       "INSERT INTO settings VALUES('Music', " +
+                                                       c.value_sql +
+                                                       ");"
+                                                       "INSERT INTO settings VALUES('level2', 1);")
+                                                          .c_str()));
+    std::vector<std::string> notes;
+    {
+      std::string moved = "stale";
+      auto s = open_store(dir_, &moved);
+      s->set_reporter([&](const std::string& line, bool) { notes.push_back(line); });
+      EXPECT_EQ(moved, "") << c.name;
+      EXPECT_EQ(s->get("level1"), 1) << c.name;
+      EXPECT_EQ(s->get("level2"), 1) << c.name;
+      EXPECT_FALSE(s->has("Music")) << c.name;
+      s->set("Music", 1);
+    }
+    ASSERT_EQ(notes.size(), 1u) << c.name;
+    EXPECT_NE(notes[0].find("'Music'"), std::string::npos) << notes[0];
+    // The row's bytes are kept beside, and the next start has nothing to say.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir_ + "/settings.db").c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT key, value FROM settings_set_aside", -1, &st, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW) << c.name;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))), "Music");
+    const auto* raw = static_cast<const char*>(sqlite3_column_blob(st, 1));
+    std::string stored(raw, static_cast<std::size_t>(sqlite3_column_bytes(st, 1)));
+    EXPECT_EQ(stored, c.stored) << c.name;
+    EXPECT_EQ(sqlite3_step(st), SQLITE_DONE);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    std::vector<std::string> again;
+    auto s = open_store(dir_);
+    s->set_reporter([&](const std::string& line, bool) { again.push_back(line); });
+    EXPECT_TRUE(again.empty()) << again.front();
+    EXPECT_EQ(s->get("Music"), 1);
+  }
 }
 
 struct Damage {
@@ -333,9 +465,6 @@ void PrintTo(const Damage& c, std::ostream* os) {
 }
 
 class DamagedFiles : public SqliteSettings, public ::testing::WithParamInterface<Damage> {};
-
-constexpr const char* kGoodTable =
-    "CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL);";
 
 TEST_P(DamagedFiles, KeptAsideUntouchedAndAFreshStoreStarts) {
   fs::create_directory(dir_);
@@ -361,38 +490,25 @@ TEST_P(DamagedFiles, KeptAsideUntouchedAndAFreshStoreStarts) {
 
 INSTANTIATE_TEST_SUITE_P(
     SqliteSettings, DamagedFiles,
-    ::testing::Values(
-        Damage{"TextNotADatabase",
-               [](const std::string&) { return std::string("Music=1\nlevel1=1\n"); }},
-        Damage{"CutShort",
-               [](const std::string& scratch) {
-                 std::string sql = std::string("BEGIN;") + kGoodTable;
-                 for (int i = 0; i < 2000; ++i)
-                   sql += "INSERT INTO settings VALUES('level" + std::to_string(i) + "', 1);";
-                 sql += "COMMIT;";
-                 const std::string bytes = database_bytes(scratch, sql.c_str());
-                 return bytes.substr(0, bytes.size() / 2);
-               }},
-        Damage{"TableOfAnotherShape",
-               [](const std::string& scratch) {
-                 return database_bytes(scratch,
-                                       "CREATE TABLE settings(key TEXT, value TEXT, extra BLOB);"
-                                       "INSERT INTO settings VALUES('Music', 'on', NULL);");
-               }},
-        Damage{"ValueWiderThan32Bits",
-               [](const std::string& scratch) {
-                 return database_bytes(
-                     scratch,
-                     (std::string(kGoodTable) + "INSERT INTO settings VALUES('level1', 1);"
-                                                "INSERT INTO settings VALUES('Music', 2147483648);")
-                         .c_str());
-               }},
-        Damage{"ValueNotANumber",
-               [](const std::string& scratch) {
-                 return database_bytes(scratch, (std::string(kGoodTable) +
-                                                 "INSERT INTO settings VALUES('Music', 'loud');")
-                                                    .c_str());
-               }}),
+    ::testing::Values(Damage{"TextNotADatabase",
+                             [](const std::string&) { return std::string("Music=1\nlevel1=1\n"); }},
+                      Damage{"CutShort",
+                             [](const std::string& scratch) {
+                               std::string sql = std::string("BEGIN;") + kGoodTable;
+                               for (int i = 0; i < 2000; ++i)
+                                 sql += "INSERT INTO settings VALUES('level" + std::to_string(i) +
+                                        "', 1);";
+                               sql += "COMMIT;";
+                               const std::string bytes = database_bytes(scratch, sql.c_str());
+                               return bytes.substr(0, bytes.size() / 2);
+                             }},
+                      Damage{"TableOfAnotherShape",
+                             [](const std::string& scratch) {
+                               return database_bytes(
+                                   scratch,
+                                   "CREATE TABLE settings(key TEXT, value TEXT, extra BLOB);"
+                                   "INSERT INTO settings VALUES('Music', 'on', NULL);");
+                             }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 std::string stamp(std::time_t t) {

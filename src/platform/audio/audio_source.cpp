@@ -42,6 +42,8 @@ void AudioSource::update(float) {
 }
 
 // An inactive source is silent; it starts over when played again.
-void AudioSource::on_disable() { stop(); }
+void AudioSource::on_disable() {
+  stop();
+}
 
 }  // namespace engine

@@ -12,7 +12,7 @@ class AudioSource : public Component {
   enum class State { stopped, playing, paused };
   static void describe(TypeBuilder<AudioSource>& t);
 
-  void play();   // from a pause: continues; otherwise from the start
+  void play();  // from a pause: continues; otherwise from the start
   void pause();
   void stop();
   State state() const { return state_; }

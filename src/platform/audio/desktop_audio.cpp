@@ -145,13 +145,34 @@ float Synth::music_sample(const TunePlan& plan, double t, bool loop) {
 
 void Synth::set(const AudioSnapshot& snapshot) {
   snapshot_ = snapshot;
+  for (CueSound c : snapshot.cues) cues_.push_back({c, 0.0});
+  snapshot_.cues.clear();
+}
+
+// An impact: a short burst of noise over a low thump. A chime: two bell notes.
+float Synth::cue_sample(CueSound kind, double t) {
+  if (kind == CueSound::impact) {
+    noise_ = noise_ * 1664525u + 1013904223u;
+    const double n = static_cast<double>(noise_ >> 8) / static_cast<double>(1u << 24) * 2.0 - 1.0;
+    const double thump = std::sin(2.0 * kPi * (70.0 - 30.0 * t) * t) * std::exp(-t * 14.0);
+    return static_cast<float>(0.35 * thump + 0.22 * n * std::exp(-t * 30.0));
+  }
+  auto bell = [](double hz, double u) {
+    if (u < 0.0) return 0.0;
+    return (std::sin(2.0 * kPi * hz * u) + 0.3 * std::sin(2.0 * kPi * hz * 2.76 * u)) *
+           std::exp(-u * 4.0) * std::min(1.0, u / 0.004);
+  };
+  return static_cast<float>(0.12 * (bell(1318.5, t) + bell(1975.5, t - 0.12)));
 }
 
 void Synth::mix(float* out, int frames, int channels) {
   std::fill(out, out + static_cast<std::ptrdiff_t>(frames) * channels, 0.0f);
   for (auto& [id, v] : voices_) v.seen = false;
   const double dt = 1.0 / rate_;
-  const float throttle_target = std::min(1.0f, std::abs(snapshot_.throttle));
+  // The engine revs with the pedal and climbs with the speed.
+  const float throttle_target =
+      std::min(1.0f, 0.6f * std::abs(snapshot_.throttle) + std::abs(snapshot_.speed) / 20.0f);
+  bool engine_running = false;
   for (const VoiceSnapshot& s : snapshot_.voices) {
     auto [it, fresh] = voices_.try_emplace(s.id);
     Voice& v = it->second;
@@ -171,6 +192,7 @@ void Synth::mix(float* out, int frames, int channels) {
       if (s.music) {
         sample = music_sample(v.plan, v.time, s.loop);
       } else {
+        engine_running = true;
         thr += (throttle_target - thr) * 0.0002f;
         const double hz = 48.0 + 46.0 * thr;
         v.hum_phase += hz * dt;
@@ -188,6 +210,27 @@ void Synth::mix(float* out, int frames, int channels) {
   }
   for (int i = 0; i < frames; ++i)
     smooth_throttle_ += (throttle_target - smooth_throttle_) * 0.0002f;
+  // Tyres squeal on a hard turn at speed, while an engine runs.
+  const float turn = std::clamp((std::abs(snapshot_.steer) - 0.4f) / 0.4f, 0.0f, 1.0f);
+  const float fast = std::clamp((std::abs(snapshot_.speed) - 5.0f) / 5.0f, 0.0f, 1.0f);
+  const float squeal_target = engine_running ? turn * fast : 0.0f;
+  for (int i = 0; i < frames; ++i) {
+    smooth_squeal_ += (squeal_target - smooth_squeal_) * 0.001f;
+    if (smooth_squeal_ < 1e-4f) continue;
+    squeal_time_ += dt;
+    squeal_phase_ += (1050.0 + 90.0 * std::sin(2.0 * kPi * 6.0 * squeal_time_)) * dt;
+    squeal_phase_ -= std::floor(squeal_phase_);
+    const float v = static_cast<float>(0.07 * std::sin(2.0 * kPi * squeal_phase_)) *
+                    smooth_squeal_ * snapshot_.master;
+    for (int c = 0; c < channels; ++c) out[i * channels + c] += v;
+  }
+  for (Playing& p : cues_)
+    for (int i = 0; i < frames; ++i) {
+      const float v = cue_sample(p.kind, p.t) * snapshot_.master;
+      p.t += dt;
+      for (int c = 0; c < channels; ++c) out[i * channels + c] += v;
+    }
+  std::erase_if(cues_, [](const Playing& p) { return p.t > 1.5; });
   for (auto it = voices_.begin(); it != voices_.end();)
     it = it->second.seen ? std::next(it) : voices_.erase(it);
   // Several tracks at once stay inside the range instead of clipping hard.
@@ -251,11 +294,19 @@ void DesktopAudio::callback(void* self, std::uint8_t* stream, int len) {
   a->synth_->mix(reinterpret_cast<float*>(stream), frames, a->device_channels_);
 }
 
-void DesktopAudio::update(Scene* scene, Engine& engine) {
+void DesktopAudio::update(Scene* scene, Engine& engine, float speed) {
+  std::vector<std::string> cues = engine.audio().take_cues();
   if (!device_ || !synth_) return;
   scratch_.voices.clear();
   scratch_.master = engine.audio().master_volume();
   scratch_.throttle = engine.input().throttle;
+  scratch_.steer = engine.input().steer;
+  scratch_.speed = speed;
+  scratch_.cues.clear();
+  for (const std::string& c : cues) {
+    if (c == "impact") scratch_.cues.push_back(CueSound::impact);
+    if (c == "chime") scratch_.cues.push_back(CueSound::chime);
+  }
   if (scene) {
     for (AudioSource* s : scene->all<AudioSource>()) {
       if (!s->playing() || !s->active_and_enabled()) continue;

@@ -22,10 +22,16 @@ struct VoiceSnapshot {
   double position = 0.0;  // seconds into the clip when the snapshot was taken
 };
 
+// One-shot feedback sounds.
+enum class CueSound { impact, chime };
+
 struct AudioSnapshot {
   std::vector<VoiceSnapshot> voices;
   float master = 1.0f;
-  float throttle = 0.0f;  // the engine hum rises with it
+  float throttle = 0.0f;       // the engine hum rises with it…
+  float speed = 0.0f;          // …and with the vehicle's speed (m/s)
+  float steer = 0.0f;          // hard turns at speed squeal the tyres
+  std::vector<CueSound> cues;  // started by this snapshot, played once
 };
 
 // Pure mixing, so it can be driven without a device.
@@ -58,9 +64,18 @@ class Synth {
     TunePlan plan;
   };
   static float music_sample(const TunePlan& plan, double t, bool loop);
+  float cue_sample(CueSound kind, double t);
   int rate_;
   AudioSnapshot snapshot_;
-  float smooth_throttle_ = 0.0f;
+  float smooth_throttle_ = 0.0f;  // the engine's revs, smoothed
+  float smooth_squeal_ = 0.0f;
+  double squeal_phase_ = 0.0, squeal_time_ = 0.0;
+  struct Playing {
+    CueSound kind;
+    double t = 0.0;
+  };
+  std::vector<Playing> cues_;
+  std::uint32_t noise_ = 12345u;
   std::unordered_map<std::uintptr_t, Voice> voices_;
 };
 
@@ -71,8 +86,8 @@ class DesktopAudio {
   DesktopAudio();
   ~DesktopAudio();
   bool open();  // false only when not even the dummy driver opens (then silent)
-  // Called once a frame on the game thread.
-  void update(Scene* scene, Engine& engine);
+  // Called once a frame on the game thread; `speed` (m/s) is the player's vehicle's.
+  void update(Scene* scene, Engine& engine, float speed = 0.0f);
   const std::string& driver() const { return driver_; }
   // A held game is silent; the sound goes on where it was when it resumes.
   void hold(bool held);

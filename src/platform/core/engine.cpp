@@ -14,9 +14,21 @@ Engine::Engine(EngineParts parts)
       physics_(std::move(parts.physics)),
       catalog_(std::make_unique<SceneCatalog>(parts.content_dir)) {
   config_.load(parts.content_dir + "/game.json");
+  settings_->set_reporter([this](const std::string& line, bool trouble) { notify(line, trouble); });
+}
+
+void Engine::notify(std::string text, bool trouble) {
+  if (trouble)
+    log_.error(text);
+  else
+    log_.write(text);
+  notice_.text = std::move(text);
+  notice_.trouble = trouble;
+  ++notice_.serial;
 }
 
 Engine::~Engine() {
+  settings_->set_reporter(nullptr);
   if (scene_) {
     scene_->unload();
     if (physics_) physics_->scene_unloading(*scene_);

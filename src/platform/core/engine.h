@@ -87,6 +87,17 @@ class Engine {
   // drawing interpolates by.
   float step_fraction() const { return physics_accumulator_ / kFixedStep; }
 
+  // A message for the player's screen (a save that failed, saving working again);
+  // it is in the log too. The runtime shows it for a few seconds after `serial`
+  // changes. Empty text: nothing to say yet.
+  struct Notice {
+    std::string text;
+    bool trouble = false;
+    std::uint64_t serial = 0;
+  };
+  const Notice& notice() const { return notice_; }
+  void notify(std::string text, bool trouble);
+
   // The active scene, or null before the first load.
   Scene* scene() { return scene_.get(); }
 
@@ -127,6 +138,7 @@ class Engine {
   std::unique_ptr<SceneCatalog> catalog_;
   std::unique_ptr<Scene> scene_;
   std::optional<int> pending_;  // build index of a requested load
+  Notice notice_;
   float physics_accumulator_ = 0.0f;
 };
 

@@ -17,6 +17,9 @@
 #include "platform/headless/headless_runtime.h"
 #include "platform/physics/bullet_world.h"
 #include "platform/render/gl_renderer.h"
+#include "platform/render/render_components.h"
+#include "platform/ui/hit_feedback.h"
+#include "platform/ui/speedometer.h"
 #include "platform/ui/ui.h"
 #include "platform/ui/ui_layout.h"
 #include "platform/ui/ui_renderer.h"
@@ -64,6 +67,12 @@ class DesktopGame {
   void hold(bool held);
   void step();
   void draw(int w, int h);
+  struct Feel {
+    Speedometer* speed = nullptr;
+    HitFeedback* hit = nullptr;
+    Camera* camera = nullptr;
+  };
+  Feel feel();
   bool screenshot();
   void pace();
 
@@ -79,7 +88,7 @@ class DesktopGame {
   DesktopInput::Actions actions_;
   std::vector<ScriptEvent> script_;
   std::size_t next_event_ = 0;
-  bool scripted_ = false, running_ = true, held_ = false;
+  bool scripted_ = false, running_ = true, held_ = false, portrait_ = false;
   double clock_ = 0.0;
   Uint64 last_ = 0;
   double ticks_ = 1.0;
@@ -203,6 +212,9 @@ void DesktopGame::apply_script(long frame) {
         SDL_PushEvent(&w);
         break;
       }
+      case ScriptEvent::Kind::size:
+        SDL_SetWindowSize(window_.sdl(), static_cast<int>(e.x), static_cast<int>(e.y));
+        break;
       case ScriptEvent::Kind::key:
         input_.press(e.key, false, actions_);
         break;
@@ -238,7 +250,7 @@ void DesktopGame::poll_events() {
 // ---- holding -----------------------------------------------------------------
 
 void DesktopGame::window_event(const SDL_WindowEvent& e) {
-  if (window_.on_event(e)) hold(window_.holding());
+  if (window_.on_event(e)) hold(window_.holding() || portrait_);
 }
 
 // While held no frame runs, so no timer, routine or physics step moves, and the
@@ -277,7 +289,25 @@ void DesktopGame::step() {
   clock_ += dt;
   eng_->frame(dt);
   if (eng_->device().quit_requested()) running_ = false;
-  audio_.update(eng_->scene(), *eng_);
+  const Feel f = feel();
+  audio_.update(eng_->scene(), *eng_, f.speed ? f.speed->speed() : 0.0f);
+}
+
+// What the sound and the view take from the scene: the vehicle's speed, a hit's
+// shake, the camera that draws.
+DesktopGame::Feel DesktopGame::feel() {
+  Feel f;
+  if (Scene* s = eng_->scene())
+    s->visit([&](GameObject& o) {
+      if (!o.active()) return;
+      for (auto& c : o.components()) {
+        if (!c->enabled()) continue;
+        if (!f.speed) f.speed = dynamic_cast<Speedometer*>(c.get());
+        if (!f.hit) f.hit = dynamic_cast<HitFeedback*>(c.get());
+        if (!f.camera) f.camera = dynamic_cast<Camera*>(c.get());
+      }
+    });
+  return f;
 }
 
 void DesktopGame::draw(int w, int h) {
@@ -286,7 +316,15 @@ void DesktopGame::draw(int w, int h) {
     return;
   }
   if (Scene* s = eng_->scene()) {
+    // A hit shakes the view: the camera is moved for this picture only, so nothing
+    // the game reads of it changes.
+    const Feel f = feel();
+    const glm::vec3 shake = f.hit && f.camera ? f.hit->shake_offset() : glm::vec3(0.0f);
+    GameObject* cam = f.camera ? &f.camera->game_object() : nullptr;
+    const glm::vec3 at = cam ? cam->position() : glm::vec3(0.0f);
+    if (cam && shake != glm::vec3(0.0f)) cam->set_position(at + cam->rotation() * shake);
     renderer_->render(*s, w, h, ui_->hides_view(*s, w, h));
+    if (cam && shake != glm::vec3(0.0f)) cam->set_position(at);
     ui_->draw(*s, eng_->ads(), w, h, clock_);
   }
 }
@@ -327,10 +365,17 @@ int DesktopGame::run() {
     poll_events();
     if (!running_) break;
     // A portrait window is refused as the game's screen: the game waits, as unfocused.
-    if (!held_ && !window_.portrait()) step();
+    if (window_.portrait() != portrait_) {
+      portrait_ = !portrait_;
+      hold(window_.holding() || portrait_);
+    }
+    if (!held_) step();
     int w = 1, h = 1;
     window_.drawable(&w, &h);
-    if (!held_ || scripted_) draw(w, h);
+    // A held window still shows its last picture (redrawn now and then, as it wakes
+    // for events), unless nothing of it is on screen.
+    const bool shown = !held_ || scripted_ || portrait_ || !window_.unseen();
+    if (shown) draw(w, h);
     if (scripted_ && frame + 1 >= options_.frames) {
       running_ = false;
       if (!options_.screenshot.empty()) {
@@ -338,7 +383,7 @@ int DesktopGame::run() {
         if (!screenshot()) exit_code = 1;
       }
     }
-    if (!held_ || scripted_) {
+    if (shown) {
       renderer_->end_frame(scripted_);
       window_.swap();
     }

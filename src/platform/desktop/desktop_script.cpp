@@ -41,10 +41,13 @@ bool parse_script(const std::string& text, const std::string& file, std::vector<
       std::getline(words >> std::ws, e.key);
       while (!e.key.empty() && (e.key.back() == ' ' || e.key.back() == '\r')) e.key.pop_back();
       if (e.key.empty()) return fail(kind + " needs a key name");
+    } else if (kind == "size") {
+      e.kind = ScriptEvent::Kind::size;
+      if (!(words >> e.x >> e.y) || e.x < 1 || e.y < 1) return fail("size needs W H");
     } else if (kind == "blur" || kind == "focus") {
       e.kind = kind == "blur" ? ScriptEvent::Kind::blur : ScriptEvent::Kind::focus;
     } else {
-      return fail("unknown event \"" + kind + "\" (click, tap, key, down, up, blur, focus)");
+      return fail("unknown event \"" + kind + "\" (click, tap, key, down, up, blur, focus, size)");
     }
     out->push_back(e);
   }

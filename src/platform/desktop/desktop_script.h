@@ -7,6 +7,7 @@
 //   FRAME up NAME       … until this one
 //   FRAME blur          the window loses the focus (as when the player switches away)
 //   FRAME focus         … and gets it back
+//   FRAME size W H      the window is resized to W × H (as a player would drag it)
 // FRAME counts from 0 (the first frame); events apply before that frame runs.
 // Blank lines and lines starting with # are skipped.
 #include <string>
@@ -15,7 +16,7 @@
 namespace engine {
 
 struct ScriptEvent {
-  enum class Kind { click, tap, key, down, up, blur, focus };
+  enum class Kind { click, tap, key, down, up, blur, focus, size };
   long frame = 0;
   Kind kind = Kind::key;
   float x = 0.0f, y = 0.0f;

@@ -7,11 +7,37 @@
 
 namespace engine {
 
+namespace {
+
+// The store behind a switch that makes it refuse writes, as a full disk does.
+class FillableBacking final : public SettingsBacking {
+ public:
+  FillableBacking(std::unique_ptr<SettingsBacking> store, std::shared_ptr<const bool> full)
+      : store_(std::move(store)), full_(std::move(full)) {}
+  std::vector<std::pair<std::string, std::int32_t>> load_all() override {
+    return store_->load_all();
+  }
+  std::vector<std::string> opening_notes() override { return store_->opening_notes(); }
+  void write(const std::string& key, std::int32_t value) override {
+    if (*full_) throw SettingsError("cannot save setting \"" + key + "\": No space left on device");
+    store_->write(key, value);
+  }
+
+ private:
+  std::unique_ptr<SettingsBacking> store_;
+  std::shared_ptr<const bool> full_;
+};
+
+}  // namespace
+
 std::unique_ptr<Engine> make_headless_engine(const HeadlessOptions& options) {
   EngineParts parts;
   std::string moved_aside;
   parts.settings = options.data_dir.empty() ? std::unique_ptr<SettingsBacking>(new MemoryBacking())
                                             : open_sqlite_settings(options.data_dir, &moved_aside);
+  if (options.disk_full)
+    parts.settings =
+        std::make_unique<FillableBacking>(std::move(parts.settings), options.disk_full);
   parts.content_dir = options.content_dir.empty() ? default_content_dir() : options.content_dir;
   parts.seed = options.seed;
   auto engine = std::make_unique<Engine>(std::move(parts));

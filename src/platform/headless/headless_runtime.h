@@ -15,6 +15,9 @@ struct HeadlessOptions {
   std::string data_dir;  // empty: settings kept in memory only
   std::uint64_t seed = 0;
   bool physics = false;  // simulate on Bullet; off, bodies stay where code puts them
+  // While set and true, every settings write fails as on a full disk (for tests of
+  // what the game does then).
+  std::shared_ptr<const bool> disk_full;
 };
 
 std::unique_ptr<Engine> make_headless_engine(const HeadlessOptions& options);

@@ -42,12 +42,15 @@ ScenarioContext::~ScenarioContext() = default;
 
 Engine& ScenarioContext::eng() {
   if (!engine_) {
-    if (opt_.data_dir.empty()) temp_ = std::make_unique<TempDir>();
     HeadlessOptions h;
     h.content_dir = content_dir;
-    h.data_dir = opt_.data_dir.empty() ? temp_->path() : opt_.data_dir;
+    if (!opt_.memory_settings) {
+      if (opt_.data_dir.empty()) temp_ = std::make_unique<TempDir>();
+      h.data_dir = opt_.data_dir.empty() ? temp_->path() : opt_.data_dir;
+    }
     h.seed = seed;
     h.physics = physics;
+    h.disk_full = disk_full;
     engine_ = make_headless_engine(h);
     engine_->log().set_echo(opt_.verbose);
   }
@@ -60,6 +63,12 @@ Scene& ScenarioContext::scene() {
 }
 
 void ScenarioContext::run_frames(std::int64_t n) {
+  if (opt_.frame_budget > 0) {
+    if (n > opt_.frame_budget - frames_run_)
+      scenario_fail("at most " + std::to_string(opt_.frame_budget) + " frames in this run",
+                    std::to_string(frames_run_) + " run and " + std::to_string(n) + " more");
+    frames_run_ += n;
+  }
   for (std::int64_t i = 0; i < n; ++i) eng().frame(kHeadlessFrame);
 }
 

@@ -65,6 +65,8 @@ class ScenarioContext {
   std::string content_dir;
   std::uint64_t seed = 0;
   bool physics = false;
+  // `set diskfull true` makes every settings write fail from then on.
+  std::shared_ptr<bool> disk_full = std::make_shared<bool>(false);
 
   // What a command leaves for later lines to check (the last autopilot run).
   std::map<std::string, std::string> results;
@@ -81,6 +83,7 @@ class ScenarioContext {
   std::unique_ptr<TempDir> temp_;
   std::unique_ptr<Engine> engine_;
   GameObject* transient_ = nullptr;
+  std::int64_t frames_run_ = 0;
 };
 
 }  // namespace engine

@@ -47,6 +47,13 @@ void expect_pref(ScenarioContext& s, const Args& a) {
   if (a[1] != actual) scenario_fail(a[0] + " = " + a[1], actual);
 }
 
+// Whether KEY's value is in the store, not only in memory.
+void expect_saved(ScenarioContext& s, const Args& a) {
+  if (a[1] != "true" && a[1] != "false") scenario_fail("true or false", a[1]);
+  const std::string actual = s.eng().settings().saved(a[0]) ? "true" : "false";
+  if (a[1] != actual) scenario_fail(a[0] + " saved " + a[1], actual);
+}
+
 void expect_static(ScenarioContext& s, const Args& a) {
   const StaticInfo& f = s.static_field(a[0]);
   std::string want = a[1];
@@ -218,6 +225,7 @@ void expect_quit(ScenarioContext& s, const Args&) {
 const ScenarioCommand kExpectations[] = {
     {"expect", "pref", "expect pref KEY N|absent", 2, 2, expect_pref},
     {"expect", "static", "expect static Type.field VALUE", 2, 2, expect_static},
+    {"expect", "saved", "expect saved KEY true|false", 2, 2, expect_saved},
     {"expect", "active", "expect active REF", 1, 1, expect_active},
     {"expect", "inactive", "expect inactive REF", 1, 1, expect_inactive},
     {"expect", "scene", "expect scene NAME", 1, 1, expect_scene},

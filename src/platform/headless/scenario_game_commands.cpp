@@ -134,6 +134,16 @@ void set_timescale(ScenarioContext& s, const Args& a) {
   s.eng().time().set_scale(scale);
 }
 
+bool true_or_false(const std::string& s) {
+  if (s != "true" && s != "false") scenario_fail("true or false", s);
+  return s == "true";
+}
+
+// From now on every settings write fails (or works again), as a disk that fills up.
+void set_diskfull(ScenarioContext& s, const Args& a) {
+  *s.disk_full = true_or_false(a[0]);
+}
+
 const ScenarioCommand kCommands[] = {
     {"", "content", "content DIR", 1, 1, content},
     {"", "seed", "seed N", 1, 1, seed},
@@ -150,6 +160,7 @@ const ScenarioCommand kCommands[] = {
     {"set", "static", "set static Type.field VALUE", 2, 2, set_static},
     {"set", "active", "set active REF true|false", 2, 2, set_active},
     {"set", "timescale", "set timescale X", 1, 1, set_timescale},
+    {"set", "diskfull", "set diskfull true|false", 1, 1, set_diskfull},
 };
 
 [[maybe_unused]] const bool registered = register_scenario_commands(kCommands);

@@ -96,6 +96,13 @@ bool run_file(const std::string& file, const ScenarioOptions& options) {
     std::printf("%s: cannot read the scenario file: %s\n", file.c_str(), why.c_str());
     return false;
   }
+  return run_scenario_text(text, file, options);
+}
+
+}  // namespace
+
+bool run_scenario_text(const std::string& text, const std::string& file,
+                       const ScenarioOptions& options) {
   std::istringstream in(text);
   Registry::instance().reset_statics();  // as if the game had just started
   ScenarioContext context(file, options);
@@ -121,8 +128,6 @@ bool run_file(const std::string& file, const ScenarioOptions& options) {
   if (options.verbose) std::printf("%s: %d lines passed\n", file.c_str(), checks);
   return true;
 }
-
-}  // namespace
 
 int run_scenarios(const std::vector<std::string>& files, const ScenarioOptions& options) {
   int passed = 0, failed = 0;

@@ -21,6 +21,10 @@ constexpr float kMaxSuspensionForcePerKg = 40.0f;
 constexpr float kCompressionShare = 0.6f;
 // Throttle against the motion brakes above this speed, below it it drives.
 constexpr float kReverseBrakeSpeed = 0.5f;
+// Below this speed braked wheels grip like a parked car's: Bullet's brake only
+// cancels the speed it sees at the start of a step, so a rig pulled by a joint
+// would otherwise creep.
+constexpr float kHoldSpeed = 0.3f;
 
 // The default raycaster stands the wheels on trigger volumes: over a goal the
 // vehicle would lose the ground. This one sees solid things only, never its own
@@ -200,6 +204,15 @@ void VehicleRig::drive(const VehicleInput& in, float dt) {
   float brake_n = brake_level_ * tuning_.brake_force;
   if (brake_level_ == 0.0f && throttle == 0.0f) brake_n = tuning_.rolling_resistance;
   apply(force, brake_n * dt);
+  if (brake_level_ >= 1.0f) hold();
+}
+
+void VehicleRig::hold() {
+  if (std::abs(speed()) > kHoldSpeed) return;
+  btRigidBody& b = *entry_.body;
+  const btVector3 forward = b.getWorldTransform().getBasis().getColumn(2);
+  const btVector3 v = b.getLinearVelocity();
+  b.setLinearVelocity(v - forward * forward.dot(v));
 }
 
 void VehicleRig::follow_brake(float level, float dt) {
@@ -237,7 +250,7 @@ void VehicleRig::wheel_pose(int i, glm::vec3& position, glm::quat& rotation) con
 
 void VehicleRig::publish(Vehicle* v) {
   if (!v) return;
-  v->speed = speed();
+  v->speed = live_ ? speed() : 0.0f;
   v->steer_angle = glm::degrees(steer_);
   v->wheel_spin.resize(tuning_.wheels.size());
   for (int i = 0; i < wheel_count(); ++i) v->wheel_spin[i] = car_->getWheelInfo(i).m_rotation;

@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/physics/bullet_common.h"
 #include "platform/core/vehicle_input.h"
+#include "platform/physics/bullet_common.h"
 
 namespace engine::bullet {
 
@@ -55,6 +55,7 @@ class VehicleRig {
 
  private:
   void apply(float force, float brake_impulse);
+  void hold();  // held on the brake at a standstill
 
   btDynamicsWorld& world_;
   Entry& entry_;

@@ -83,7 +83,7 @@ void BulletWorld::step(Scene& scene, float dt, const VehicleInput& player) {
   reconcile(scene);
   before_step(dt, player);
   world_->stepSimulation(dt, 0);  // exactly one step of dt
-  after_step();
+  after_step(dt);
   contacts_.report(*dispatcher_, entries_, engine_, dt, generation_);
 }
 
@@ -144,7 +144,7 @@ void BulletWorld::before_step(float dt, const VehicleInput& player) {
   }
 }
 
-void BulletWorld::after_step() {
+void BulletWorld::after_step(float dt) {
   // Scene order: a parent body is written before the bodies riding on it.
   for (Entry* e : bodies_) {
     e->prev_position = e->last_position;
@@ -156,7 +156,9 @@ void BulletWorld::after_step() {
     const btTransform t = e->object_from_body(e->body->getWorldTransform());
     e->object->set_position(gl(t.getOrigin()));
     e->object->set_rotation(glm::normalize(gl(t.getRotation())));
-    e->rb->velocity = gl(e->body->getLinearVelocity());
+    // How far it went in this step: Bullet's own velocity of a body standing on
+    // raycast wheels still holds the step's pull of gravity.
+    e->rb->velocity = (gl(t.getOrigin()) - e->last_position) / dt;
     remember(*e);
   }
   for (Entry* e : bodies_)

@@ -60,7 +60,7 @@ class BulletWorld final : public PhysicsWorld {
 
   // ---- the step (bullet_world.cpp) ----
   void before_step(float dt, const VehicleInput& player);
-  void after_step();
+  void after_step(float dt);
 
   Engine& engine_;
   PairFilter filter_;

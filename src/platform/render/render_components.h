@@ -16,6 +16,9 @@ class Renderer : public Component {
   glm::vec3 size{1.0f};          // the model's bounding box in metres
   glm::vec3 center{0.0f};        // where that box's centre sits in the object's frame
   Material* material = nullptr;  // shared with every renderer that names it
+  // 0…1: drawn that much towards white, a hit's brief flash; a look only, the
+  // material (and what the game reads of it) is untouched.
+  float flash = 0.0f;
 
   // The material this renderer draws with now.
   Material& current_material();

@@ -9,6 +9,14 @@ Settings::Settings(std::unique_ptr<SettingsBacking> backing)
     slot.value = value;
     slot.present = true;
   }
+  for (auto& note : backing_->opening_notes()) report(std::move(note), true);
+}
+
+Settings::~Settings() {
+  if (!unsaved_.empty()) {
+    reporter_ = nullptr;  // whoever listened may be gone already
+    save_unsaved();
+  }
 }
 
 Settings::Key Settings::resolve(std::string_view key) {
@@ -31,12 +39,58 @@ bool Settings::has(std::string_view key) const {
   return it != index_.end() && slots_[it->second].present;
 }
 
-// Disk first: if the write throws, memory still says what the file says.
 void Settings::set(Key key, std::int32_t value) {
   Slot& slot = slots_[key];
-  backing_->write(slot.key, value);
   slot.value = value;
   slot.present = true;
+  if (!slot.unsaved) {
+    slot.unsaved = true;
+    unsaved_.push_back(key);
+  }
+  save_unsaved();
+}
+
+// Oldest first, and stop at the first refusal: the store keeps the order the game
+// wrote in, so a later value never lands while an earlier one is missing.
+void Settings::save_unsaved() {
+  while (!unsaved_.empty()) {
+    Slot& slot = slots_[unsaved_.front()];
+    try {
+      backing_->write(slot.key, slot.value);
+    } catch (const std::exception& e) {
+      if (problem_.empty())
+        report(std::string("progress not saved: ") + e.what() +
+                   "; playing on, and trying again at the next save",
+               true);
+      problem_ = e.what();
+      return;
+    }
+    slot.unsaved = false;
+    unsaved_.erase(unsaved_.begin());
+  }
+  if (!problem_.empty()) {
+    problem_.clear();
+    report("progress saved again", false);
+  }
+}
+
+bool Settings::saved(std::string_view key) const {
+  auto it = index_.find(key);
+  return it != index_.end() && slots_[it->second].present && !slots_[it->second].unsaved;
+}
+
+void Settings::report(std::string line, bool trouble) {
+  if (reporter_)
+    reporter_(line, trouble);
+  else
+    held_.emplace_back(std::move(line), trouble);
+}
+
+void Settings::set_reporter(Reporter reporter) {
+  reporter_ = std::move(reporter);
+  if (!reporter_) return;
+  for (auto& [line, trouble] : held_) reporter_(line, trouble);
+  held_.clear();
 }
 
 void Settings::set(std::string_view key, std::int32_t value) {

@@ -1,6 +1,11 @@
 #pragma once
 // Stored settings: 32-bit integers under case-sensitive keys. Reads come from an
 // in-memory copy; every write goes to the backing store before set() returns.
+//
+// A write the store refuses (a full disk, a folder gone read-only) does not stop
+// the game: the value stays in memory, the player is told once, and the value is
+// written again with the next write (or when the settings close). Until then
+// saved(key) is false for it, so nothing reports it as kept.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -21,6 +26,9 @@ class SettingsBacking {
   virtual ~SettingsBacking() = default;
   virtual std::vector<std::pair<std::string, std::int32_t>> load_all() = 0;
   virtual void write(const std::string& key, std::int32_t value) = 0;
+  // What opening the store had to do that the player should hear of (a row set
+  // aside, say); asked once, after load_all().
+  virtual std::vector<std::string> opening_notes() { return {}; }
 };
 
 // Keeps nothing between runs; for unit tests.
@@ -36,6 +44,7 @@ class Settings {
   using Key = std::uint32_t;
 
   explicit Settings(std::unique_ptr<SettingsBacking> backing);
+  ~Settings();  // one last try for values not yet written
 
   Key resolve(std::string_view key);
   std::int32_t get(Key key) const { return slots_[key].value; }
@@ -44,12 +53,31 @@ class Settings {
   void set(Key key, std::int32_t value);
   void set(std::string_view key, std::int32_t value);
 
+  // False while `key`'s value lives only in memory (its write failed).
+  bool saved(std::string_view key) const;
+  // Why values are held in memory only; empty when every value is in the store.
+  const std::string& save_problem() const { return problem_; }
+  // Receives what the player should be told: a failed save (once until saving
+  // works again), saving working again, notes from opening the store. Lines
+  // from before a reporter was set are handed over when it is.
+  // `trouble` is true for a failed save.
+  using Reporter = std::function<void(const std::string& line, bool trouble)>;
+  void set_reporter(Reporter reporter);
+
  private:
   struct Slot {
     std::string key;
     std::int32_t value = 0;
     bool present = false;
+    bool unsaved = false;
   };
+  void save_unsaved();
+  void report(std::string line, bool trouble);
+
+  std::vector<Key> unsaved_;  // in the order they were set
+  std::string problem_;
+  Reporter reporter_;
+  std::vector<std::pair<std::string, bool>> held_;
   // Lets lookups by string_view skip building a std::string.
   struct KeyHash {
     using is_transparent = void;

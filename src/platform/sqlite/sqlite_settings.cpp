@@ -127,20 +127,62 @@ bool has_good_table(sqlite3* db, const std::string& path) {
   return true;
 }
 
+// The column types only suggest; a row SQLite kept as some other type, or a value too
+// wide for the game, did not come from us.
+constexpr const char* kBadRow =
+    "typeof(key) != 'text' OR typeof(value) != 'integer' "
+    "OR value < -2147483648 OR value > 2147483647";
+
 Rows read_rows(sqlite3* db, const std::string& path) {
   Rows rows;
   StmtPtr st = prepare(db, "SELECT key, value FROM settings", path);
   while (step(db, st.get(), path)) {
-    // The column types only suggest; a row SQLite kept as some other type, or a value
-    // too wide for the game, did not come from us.
     if (sqlite3_column_type(st.get(), 0) != SQLITE_TEXT ||
         sqlite3_column_type(st.get(), 1) != SQLITE_INTEGER)
-      throw Damaged{};
+      continue;  // set_aside_bad_rows moved such rows out at opening
     const sqlite3_int64 value = sqlite3_column_int64(st.get(), 1);
-    if (value < INT32_MIN || value > INT32_MAX) throw Damaged{};
+    if (value < INT32_MIN || value > INT32_MAX) continue;
     rows.emplace_back(column_string(st.get(), 0), static_cast<std::int32_t>(value));
   }
   return rows;
+}
+
+void exec(sqlite3* db, const char* sql, const std::string& path);
+
+// One bad row costs only itself: it moves, with its bytes as they were, to the table
+// settings_set_aside, and the player keeps every other value. Returns a line per row.
+std::vector<std::string> set_aside_bad_rows(sqlite3* db, const std::string& path) {
+  std::vector<std::string> notes;
+  {
+    StmtPtr st = prepare(db,
+                         (std::string("SELECT quote(key), quote(value) FROM settings WHERE ") +
+                          kBadRow + " LIMIT 20")
+                             .c_str(),
+                         path);
+    while (step(db, st.get(), path))
+      notes.push_back("stored setting " + column_string(st.get(), 0) + " held " +
+                      column_string(st.get(), 1) + ", not a 32-bit number; kept it in " + path +
+                      " (table settings_set_aside) and went on without it");
+  }
+  if (notes.empty()) return notes;
+  exec(db, "BEGIN IMMEDIATE", path);
+  try {
+    exec(db,
+         "CREATE TABLE IF NOT EXISTS settings_set_aside(key, value, set_aside_at TEXT NOT NULL)",
+         path);
+    exec(db,
+         (std::string("INSERT INTO settings_set_aside SELECT key, value, datetime('now') "
+                      "FROM settings WHERE ") +
+          kBadRow)
+             .c_str(),
+         path);
+    exec(db, (std::string("DELETE FROM settings WHERE ") + kBadRow).c_str(), path);
+    exec(db, "COMMIT", path);
+  } catch (...) {
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+  return notes;
 }
 
 DbPtr open_db(const std::string& path) {
@@ -246,9 +288,14 @@ class FileLock {
 // refused too, and the kernel drops the lock if the game dies.
 std::unique_ptr<FileLock> lock_dir(const std::string& dir) {
   const std::string path = dir + "/settings.lock";
-  const int fd = open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+  // O_NONBLOCK: a FIFO put here would otherwise hold the game at start-up forever.
+  const int fd = open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0600);
   if (fd < 0) fail_os("cannot write Kerbside settings in " + dir + " (" + path + ")", errno);
   auto lock = std::make_unique<FileLock>(fd);
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    throw SettingsError("cannot use Kerbside settings in " + dir + ": " + path +
+                        " is not a regular file");
   int rc;
   do rc = flock(fd, LOCK_EX | LOCK_NB);
   while (rc != 0 && errno == EINTR);
@@ -263,13 +310,19 @@ std::unique_ptr<FileLock> lock_dir(const std::string& dir) {
 
 class SqliteBacking final : public SettingsBacking {
  public:
-  SqliteBacking(std::unique_ptr<FileLock> lock, DbPtr db, std::string path)
-      : lock_(std::move(lock)), db_(std::move(db)), path_(std::move(path)) {
+  SqliteBacking(std::unique_ptr<FileLock> lock, DbPtr db, std::string path,
+                std::vector<std::string> notes)
+      : lock_(std::move(lock)),
+        db_(std::move(db)),
+        path_(std::move(path)),
+        notes_(std::move(notes)) {
     upsert_ = prepare(db_.get(),
                       "INSERT INTO settings(key, value) VALUES(?1, ?2) "
                       "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
                       path_, SQLITE_PREPARE_PERSISTENT);
   }
+
+  std::vector<std::string> opening_notes() override { return std::move(notes_); }
 
   Rows load_all() override {
     try {
@@ -297,17 +350,23 @@ class SqliteBacking final : public SettingsBacking {
   std::unique_ptr<FileLock> lock_;
   DbPtr db_;
   std::string path_;
+  std::vector<std::string> notes_;
   StmtPtr upsert_;
 };
 
 // A file that is not SQLite at all is set aside before SQLite sees it: SQLite would take a
 // journal lying beside it for its own, roll it into the file and delete it.
 bool is_foreign_file(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;  // missing (SQLite creates it) or unreadable (SQLite says why)
   struct stat st;
   char head[16];
   const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (!regular && !S_ISDIR(st.st_mode)) {
+    // A FIFO or a device is no store and no damage to keep: say so and stop.
+    close(fd);
+    throw SettingsError("cannot use Kerbside settings " + path + ": not a regular file");
+  }
   const ssize_t n = regular ? pread(fd, head, sizeof head, 0) : -1;
   close(fd);
   if (!regular || st.st_size == 0) return false;  // an empty file is a new database
@@ -356,7 +415,8 @@ std::unique_ptr<SettingsBacking> open_sqlite_settings(const std::string& dir,
          "CREATE TABLE IF NOT EXISTS settings("
          "key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL)",
          path);
-    return std::make_unique<SqliteBacking>(std::move(lock), std::move(db), path);
+    auto notes = set_aside_bad_rows(db.get(), path);
+    return std::make_unique<SqliteBacking>(std::move(lock), std::move(db), path, std::move(notes));
   } catch (const Damaged&) {
     // It passed the checks a moment ago, so this is the disk failing under us.
     throw SettingsError("Kerbside settings " + path + " were damaged while opening them");

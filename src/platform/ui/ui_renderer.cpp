@@ -825,14 +825,14 @@ void UiRenderer::draw(Scene& scene, const Ads& ads, int width, int height, doubl
 void UiRenderer::draw_notice(const std::string& text, int width, int height) {
   Impl& m = *impl_;
   m.mapping = Layout(width, height);
+  glDisable(GL_SCISSOR_TEST);
+  glViewport(0, 0, width, height);
   glClearColor(0.03f, 0.04f, 0.06f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   m.begin(width, height);
-  const float k = std::max(0.4f, static_cast<float>(width) / 1280.0f);
-  m.text(text,
-         {0.05f * static_cast<float>(width), 0.0f, 0.9f * static_cast<float>(width),
-          static_cast<float>(height)},
-         30.0f * k, glm::vec4(1.0f), "center", true);
+  const auto w = static_cast<float>(width), h = static_cast<float>(height);
+  m.text(text, {0.08f * w, 0.0f, 0.84f * w, h}, std::clamp(w * 0.05f, 16.0f, 48.0f),
+         glm::vec4(1.0f), "center", true);
   m.end();
 }
 

@@ -1,0 +1,167 @@
+// Figures of the game measured against what they are built from, in one run:
+//   MapLookups48      the floor of SettingsReads48: 48 lookups in a std::map
+//   BareSqliteWrite   the floor of SettingsWrite: one upsert on bare SQLite with the
+//                     store's journal and sync
+//   PhysicsFrame      a headless frame with physics (the realtime factor's input)
+//   ReloadFirstStep   a scene reload and the frame after it, physics on
+//   GrowthLogic       a logic frame over N static boxes, active or under an
+//                     inactive parent (labels "Boxes N", "Inactive boxes N")
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/core/engine.h"
+#include "platform/core/registry.h"
+#include "platform/headless/headless_runtime.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void MapLookups48(benchmark::State& state) {
+  std::map<std::string, int> m;
+  for (int n = 1; n <= 50; ++n) m["level" + std::to_string(n)] = n == 5;
+  const std::string keys[] = {"level1", "level2", "level3", "level4", "level5", "level6"};
+  for (auto _ : state) {
+    int open = 0;
+    for (int i = 0; i < 48; ++i)
+      if (m.find(keys[i % 6])->second == 1) ++open;
+    benchmark::DoNotOptimize(open);
+  }
+}
+BENCHMARK(MapLookups48);
+
+void BareSqliteWrite(benchmark::State& state) {
+  const fs::path dir = fs::temp_directory_path() / "kerbside-bench-bare-sqlite";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  sqlite3* db = nullptr;
+  if (sqlite3_open((dir / "settings.db").c_str(), &db) != SQLITE_OK) {
+    state.SkipWithError("cannot open a database");
+    return;
+  }
+  sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+  sqlite3_exec(db, "PRAGMA synchronous=EXTRA", nullptr, nullptr, nullptr);
+  sqlite3_exec(db,
+               "CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY NOT NULL, value "
+               "INTEGER NOT NULL)",
+               nullptr, nullptr, nullptr);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v3(db,
+                     "INSERT INTO settings(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO "
+                     "UPDATE SET value = excluded.value",
+                     -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+  int v = 0;
+  for (auto _ : state) {
+    sqlite3_bind_text(st, 1, "level7", -1, SQLITE_STATIC);
+    sqlite3_bind_int(st, 2, ++v & 1);
+    if (sqlite3_step(st) != SQLITE_DONE) state.SkipWithError("write failed");
+    sqlite3_reset(st);
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  fs::remove_all(dir);
+}
+BENCHMARK(BareSqliteWrite)->Unit(benchmark::kMicrosecond);
+
+struct Level {
+  const char* label;
+  const char* scene;
+  const char* level_static;
+  const char* level;
+};
+constexpr Level kPhysicsLevels[] = {
+    {"GamePlayParking L1", "GamePlayParking", "MainMenu.LevelNo", "1"},
+    {"CargoGamePlay L41", "CargoGamePlay", "MainMenu.LevelNo", "41"},
+};
+
+std::unique_ptr<engine::Engine> open_level(const Level& l, bool physics,
+                                           const std::string& content = "") {
+  auto& registry = engine::Registry::instance();
+  registry.reset_statics();
+  if (l.level_static) {
+    const std::string s = l.level_static;
+    const auto dot = s.find('.');
+    registry.find(s.substr(0, dot))->static_field(s.substr(dot + 1))->set(l.level);
+  }
+  engine::HeadlessOptions h;
+  h.physics = physics;
+  h.content_dir = content;
+  auto e = engine::make_headless_engine(h);
+  e->load_scene_now(l.scene);
+  return e;
+}
+
+void PhysicsFrame(benchmark::State& state) {
+  const Level& l = kPhysicsLevels[state.range(0)];
+  state.SetLabel(l.label);
+  auto e = open_level(l, true);
+  for (int i = 0; i < 60; ++i) e->frame(engine::kHeadlessFrame);
+  for (auto _ : state) e->frame(engine::kHeadlessFrame);
+}
+BENCHMARK(PhysicsFrame)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
+
+void ReloadFirstStep(benchmark::State& state) {
+  const Level& l = kPhysicsLevels[state.range(0)];
+  state.SetLabel(l.label);
+  auto e = open_level(l, true);
+  e->frame(engine::kHeadlessFrame);
+  for (auto _ : state) {
+    e->load_scene_now(l.scene);
+    // A 50 Hz frame: exactly one physics step, the first of the new scene.
+    e->frame(engine::Engine::kFixedStep);
+  }
+}
+BENCHMARK(ReloadFirstStep)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+
+// A content folder with one scene per size: N static boxes on a grid, all active
+// ("BoxesN") or all under one inactive parent ("InactiveN").
+const std::string& growth_content() {
+  static const std::string dir = [] {
+    const fs::path d = fs::temp_directory_path() / "kerbside-bench-growth";
+    fs::create_directories(d / "scenes");
+    std::ofstream build(d / "scenes" / "build.json");
+    build << "[";
+    bool first = true;
+    for (int n : {30, 300, 3000}) {
+      for (bool inactive : {false, true}) {
+        const std::string name = (inactive ? "Inactive" : "Boxes") + std::to_string(n);
+        build << (first ? "" : ",") << "{\"name\": \"" << name << "\", \"file\": \"" << name
+              << ".json\"}";
+        first = false;
+        std::ofstream scene(d / "scenes" / (name + ".json"));
+        scene << "{\"objects\": [{\"name\": \"Boxes\", \"active\": "
+              << (inactive ? "false" : "true") << ", \"children\": [";
+        for (int i = 0; i < n; ++i)
+          scene << (i ? "," : "") << "{\"name\": \"Box" << i << "\", \"position\": ["
+                << (i % 60) * 2 << ", 0.5, " << (i / 60) * 2
+                << "], \"components\": [{\"type\": \"Collider\", \"size\": [1, 1, 1]}]}";
+        scene << "]}]}";
+      }
+    }
+    build << "]";
+    return d.string();
+  }();
+  return dir;
+}
+
+void GrowthLogic(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const bool inactive = state.range(1) != 0;
+  const std::string scene = (inactive ? "Inactive" : "Boxes") + std::to_string(n);
+  state.SetLabel((inactive ? "Inactive boxes " : "Boxes ") + std::to_string(n));
+  engine::HeadlessOptions h;
+  h.content_dir = growth_content();
+  auto e = engine::make_headless_engine(h);
+  e->load_scene_now(scene);
+  e->frame(engine::kHeadlessFrame);
+  for (auto _ : state) e->frame(engine::kHeadlessFrame);
+}
+BENCHMARK(GrowthLogic)->ArgsProduct({{30, 300, 3000}, {0, 1}})->Unit(benchmark::kMicrosecond);
+
+}  // namespace

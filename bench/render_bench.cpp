@@ -4,8 +4,10 @@
 //   SDL_VIDEODRIVER=offscreen LP_NUM_THREADS=2 build/bench/kerbside_render_bench
 //       [--size 1280x720] [--frames 120] [--scene NAME] [--shots DIR]
 // --shots writes each scene's last frame to DIR/<label>.png, to look at.
-// One line per scene: "frame SCENE median_ms X p90_ms Y empty_ms Z" (Z: the same
-// frame of a scene that holds only a camera, so the window's own cost shows).
+// One line per scene: "frame LABEL median_ms X p90_ms Y empty_ms Z cpu_ms W
+// logic_ms A view_ms B ui_ms C" (Z: the same frame of a scene that holds only a
+// camera, so the window's own cost shows; W: CPU time of all threads per frame;
+// A, B, C: the parts of a frame timed one by one).
 #include <SDL.h>
 #include <epoxy/gl.h>
 
@@ -14,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -56,6 +59,14 @@ bool set_static(const std::string& name, const std::string& value) {
   const engine::TypeInfo* type = engine::Registry::instance().find(name.substr(0, dot));
   const engine::StaticInfo* s = type ? type->static_field(name.substr(dot + 1)) : nullptr;
   return s && s->set(value);
+}
+
+// The process's CPU time (every thread, the rasteriser's too): a figure that a
+// busy machine disturbs far less than the wall clock.
+double cpu_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
 }
 
 double median(std::vector<double> v, double q = 0.5) {
@@ -136,21 +147,37 @@ int main(int argc, char** argv) {
 
   using Clock = std::chrono::steady_clock;
   double clock = 0.0;
-  auto timed_frames = [&](engine::Engine& eng, engine::Scene* fixed) {
-    std::vector<double> times;
+  // Whole frames as the game draws them; with `split`, the GPU is waited for after
+  // each part, so the parts' medians show where a frame goes.
+  struct Times {
+    std::vector<double> frame, cpu, logic, view, ui;
+  };
+  auto timed_frames = [&](engine::Engine& eng, engine::Scene* fixed, bool split) {
+    Times t;
+    auto since = [](Clock::time_point a) {
+      return std::chrono::duration<double, std::milli>(Clock::now() - a).count();
+    };
     for (int f = 0; f < kWarmUp + frames; ++f) {
+      const bool keep = f >= kWarmUp;
+      const double c0 = cpu_ms();
       const auto t0 = Clock::now();
       if (!fixed) eng.frame(kFrame);
       engine::Scene& s = fixed ? *fixed : *eng.scene();
       clock += kFrame;
+      if (split && keep) t.logic.push_back(since(t0));
+      auto t1 = Clock::now();
       renderer.render(s, width, height, ui.hides_view(s, width, height));
+      if (split) glFinish();
+      if (split && keep) t.view.push_back(since(t1));
+      t1 = Clock::now();
       ui.draw(s, eng.ads(), width, height, clock);
-      glFinish();
+      renderer.end_frame(true);
+      if (split && keep) t.ui.push_back(since(t1));
       SDL_GL_SwapWindow(win.window);
-      if (f >= kWarmUp)
-        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+      if (keep) t.frame.push_back(since(t0));
+      if (keep) t.cpu.push_back(cpu_ms() - c0);
     }
-    return times;
+    return t;
   };
 
   int failures = 0;
@@ -171,7 +198,9 @@ int main(int argc, char** argv) {
       ++failures;
       continue;
     }
-    const std::vector<double> times = timed_frames(*eng, nullptr);
+    const Times whole = timed_frames(*eng, nullptr, false);
+    const std::vector<double>& times = whole.frame;
+    const Times parts = timed_frames(*eng, nullptr, true);
     if (!shots.empty()) {
       std::string file = shots + "/" + c.label + ".png";
       std::replace(file.begin() + static_cast<long>(shots.size()) + 1, file.end(), ' ', '_');
@@ -185,9 +214,14 @@ int main(int argc, char** argv) {
     // The same frame with nothing in it but a camera.
     engine::Scene empty(*eng, "Empty", -1);
     empty.add_object("Camera").add<engine::Camera>();
-    const std::vector<double> bare = timed_frames(*eng, &empty);
-    std::printf("frame %-20s median_ms %6.2f p90_ms %6.2f empty_ms %5.2f\n", c.label, median(times),
-                median(times, 0.9), median(bare));
+    const std::vector<double> bare = timed_frames(*eng, &empty, false).frame;
+    std::string label = c.label;
+    std::replace(label.begin(), label.end(), ' ', '_');
+    std::printf(
+        "frame %-20s median_ms %6.2f p90_ms %6.2f empty_ms %5.2f cpu_ms %6.2f logic_ms %5.2f "
+        "view_ms %5.2f ui_ms %5.2f\n",
+        label.c_str(), median(times), median(times, 0.9), median(bare), median(whole.cpu),
+        median(parts.logic), median(parts.view), median(parts.ui));
     std::fflush(stdout);
   }
   return failures ? 1 : 0;

@@ -1,5 +1,6 @@
 #include "ambience/light.h"
 
+#include "platform/core/registry.h"
 #include "platform/render/render_components.h"
 
 namespace kerbside {

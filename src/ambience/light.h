@@ -1,6 +1,5 @@
 #pragma once
 #include "platform/core/component.h"
-#include "platform/core/registry.h"
 
 namespace kerbside {
 

@@ -1,5 +1,7 @@
 #include "ambience/rotators.h"
 
+#include "platform/core/registry.h"
+
 namespace kerbside {
 
 void CameraRotater::describe(engine::TypeBuilder<CameraRotater>& t) {

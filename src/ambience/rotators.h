@@ -2,7 +2,6 @@
 #include <glm/glm.hpp>
 
 #include "platform/core/component.h"
-#include "platform/core/registry.h"
 
 namespace kerbside {
 

@@ -4,6 +4,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/physics/physics.h"
+#include "state/level_flow_describe.h"
 #include "state/level_modes.h"
 
 namespace kerbside {

@@ -1,5 +1,7 @@
 #include "cargo/container_true_false.h"
 
+#include "platform/core/registry.h"
+
 namespace kerbside {
 
 void ContainerTrueFalse::describe(engine::TypeBuilder<ContainerTrueFalse>& t) {

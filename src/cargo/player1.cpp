@@ -1,6 +1,7 @@
 #include "cargo/player1.h"
 
 #include "platform/core/engine.h"
+#include "platform/core/registry.h"
 #include "platform/physics/physics.h"
 #include "state/run_state.h"
 

@@ -1,6 +1,7 @@
 #include "driving/driving_player.h"
 
 #include "platform/core/engine.h"
+#include "platform/core/registry.h"
 #include "platform/physics/physics.h"
 #include "state/contact_rules.h"
 

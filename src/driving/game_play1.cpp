@@ -6,6 +6,7 @@
 #include "platform/core/engine.h"
 #include "platform/physics/physics.h"
 #include "state/keys.h"
+#include "state/level_flow_describe.h"
 #include "state/level_modes.h"
 #include "state/scene_names.h"
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/core/engine.h"
+#include "platform/core/registry.h"
 #include "state/level_buttons.h"
 #include "state/scene_names.h"
 #include "state/session.h"

@@ -2,7 +2,6 @@
 #include <vector>
 
 #include "platform/core/component.h"
-#include "platform/core/registry.h"
 #include "state/keys.h"
 #include "state/run_state.h"
 

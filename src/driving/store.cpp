@@ -3,6 +3,7 @@
 #include <array>
 
 #include "platform/core/engine.h"
+#include "platform/core/registry.h"
 #include "state/keys.h"
 #include "state/scene_names.h"
 #include "state/session.h"

@@ -2,7 +2,6 @@
 #include <array>
 
 #include "platform/core/component.h"
-#include "platform/core/registry.h"
 #include "platform/services/settings.h"
 
 namespace kerbside {

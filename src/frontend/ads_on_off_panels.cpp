@@ -1,6 +1,7 @@
 #include "frontend/ads_on_off_panels.h"
 
 #include "platform/core/engine.h"
+#include "platform/core/registry.h"
 
 namespace kerbside {
 

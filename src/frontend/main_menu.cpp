@@ -5,6 +5,7 @@
 #include "frontend/web_links.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/engine.h"
+#include "platform/core/registry.h"
 #include "state/level_buttons.h"
 #include "state/scene_names.h"
 

@@ -3,7 +3,6 @@
 
 #include "frontend/menu_levels.h"
 #include "platform/core/component.h"
-#include "platform/core/registry.h"
 #include "state/keys.h"
 #include "state/run_state.h"
 

@@ -2,6 +2,7 @@
 
 #include "frontend/web_links.h"
 #include "platform/core/engine.h"
+#include "platform/core/registry.h"
 #include "state/scene_names.h"
 
 namespace kerbside {

@@ -1,6 +1,7 @@
 #include "parking/game_play_parking.h"
 
 #include "platform/core/engine.h"
+#include "state/level_flow_describe.h"
 #include "state/level_modes.h"
 
 namespace kerbside {

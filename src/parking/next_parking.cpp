@@ -1,6 +1,7 @@
 #include "parking/next_parking.h"
 
 #include "platform/core/engine.h"
+#include "platform/core/registry.h"
 #include "platform/physics/physics.h"
 
 namespace kerbside {

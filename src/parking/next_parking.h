@@ -2,7 +2,6 @@
 // An intermediate parking bay: the vehicle that drives in is held for two seconds
 // with a message up, then released, and the next bay of the chain takes over.
 #include "platform/core/component.h"
-#include "platform/core/registry.h"
 
 namespace kerbside {
 

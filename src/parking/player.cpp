@@ -1,6 +1,7 @@
 #include "parking/player.h"
 
 #include "platform/core/engine.h"
+#include "platform/core/registry.h"
 #include "state/contact_rules.h"
 
 namespace kerbside {

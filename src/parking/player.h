@@ -2,7 +2,6 @@
 // The parking vehicle: the shared contact rules, raising the parking controller's
 // flags.
 #include "platform/core/component.h"
-#include "platform/core/registry.h"
 #include "state/run_state.h"
 
 namespace kerbside {

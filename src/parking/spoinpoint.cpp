@@ -1,6 +1,7 @@
 #include "parking/spoinpoint.h"
 
 #include "platform/core/engine.h"
+#include "platform/core/registry.h"
 #include "state/run_state.h"
 
 namespace kerbside {

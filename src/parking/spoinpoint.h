@@ -1,7 +1,6 @@
 #pragma once
 // Moves a vehicle to a fixed spawn point on the few levels that have one.
 #include "platform/core/component.h"
-#include "platform/core/registry.h"
 
 namespace kerbside {
 

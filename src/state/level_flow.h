@@ -8,48 +8,45 @@
 // Phases:  playing --Pause--> paused --Resume--> playing
 //          playing/paused --a flag seen--> ending --result panel up--> ended
 // Replay, Next and Home leave the scene; the next visit starts playing again.
-#include <algorithm>
-#include <functional>
-#include <string>
-#include <utility>
 #include <vector>
 
 #include "platform/audio/audio_source.h"
 #include "platform/core/component.h"
 #include "platform/core/material.h"
-#include "platform/core/registry.h"
 #include "platform/ui/ui.h"
 #include "state/run_state.h"
+#include "state/scene_names.h"
 
 namespace kerbside {
 
-// What sets one mode's levels apart from another's.
+// What sets one mode's levels apart from another's. The defaults are the parking
+// and cargo flow; a mode's row names its own levels and whatever else differs.
 struct LevelMode {
   int* level;  // the chosen level: run::LevelNo or run::DrivingLevelNo
   int first_level;
   int last_level;
   run::LevelFlags* flags;  // registered as the controller's iscompleted / isFailed
-  int looks;               // ground looks drawn per visit (0: the mode has none)
-  int tracks;              // music tracks drawn from per visit
+  int looks = 0;           // ground looks drawn per visit (0: the mode has none)
+  int tracks = 3;          // music tracks drawn from per visit
 
-  double complete_wait;  // from the flag seen to the ad panel
-  double fail_wait;
+  double complete_wait = 0.01;  // from the flag seen to the ad panel
+  double fail_wait = 0.5;
   // The routines that show the ad, by the names the scenes start them with; one
   // name for several roles is one routine serving them all.
-  const char* pause_ad;
-  const char* complete_ad;
-  const char* fail_ad;
+  const char* pause_ad = "LoadAd";
+  const char* complete_ad = "LoadAd1";
+  const char* fail_ad = "LoadAd2";
   // The result or pause panel comes up together with the ad panel, and the
   // interlude only takes the ad away; otherwise the interlude brings the panel.
-  bool panel_with_ad;
-  double ad_wait;        // the interlude's wait…
-  double ad_wait_after;  // …and a second one after it (0: none)
-  float frozen_scale;    // the time scale once the interlude is over
+  bool panel_with_ad = false;
+  double ad_wait = 1.0;        // the interlude's wait…
+  double ad_wait_after = 0.0;  // …and a second one after it (0: none)
+  float frozen_scale = 0.0f;   // the time scale once the interlude is over
 
-  bool replay_resets_time;     // Replay sets the time scale back to 1 at once
-  bool resume_ends_pause_ad;   // Resume cuts a running pause interlude short
-  const char* after_last;      // the scene Next loads from the last level
-  bool leaving_hides_banners;  // Home, and Next from the last level, hide the banners
+  bool replay_resets_time = true;             // Replay sets the time scale back to 1 at once
+  bool resume_ends_pause_ad = false;          // Resume cuts a running pause interlude short
+  const char* after_last = scenes::MainMenu;  // the scene Next loads from the last level
+  bool leaving_hides_banners = true;  // Home, and Next from the last level, hide the banners
 };
 
 class LevelFlow : public engine::Component {
@@ -95,7 +92,7 @@ class LevelFlow : public engine::Component {
   explicit LevelFlow(const LevelMode& mode) : mode_(mode) {}
 
   // Registers what every mode has, under the names the scenes use; the
-  // controller registers its own fields before or after.
+  // controller registers its own fields before or after (level_flow_describe.h).
   template <class T>
   static void describe_flow(engine::TypeBuilder<T>& t, const LevelMode& mode);
 
@@ -128,40 +125,5 @@ class LevelFlow : public engine::Component {
   int track_ = 0;
   engine::RoutineId pause_ad_ = 0;
 };
-
-template <class T>
-void LevelFlow::describe_flow(engine::TypeBuilder<T>& t, const LevelMode& mode) {
-  t.field("FailPanel", &LevelFlow::FailPanel)
-      .field("CompletePanel", &LevelFlow::CompletePanel)
-      .field("PausePanel", &LevelFlow::PausePanel)
-      .field("handmovingpanel", &LevelFlow::handmovingpanel)
-      .field("Controlbtnzpanel", &LevelFlow::Controlbtnzpanel)
-      .field("AdsPanel", &LevelFlow::AdsPanel)
-      .field("RemainingChances", &LevelFlow::RemainingChances)
-      .field("_audio", &LevelFlow::_audio)
-      .op("Pause", &LevelFlow::Pause)
-      .op("Resume", &LevelFlow::Resume)
-      .op("Replay", &LevelFlow::Replay)
-      .op("Next", &LevelFlow::Next)
-      .op("Home", &LevelFlow::Home)
-      .routine("GameCompleted", &LevelFlow::GameCompleted)
-      .routine("GameFailed", &LevelFlow::GameFailed)
-      .static_field("iscompleted", &mode.flags->completed)
-      .static_field("isFailed", &mode.flags->failed);
-  const std::pair<const char*, Role> ads[] = {
-      {mode.pause_ad, Role::pause}, {mode.complete_ad, Role::complete}, {mode.fail_ad, Role::fail}};
-  std::vector<std::string> named;
-  for (const auto& [name, role] : ads) {
-    if (std::find(named.begin(), named.end(), name) != named.end()) continue;
-    named.push_back(name);
-    t.routine(name, std::function<engine::Routine(T&)>(
-                        [role = role](T& c) { return c.LevelFlow::ad_interlude(role); }));
-  }
-}
-
-template <class T>
-void LevelFlow::describe_look(engine::TypeBuilder<T>& t) {
-  t.field("PlaneTex", &LevelFlow::PlaneTex).field("PlaneMat", &LevelFlow::PlaneMat);
-}
 
 }  // namespace kerbside

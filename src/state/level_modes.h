@@ -1,58 +1,25 @@
 #pragma once
-// How the three modes' levels differ, one row each; everything else about a
-// level's flow is shared (level_flow.h). Constant rows, so the controllers'
-// registration can read them whatever the order of static start-up.
+// How the three modes' levels differ, one row each over the defaults of LevelMode
+// (the parking and cargo flow); everything else about a level is shared
+// (level_flow.h). Constant rows, so the controllers' registration can read them
+// whatever the order of static start-up.
 #include "state/level_flow.h"
 #include "state/run_state.h"
 #include "state/scene_names.h"
 
 namespace kerbside {
 
-inline constexpr LevelMode kParkingMode{
-    .level = &run::LevelNo,
-    .first_level = 1,
-    .last_level = 40,
-    .flags = &run::parking_flags,
-    .looks = 7,
-    .tracks = 3,
-    .complete_wait = 0.01,
-    .fail_wait = 0.5,
-    .pause_ad = "LoadAd",
-    .complete_ad = "LoadAd1",
-    .fail_ad = "LoadAd2",
-    .panel_with_ad = false,
-    .ad_wait = 1.0,
-    .ad_wait_after = 0.0,
-    .frozen_scale = 0.0f,
-    .replay_resets_time = true,
-    .resume_ends_pause_ad = false,
-    .after_last = scenes::MainMenu,
-    .leaving_hides_banners = true,
-};
+inline constexpr LevelMode kParkingMode{.level = &run::LevelNo,
+                                        .first_level = 1,
+                                        .last_level = 40,
+                                        .flags = &run::parking_flags,
+                                        .looks = 7};
 
 inline constexpr LevelMode kCargoMode{
-    .level = &run::LevelNo,
-    .first_level = 41,
-    .last_level = 50,
-    .flags = &run::cargo_flags,
-    .looks = 0,
-    .tracks = 3,
-    .complete_wait = 0.01,
-    .fail_wait = 0.5,
-    .pause_ad = "LoadAd",
-    .complete_ad = "LoadAd1",
-    .fail_ad = "LoadAd2",
-    .panel_with_ad = false,
-    .ad_wait = 1.0,
-    .ad_wait_after = 0.0,
-    .frozen_scale = 0.0f,
-    .replay_resets_time = true,
-    .resume_ends_pause_ad = false,
-    .after_last = scenes::MainMenu,
-    .leaving_hides_banners = true,
-};
+    .level = &run::LevelNo, .first_level = 41, .last_level = 50, .flags = &run::cargo_flags};
 
-// Driving shows its panels with the ad and, at the end, only slows the game down.
+// Driving shows its panels with the ad, waits longer, and at the end only slows
+// the game down; it returns to its own grid and leaves the banners up.
 inline constexpr LevelMode kDrivingMode{
     .level = &run::DrivingLevelNo,
     .first_level = 1,
@@ -61,8 +28,6 @@ inline constexpr LevelMode kDrivingMode{
     .looks = 7,
     .tracks = 4,
     .complete_wait = 0.1,
-    .fail_wait = 0.5,
-    .pause_ad = "LoadAd",
     .complete_ad = "LoadAd",
     .fail_ad = "LoadAd",
     .panel_with_ad = true,

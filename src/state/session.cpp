@@ -28,7 +28,7 @@ engine::Routine ad_then_panel(engine::Engine& engine, engine::GameObject* ads,
   engine.time().set_scale(0);
 }
 
-bool music_on(engine::Settings& settings) {
+bool music_on(const engine::Settings& settings) {
   return settings.get(keys::Music) == 0;
 }
 

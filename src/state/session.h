@@ -24,7 +24,7 @@ engine::Routine ad_then_panel(engine::Engine& engine, engine::GameObject* ads,
                               engine::GameObject* panel);
 
 // "Music" 0 (or never written) means the music is on.
-bool music_on(engine::Settings& settings);
+bool music_on(const engine::Settings& settings);
 // The log line a controller's Home writes: "Prefs Value::" and the stored "Music".
 void log_music_choice(engine::Engine& engine);
 // Leaving a game for the menu: hide top-left, top-right and bottom-left, in that order.

@@ -1,15 +1,17 @@
 // The model library: every mesh fills the unit box (so `size` is the model's size),
-// is wound the way its normals face (back faces are culled), and the scenes name
+// is wound the way its normals face (back faces are culled), and the game names
 // only meshes that exist (an unknown name would quietly draw a box).
 #include "platform/render/model_library.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <nlohmann/json.hpp>
+
+#include "platform/core/engine.h"
+#include "platform/core/scene.h"
+#include "platform/core/scene_catalog.h"
+#include "platform/headless/headless_runtime.h"
+#include "platform/render/render_components.h"
 
 namespace {
 
@@ -150,36 +152,57 @@ TEST(MeshBuilder, SolidsFaceOutwardsWhateverThePointOrder) {
   }
 }
 
-// Every Renderer in the game's scene and level files names a mesh of the library.
-TEST(ModelLibrary, ContentNamesOnlyKnownMeshes) {
+// Every Renderer of every scene of the game, level pieces included, names a mesh of
+// the library.
+TEST(ModelLibrary, TheGameNamesOnlyKnownMeshes) {
   const auto& names = engine::model_names();
+  auto e = engine::make_headless_engine({});
   std::vector<std::string> unknown;
-  std::function<void(const nlohmann::json&, const std::string&)> scan =
-      [&](const nlohmann::json& j, const std::string& file) {
-        if (j.is_object()) {
-          if (j.value("type", "") == "Renderer" && j.contains("mesh") && j["mesh"].is_string()) {
-            const std::string mesh = j["mesh"];
-            if (mesh.find('{') == std::string::npos &&
-                std::find(names.begin(), names.end(), mesh) == names.end())
-              unknown.push_back(file + ": " + mesh);
-          }
-          for (const auto& [key, value] : j.items()) scan(value, file);
-        } else if (j.is_array()) {
-          for (const auto& value : j) scan(value, file);
-        }
-      };
-  const std::filesystem::path content = std::filesystem::path(KERBSIDE_SOURCE_DIR) / "content";
-  int files = 0;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(content)) {
-    if (entry.path().extension() != ".json") continue;
-    std::ifstream in(entry.path());
-    const auto j = nlohmann::json::parse(in, nullptr, false);
-    if (j.is_discarded()) continue;  // the loader's own tests report broken files
-    scan(j, entry.path().filename().string());
-    ++files;
+  int renderers = 0;
+  for (int i = 0; i < e->catalog().size(); ++i) {
+    e->load_scene_now(i);
+    for (engine::Renderer* r : e->scene()->all<engine::Renderer>()) {
+      ++renderers;
+      if (std::find(names.begin(), names.end(), r->mesh) == names.end())
+        unknown.push_back(e->catalog().name_at(i) + ": " + r->game_object().path() + ": " +
+                          r->mesh);
+    }
   }
-  EXPECT_GT(files, 0);
+  EXPECT_GT(renderers, 100);
   EXPECT_TRUE(unknown.empty()) << ::testing::PrintToString(unknown);
+}
+
+}  // namespace
+
+namespace {
+
+// A large piece's top is cut finely (light and fog are worked out per vertex); its
+// sides are left whole, and the surface stays where it was.
+TEST(MeshBuilder, SubdividedCutsTheTopOfALargePieceOnly) {
+  MeshBuilder box;
+  ASSERT_TRUE(engine::build_model("box", &box));
+  const glm::vec3 size(100.0f, 1.0f, 50.0f);
+  const MeshBuilder cut = box.subdivided(size, 8.0f);
+  double top_area = 0.0;
+  int side_triangles = 0;
+  for (std::size_t t = 0; t < cut.indices.size(); t += 3) {
+    const glm::vec3 a = cut.vertices[cut.indices[t]].pos * size;
+    const glm::vec3 b = cut.vertices[cut.indices[t + 1]].pos * size;
+    const glm::vec3 c = cut.vertices[cut.indices[t + 2]].pos * size;
+    if (cut.vertices[cut.indices[t]].normal.y > 0.5f) {
+      EXPECT_LE(std::max({glm::length(b - a), glm::length(c - b), glm::length(a - c)}),
+                8.0f + 1e-3f);
+      EXPECT_NEAR(a.y, 0.5f, 1e-4f);
+      top_area += 0.5 * glm::length(glm::cross(b - a, c - a));
+    } else {
+      ++side_triangles;
+    }
+  }
+  EXPECT_NEAR(top_area, 100.0 * 50.0, 0.5);
+  EXPECT_EQ(side_triangles, 10);
+  EXPECT_LE(cut.vertices.size(), 65535u);
+  // However large, it stays within 16-bit indices.
+  EXPECT_LE(box.subdivided(glm::vec3(5000.0f, 1.0f, 5000.0f), 1.0f).vertices.size(), 65535u);
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ class Physics : public ::testing::Test {
     o.set_position(at);
     return o;
   }
-  Collider& collider(GameObject& o, glm::vec3 size, const std::string& shape = "box",
+  Collider& collider(GameObject& o, glm::vec3 size, Collider::Shape shape = Collider::Shape::box,
                      bool trigger = false) {
     Collider& c = o.add<Collider>();
     c.size = size;
@@ -111,10 +111,10 @@ TEST_F(Physics, ShapesFallOntoTheGroundAndRest) {
   ground();
   GameObject& box = crate("Box", {0, 3, 0});
   GameObject& ball = object("Ball", {3, 3, 0});
-  collider(ball, {0.6f, 0, 0}, "sphere");
+  collider(ball, {0.6f, 0, 0}, Collider::Shape::sphere);
   ball.add<Rigidbody>();
   GameObject& drum = object("Drum", {-3, 3, 0});
-  collider(drum, {0.8f, 1.2f, 0}, "cylinder");
+  collider(drum, {0.8f, 1.2f, 0}, Collider::Shape::cylinder);
   drum.add<Rigidbody>();
   GameObject& offset = object("Offset", {0, 3, 4});  // its shape hangs 1 m below it
   collider(offset, {1, 1, 1}).center = {0, -1, 0};
@@ -198,7 +198,7 @@ TEST_F(Physics, TriggersReportEnterAndExitOnceAndPushNothing) {
     record(box);
     if (with_trigger) {
       GameObject& zone = object("Zone", {0, 6, 0});
-      collider(zone, {4, 1, 4}, "box", true);
+      collider(zone, {4, 1, 4}, Collider::Shape::box, true);
       record(zone);
     }
     seconds(1.2);
@@ -225,7 +225,7 @@ TEST_F(Physics, ATriggerOnABodyRidesAlongAndMeetsFixedColliders) {
   record(floor);
   GameObject& box = crate("Box", {0, 4, 0});
   GameObject& sensor = object("Sensor", {0, 4, 0}, &box);
-  collider(sensor, {1, 3, 1}, "box", true);  // reaches 1.5 m below the box
+  collider(sensor, {1, 3, 1}, Collider::Shape::box, true);  // reaches 1.5 m below the box
   seconds(3);
   EXPECT_NEAR(box.position().y, 0.5f, 0.02f) << "the sensor holds nothing up";
   EXPECT_EQ(heard("Floor: enter Sensor"), 1);
@@ -272,7 +272,7 @@ TEST_F(Physics, AVehicleDrivesForwardTurnsBothWaysAndHoldsWhenKinematic) {
   tick();  // contacts reach started components only
   // Stands over a flat goal volume: the wheels stand on the ground through it.
   GameObject& goal = object("Goal", {0, 0.05f, 0});
-  collider(goal, {6, 1, 8}, "box", true);
+  collider(goal, {6, 1, 8}, Collider::Shape::box, true);
   seconds(1.5);
   const glm::vec3 settled = v.position();
   EXPECT_GT(settled.y, 0.78f) << "on its wheels, not its floor";
@@ -356,7 +356,7 @@ TEST_F(Physics, ContactsWithVanishedObjectsEndWithoutAnExit) {
   record(box);
   tick();
   GameObject& zone = object("Zone", {0, 0.5f, 0});
-  collider(zone, {3, 3, 3}, "box", true);
+  collider(zone, {3, 3, 3}, Collider::Shape::box, true);
   seconds(1);
   ASSERT_EQ(heard("Box: enter Zone"), 1);
 
@@ -369,7 +369,7 @@ TEST_F(Physics, ContactsWithVanishedObjectsEndWithoutAnExit) {
 
   // Removed outright: never touched again (the sanitizers would see it).
   GameObject& temp = object("Temp", {0, 0.5f, 0});
-  collider(temp, {3, 3, 3}, "box", true);
+  collider(temp, {3, 3, 3}, Collider::Shape::box, true);
   seconds(0.5);
   EXPECT_EQ(heard("Box: enter Temp"), 1);
   scene().destroy_now(temp);
@@ -382,7 +382,7 @@ TEST_F(Physics, ContactsWithVanishedObjectsEndWithoutAnExit) {
   shy.add<Rigidbody>();
   record(shy).hide_on_enter = true;
   GameObject& net = object("Net", {0, 2.2f, 0});
-  collider(net, {2, 0.4f, 2}, "box", true);
+  collider(net, {2, 0.4f, 2}, Collider::Shape::box, true);
   seconds(1);
   EXPECT_EQ(heard("Shy: enter Net"), 1);
   EXPECT_FALSE(shy.active());

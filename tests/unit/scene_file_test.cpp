@@ -80,7 +80,12 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFile{"unknown material",
                               R"({"objects": [{"name": "A",
                  "components": [{"type": "Renderer", "material": "gold"}]}]})",
-                              {"A", "Renderer.material", "no material named \"gold\""}}));
+                              {"A", "Renderer.material", "no material named \"gold\""}},
+                      BadFile{"unknown kind of a named choice",
+                              R"({"objects": [{"name": "A",
+                 "components": [{"type": "Collider", "shape": "cone"}]}]})",
+                              {"A", "Collider.shape",
+                               "\"cone\" is not one of box, sphere, cylinder"}}));
 
 TEST(SceneFiles, FailedLoadKeepsTheOldSceneRunning) {
   namespace fs = std::filesystem;

@@ -34,10 +34,10 @@ Shape shape_of(const Collider& c, GameObject& o) {
   s.center = o.position() + q * c.center;
   s.axes = glm::mat3_cast(q);
   s.object = &o;
-  if (c.shape == "sphere") {
+  if (c.shape == Collider::Shape::sphere) {
     s.half = glm::vec3(c.size.x * 0.5f);
     s.round = true;
-  } else if (c.shape == "cylinder") {
+  } else if (c.shape == Collider::Shape::cylinder) {
     s.half = glm::vec3(c.size.x * 0.5f, c.size.y * 0.5f, c.size.x * 0.5f);
     // Upright (within a few degrees): its footprint is a disc.
     s.round = std::abs(s.axes[1].y) > 0.995f;

@@ -28,7 +28,8 @@ void grow_to(glm::vec2& lo, glm::vec2& hi, const Collider& c, const GameObject& 
     pos = x->local_rotation() * pos + x->local_position();
     rot = x->local_rotation() * rot;
   }
-  const glm::vec3 size = c.shape == "box" ? c.size : glm::vec3(c.size.x, c.size.y, c.size.x);
+  const glm::vec3 size =
+      c.shape == Collider::Shape::box ? c.size : glm::vec3(c.size.x, c.size.y, c.size.x);
   for (int sx = -1; sx <= 1; sx += 2)
     for (int sz = -1; sz <= 1; sz += 2) {
       const glm::vec3 corner =

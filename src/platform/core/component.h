@@ -13,6 +13,14 @@ class Engine;
 class GameObject;
 class Scene;
 struct TypeInfo;
+// What a component type's describe() fills in (registry.h); component headers
+// need only this name.
+template <class T>
+class TypeBuilder;
+// Scene-file names of an enum field's values: a specialisation holds
+// `static constexpr std::pair<const char*, E> names[]` (registry.h reads it).
+template <class E>
+struct EnumNames;
 
 class Component {
  public:

@@ -70,6 +70,7 @@ class Engine {
 
   Time& time() { return time_; }
   Settings& settings() { return *settings_; }
+  const Settings& settings() const { return *settings_; }
   Ads& ads() { return *ads_; }
   Device& device() { return *device_; }
   Audio& audio() { return *audio_; }

@@ -144,6 +144,37 @@ struct FieldCodec<M, std::enable_if_t<std::is_same_v<M, int> || std::is_same_v<M
   static bool is_set(const M&) { return true; }
 };
 
+// One of a few names, held as an enum (EnumNames<E> lists them); any other name
+// fails the load and says which it may be.
+template <class E>
+struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
+  static constexpr const char* kind = "name";
+  static constexpr bool reference = false;
+  static void read(E& out, const Json& j, LoadContext& ctx) {
+    std::string name;
+    read_field(name, j, ctx);
+    std::string choices;
+    for (const auto& [n, value] : EnumNames<E>::names) {
+      if (name == n) {
+        out = value;
+        return;
+      }
+      choices += (choices.empty() ? "" : ", ") + std::string(n);
+    }
+    ctx.fail("\"" + name + "\" is not one of " + choices);
+  }
+  static void objects(E, std::vector<GameObject*>&) {}
+  static bool is_set(E) { return true; }
+};
+
+// The scene-file name of an enum value.
+template <class E>
+const char* enum_name(E value) {
+  for (const auto& [n, v] : EnumNames<E>::names)
+    if (v == value) return n;
+  return "?";
+}
+
 template <>
 struct FieldCodec<GameObject*> {
   static constexpr const char* kind = "object";

@@ -93,11 +93,11 @@ std::vector<Shape> shapes_under(const engine::GameObject& root, bool include_ina
       s.tag = o.tag();
       s.trigger = c->trigger;
       s.active = o.active();
-      s.cylinder = c->shape == "cylinder";
+      s.cylinder = c->shape == engine::Collider::Shape::cylinder;
       s.rotation = o.rotation();
       s.centre = o.position() + s.rotation * c->center;
       s.half = c->size * 0.5f;
-      if (c->shape == "sphere") s.half = glm::vec3(c->size.x * 0.5f);
+      if (c->shape == engine::Collider::Shape::sphere) s.half = glm::vec3(c->size.x * 0.5f);
       if (s.cylinder) s.half.z = s.half.x;
       for (auto& other : o.components()) {
         const std::string type = other->type() ? other->type()->name : "";

@@ -31,9 +31,15 @@ std::unique_ptr<btCollisionShape> make(int kind, const glm::vec3& size, bool mov
 
 }  // namespace
 
-int shape_kind(const std::string& name) {
-  if (name == "sphere") return kSphere;
-  if (name == "cylinder") return kCylinder;
+int shape_kind(Collider::Shape shape) {
+  switch (shape) {
+    case Collider::Shape::sphere:
+      return kSphere;
+    case Collider::Shape::cylinder:
+      return kCylinder;
+    case Collider::Shape::box:
+      break;
+  }
   return kBox;
 }
 

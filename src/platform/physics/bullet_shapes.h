@@ -10,10 +10,12 @@
 #include <string>
 #include <tuple>
 
+#include "platform/physics/physics.h"
+
 namespace engine::bullet {
 
 enum ShapeKind { kBox = 0, kSphere = 1, kCylinder = 2 };
-int shape_kind(const std::string& name);
+int shape_kind(Collider::Shape shape);
 
 class ShapeCache {
  public:

@@ -1,5 +1,7 @@
 #include "platform/physics/carried.h"
 
+#include "platform/core/registry.h"
+
 namespace engine {
 
 void Carried::describe(TypeBuilder<Carried>& t) {

@@ -1,6 +1,7 @@
 #include "platform/physics/hitch.h"
 
 #include "platform/core/game_object.h"
+#include "platform/core/registry.h"
 #include "platform/physics/physics.h"
 
 namespace engine {

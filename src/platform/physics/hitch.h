@@ -5,7 +5,6 @@
 #include <glm/glm.hpp>
 
 #include "platform/core/component.h"
-#include "platform/core/registry.h"
 
 namespace engine {
 

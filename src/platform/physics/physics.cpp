@@ -1,5 +1,7 @@
 #include "platform/physics/physics.h"
 
+#include "platform/core/registry.h"
+
 namespace engine {
 
 void Rigidbody::describe(TypeBuilder<Rigidbody>& t) {
@@ -19,11 +21,7 @@ void Collider::describe(TypeBuilder<Collider>& t) {
   t.field("shape", &Collider::shape)
       .field("size", &Collider::size)
       .field("center", &Collider::center)
-      .field("trigger", &Collider::trigger)
-      .check([](Collider& c, LoadContext& ctx) {
-        if (c.shape != "box" && c.shape != "sphere" && c.shape != "cylinder")
-          ctx.fail("shape \"" + c.shape + "\" is not box, sphere or cylinder");
-      });
+      .field("trigger", &Collider::trigger);
 }
 KERB_COMPONENT(Collider)
 

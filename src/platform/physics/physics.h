@@ -1,10 +1,9 @@
 #pragma once
 // Rigid bodies and colliders as scene data; the physics world simulates them.
 #include <glm/glm.hpp>
-#include <string>
+#include <utility>
 
 #include "platform/core/component.h"
-#include "platform/core/registry.h"
 
 namespace engine {
 
@@ -25,10 +24,19 @@ class Rigidbody : public Component {
 class Collider : public Component {
  public:
   static void describe(TypeBuilder<Collider>& t);
-  std::string shape = "box";  // "box", "sphere", "cylinder"
-  glm::vec3 size{1.0f};       // full extents (box), diameter in x (sphere, cylinder)
+  enum class Shape { box, sphere, cylinder };
+  Shape shape = Shape::box;
+  glm::vec3 size{1.0f};  // full extents (box), diameter in x (sphere, cylinder)
   glm::vec3 center{0.0f};
   bool trigger = false;  // a volume: reports overlaps, does not push back
+};
+
+template <>
+struct EnumNames<Collider::Shape> {
+  static constexpr std::pair<const char*, Collider::Shape> names[] = {
+      {"box", Collider::Shape::box},
+      {"sphere", Collider::Shape::sphere},
+      {"cylinder", Collider::Shape::cylinder}};
 };
 
 }  // namespace engine

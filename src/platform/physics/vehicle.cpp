@@ -1,5 +1,7 @@
 #include "platform/physics/vehicle.h"
 
+#include "platform/core/registry.h"
+
 namespace engine {
 
 void Vehicle::describe(TypeBuilder<Vehicle>& t) {

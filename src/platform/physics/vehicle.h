@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "platform/core/component.h"
-#include "platform/core/registry.h"
 #include "platform/core/vehicle_input.h"
 
 namespace engine {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <map>
@@ -30,6 +31,7 @@ constexpr float kShadowReach = 30.0f;  // half the side of the shadowed square, 
 // Pieces this large (ground planes) are drawn after everything in front of them,
 // so early depth spares most of their pixels, and cast no shadow.
 constexpr float kGroundRadius = 40.0f;
+constexpr float kGroundCell = 8.0f;  // metres between the vertices of a large piece
 
 struct GlMesh {
   GLuint vao = 0, vbo = 0, ibo = 0;
@@ -81,7 +83,8 @@ GlMesh upload(const MeshBuilder& d, GLuint instances) {
 struct GlRenderer::Impl {
   GLuint lit = 0, depth = 0, sky = 0;
   GLuint instance_buffer = 0, empty_vao = 0;
-  GLuint shadow_fbo = 0, shadow_map = 0;
+  GLuint shadow_fbo = 0, shadow_map = 0, white = 0;
+  bool shadow_map_clear = false;                    // the map holds "lit" everywhere
   std::map<std::string, GlMesh> meshes;             // by model name
   std::map<std::string, const GlMesh*> mesh_names;  // by the name a Renderer gave
   struct CachedTexture {
@@ -94,9 +97,8 @@ struct GlRenderer::Impl {
   bool software = false;
 
   struct {
-    GLint view_proj, shadow_proj, tex, shadow_map, has_tex, shadows, sun_dir, sun_color,
-        ambient_sky, ambient_ground, light_count, light_pos, light_color, light_dir, cam_pos, fog,
-        fog_color;
+    GLint view_proj, shadow_proj, tex, shadow_map, sun_dir, sun_color, ambient_sky, ambient_ground,
+        light_count, light_pos, light_color, light_dir, cam_pos, fog, fog_color;
   } u{};
   GLint u_light_view_proj = -1, u_inv_view_proj = -1, u_eye = -1, u_horizon = -1, u_zenith = -1;
 
@@ -105,7 +107,7 @@ struct GlRenderer::Impl {
     const GlMesh* mesh;
     GLuint texture;
     Instance inst;
-    float distance;
+    float distance, radius;
     bool ground, caster;
   };
   std::vector<Item> opaque, transparent;
@@ -151,6 +153,7 @@ struct GlRenderer::Impl {
     if (instance_buffer) glDeleteBuffers(1, &instance_buffer);
     if (shadow_fbo) glDeleteFramebuffers(1, &shadow_fbo);
     if (shadow_map) glDeleteTextures(1, &shadow_map);
+    if (white) glDeleteTextures(1, &white);
     for (GLuint p : {lit, depth, sky})
       if (p) glDeleteProgram(p);
   }
@@ -166,6 +169,44 @@ struct GlRenderer::Impl {
     if (made == meshes.end()) made = meshes.emplace(model, upload(data, instance_buffer)).first;
     mesh_names[name] = &made->second;
     return made->second;
+  }
+
+  // Ground-sized pieces get a finely cut copy at their size (light and fog are
+  // worked out per vertex).
+  const GlMesh& large_mesh_for(const std::string& name, const glm::vec3& size) {
+    char key[128];
+    std::snprintf(key, sizeof key, "%s#%g,%g,%g", name.c_str(), size.x, size.y, size.z);
+    auto it = meshes.find(key);
+    if (it != meshes.end()) return it->second;
+    MeshBuilder data;
+    if (!build_model(name, &data)) build_model("box", &data);
+    return meshes.emplace(key, upload(data.subdivided(size, kGroundCell), instance_buffer))
+        .first->second;
+  }
+
+  // Every texture, the white one included, has the same sampling state: a software
+  // rasteriser builds its pixel code per state, so each extra one costs a
+  // compilation at start.
+  void upload_texture(GLuint id, const std::vector<std::uint8_t>& pixels, int size) {
+    glBindTexture(GL_TEXTURE_2D, id);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 pixels.data());
+    int level = 1, s = size / 2;
+    for (const auto& mip : make_mip_levels(pixels, size)) {
+      glTexImage2D(GL_TEXTURE_2D, level++, GL_RGBA8, s, s, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                   mip.data());
+      s /= 2;
+    }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    // Blending two mip levels doubles a software rasteriser's texture cost on the
+    // ground, which fills most of the picture; one level looks the same from the
+    // chase camera.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                    software ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    if (max_anisotropy > 1.0f)
+      glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, std::min(max_anisotropy, 8.0f));
   }
 
   // The scene's textures are made once per scene; a style that changed is remade.
@@ -192,21 +233,7 @@ struct GlRenderer::Impl {
     if (cached.id && same_texture_style(cached.style, style)) return cached.id;
     if (!cached.id) glGenTextures(1, &cached.id);
     cached.style = style;
-    const auto pixels = make_pattern_pixels(style);
-    glBindTexture(GL_TEXTURE_2D, cached.id);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kPatternSize, kPatternSize, 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, pixels.data());
-    glGenerateMipmap(GL_TEXTURE_2D);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-    // Blending two mip levels doubles a software rasteriser's texture cost on the
-    // ground, which fills most of the picture; one level looks the same from the
-    // chase camera.
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
-                    software ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    if (max_anisotropy > 1.0f)
-      glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, std::min(max_anisotropy, 8.0f));
+    upload_texture(cached.id, make_pattern_pixels(style), kPatternSize);
     return cached.id;
   }
 
@@ -224,13 +251,13 @@ struct GlRenderer::Impl {
         if (!l->enabled()) continue;
         const glm::vec3 color = glm::vec3(l->color) * l->intensity;
         const glm::vec3 dir = glm::normalize(rot * glm::vec3(0, 0, 1));
-        if (l->kind == "directional") {
+        if (l->kind == Light::Kind::directional) {
           if (walk.have_sun) continue;  // the first one is the sun
           walk.have_sun = true;
           walk.sun = {dir, color};
         } else {
           walk.locals.push_back({glm::vec4(pos, std::max(l->range, 0.01f)),
-                                 glm::vec4(color, l->kind == "spot" ? 1.0f : 0.0f),
+                                 glm::vec4(color, l->kind == Light::Kind::spot ? 1.0f : 0.0f),
                                  glm::vec4(dir, 0.0f), 0.0f});
         }
       } else if (auto* cam = dynamic_cast<Camera*>(comp)) {
@@ -254,7 +281,10 @@ struct GlRenderer::Impl {
       Material& mat = r.material ? r.current_material() : fallback;
       if (mat.color.a <= 0.0f) continue;  // invisible markers
       Item item{};
-      item.mesh = &mesh_for(r.mesh);
+      const float radius = glm::length(r.size) * 0.5f;
+      item.ground = radius > kGroundRadius;
+      item.mesh = item.ground ? &large_mesh_for(r.mesh, r.size) : &mesh_for(r.mesh);
+      item.radius = radius;
       const glm::vec3 centre = f.pos + f.rot * r.center;
       float tex_scale = 1.0f;
       item.texture = texture_for(scene, mat.main_texture.name, &tex_scale);
@@ -262,9 +292,7 @@ struct GlRenderer::Impl {
           r.flash > 0.0f ? glm::mix(mat.color, glm::vec4(1, 1, 1, mat.color.a), r.flash) : mat.color;
       item.inst = {glm::vec4(centre, tex_scale), glm::vec4(f.rot.x, f.rot.y, f.rot.z, f.rot.w),
                    glm::vec4(r.size, 0.0f), color};
-      const float radius = glm::length(r.size) * 0.5f;
       item.distance = std::max(glm::length(centre - eye) - radius, 0.0f);
-      item.ground = radius > kGroundRadius;
       // Flat paint (bays, oil, lines) casts nothing worth a shadow.
       item.caster = !item.ground && std::abs(r.size.y) > 0.06f;
       (mat.color.a < 0.999f ? transparent : opaque).push_back(item);
@@ -306,11 +334,11 @@ struct GlRenderer::Impl {
   }
 
   void draw_lit(const Batch& b, GLuint& bound_texture) {
-    if (b.texture != bound_texture) {
-      glBindTexture(GL_TEXTURE_2D, b.texture);
-      bound_texture = b.texture;
+    const GLuint texture = b.texture ? b.texture : white;
+    if (texture != bound_texture) {
+      glBindTexture(GL_TEXTURE_2D, texture);
+      bound_texture = texture;
     }
-    glUniform1i(u.has_tex, b.texture ? 1 : 0);
     draw(b);
   }
 
@@ -362,11 +390,10 @@ bool GlRenderer::init(std::string* error) {
   if (m.depth) m.sky = gl_build_program(shaders::kSkyVertex, shaders::kSkyFragment, error);
   if (!m.sky) return false;
   auto loc = [&](const char* name) { return glGetUniformLocation(m.lit, name); };
-  m.u = {loc("u_view_proj"),   loc("u_shadow_proj"),    loc("u_tex"),         loc("u_shadow_map"),
-         loc("u_has_tex"),     loc("u_shadows"),        loc("u_sun_dir"),     loc("u_sun_color"),
-         loc("u_ambient_sky"), loc("u_ambient_ground"), loc("u_light_count"), loc("u_light_pos"),
-         loc("u_light_color"), loc("u_light_dir"),      loc("u_cam_pos"),     loc("u_fog"),
-         loc("u_fog_color")};
+  m.u = {loc("u_view_proj"),   loc("u_shadow_proj"), loc("u_tex"),         loc("u_shadow_map"),
+         loc("u_sun_dir"),     loc("u_sun_color"),   loc("u_ambient_sky"), loc("u_ambient_ground"),
+         loc("u_light_count"), loc("u_light_pos"),   loc("u_light_color"), loc("u_light_dir"),
+         loc("u_cam_pos"),     loc("u_fog"),         loc("u_fog_color")};
   m.u_light_view_proj = glGetUniformLocation(m.depth, "u_light_view_proj");
   m.u_inv_view_proj = glGetUniformLocation(m.sky, "u_inv_view_proj");
   m.u_eye = glGetUniformLocation(m.sky, "u_eye");
@@ -387,6 +414,9 @@ bool GlRenderer::init(std::string* error) {
       name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos;
   if (!m.software && epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic"))
     glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &m.max_anisotropy);
+  // What an untextured piece samples, so the shader needs no branch for it.
+  glGenTextures(1, &m.white);
+  m.upload_texture(m.white, std::vector<std::uint8_t>(4, 255), 1);
   return true;
 }
 
@@ -462,6 +492,9 @@ void GlRenderer::render(Scene& scene, int width, int height, bool hidden) {
   m.collect(scene, eye);
   std::stable_sort(m.opaque.begin(), m.opaque.end(), [](const Impl::Item& a, const Impl::Item& b) {
     if (a.ground != b.ground) return b.ground;
+    // Ground pieces lie on each other (a road on a field): the smaller first, so the
+    // larger one under it is spared by early depth.
+    if (a.ground) return a.radius < b.radius;
     return a.distance < b.distance;
   });
   std::stable_sort(
@@ -480,6 +513,7 @@ void GlRenderer::render(Scene& scene, int width, int height, bool hidden) {
   m.opaque_batches.insert(m.opaque_batches.end(), ground_batches.begin(), ground_batches.end());
   m.batch(see_through, false, &m.transparent_batches);
   const bool shadows = have_sun && !casters.empty() && m.walk.sun.dir.y < -0.05f;
+  m.caster_batches.clear();
   if (shadows) m.batch(casters, true, &m.caster_batches);
   glBindBuffer(GL_ARRAY_BUFFER, m.instance_buffer);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.instances.size() * sizeof(Instance)),
@@ -501,6 +535,9 @@ void GlRenderer::render(Scene& scene, int width, int height, bool hidden) {
     glBindFramebuffer(GL_FRAMEBUFFER, m.shadow_fbo);
     glViewport(0, 0, kShadowSize, kShadowSize);
     glClear(GL_DEPTH_BUFFER_BIT);
+    // The border stays "lit": beyond the map, sampling clamps to it.
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(1, 1, kShadowSize - 2, kShadowSize - 2);
     glUseProgram(m.depth);
     glUniformMatrix4fv(m.u_light_view_proj, 1, GL_FALSE, glm::value_ptr(light_vp));
     glFrontFace(GL_CCW);
@@ -509,11 +546,18 @@ void GlRenderer::render(Scene& scene, int width, int height, bool hidden) {
     glPolygonOffset(1.5f, 4.0f);
     for (const auto& b : m.caster_batches) m.draw(b);
     glDisable(GL_POLYGON_OFFSET_FILL);
+    glDisable(GL_SCISSOR_TEST);
+    m.shadow_map_clear = false;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, width, height);
     // From clip space to the map's [0, 1] texture and depth range.
     shadow_proj = glm::translate(glm::mat4(1.0f), glm::vec3(0.5f)) *
                   glm::scale(glm::mat4(1.0f), glm::vec3(0.5f)) * light_vp;
+  } else if (!m.shadow_map_clear) {
+    glBindFramebuffer(GL_FRAMEBUFFER, m.shadow_fbo);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    m.shadow_map_clear = true;
   }
 
   glClearColor(bg.r, bg.g, bg.b, 1.0f);
@@ -522,7 +566,6 @@ void GlRenderer::render(Scene& scene, int width, int height, bool hidden) {
   glUseProgram(m.lit);
   glUniformMatrix4fv(m.u.view_proj, 1, GL_FALSE, glm::value_ptr(view_proj));
   glUniformMatrix4fv(m.u.shadow_proj, 1, GL_FALSE, glm::value_ptr(shadow_proj));
-  glUniform1i(m.u.shadows, shadows ? 1 : 0);
   glUniform3fv(m.u.sun_dir, 1, glm::value_ptr(m.walk.sun.dir));
   glUniform3fv(m.u.sun_color, 1, glm::value_ptr(m.walk.sun.color));
   glUniform3fv(m.u.ambient_sky, 1, glm::value_ptr(sky));

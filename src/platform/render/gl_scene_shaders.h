@@ -17,20 +17,36 @@ namespace engine::shaders {
   "layout(location = 6) in vec4 i_color;\n"  \
   "vec3 turn(vec4 q, vec3 v) { return v + 2.0 * cross(q.xyz, cross(q.xyz, v) + q.w * v); }\n"
 
+// Sun, sky and fog are worked out per vertex: models are flat-shaded (a face's
+// vertices share its normal) and the tops of large pieces are finely cut, so per
+// pixel there are only the texture, the sun's shadow and the few local lights (their
+// pools of light on a floor need it), which a software rasteriser can pay for over
+// a whole screen.
 inline const char* kLitVertex = "#version 300 es\n" KERBSIDE_INSTANCE_INPUTS R"(
 uniform mat4 u_view_proj;
 uniform mat4 u_shadow_proj;
+uniform vec3 u_sun_dir;
+uniform vec3 u_sun_color;
+uniform vec3 u_ambient_sky;
+uniform vec3 u_ambient_ground;
+uniform vec3 u_cam_pos;
+uniform vec3 u_fog;
 out vec3 v_world;
 out vec3 v_normal;
 out vec2 v_uv;
 out vec4 v_base;
 out float v_textured;
 out vec3 v_shadow;
+out vec3 v_light;
+out vec3 v_sun;
+out vec3 v_spec;
+out float v_fog;
 void main() {
   vec3 local = a_pos * i_size.xyz;
   vec3 w = i_pos.xyz + turn(i_rot, local);
+  vec3 n = normalize(turn(i_rot, a_normal / max(abs(i_size.xyz), vec3(1e-4))));
   v_world = w;
-  v_normal = turn(i_rot, a_normal / max(abs(i_size.xyz), vec3(1e-4)));
+  v_normal = n;
   // Texture coordinates in metres on the object, projected along the face's main
   // axis: a 160 m plane repeats its tile instead of stretching one over it.
   vec3 an = abs(a_normal);
@@ -39,11 +55,25 @@ void main() {
   // Paint takes the material's colour (and texture); other parts keep their own.
   v_textured = a_color.a;
   v_base = vec4(a_color.a > 0.5 ? i_color.rgb * a_color.rgb : a_color.rgb, i_color.a);
-  v_shadow = (u_shadow_proj * vec4(w, 1.0)).xyz;
+
+  vec3 light = mix(u_ambient_ground, u_ambient_sky, n.y * 0.5 + 0.5);
+  v_light = light;
+  float ndl = max(dot(n, -u_sun_dir), 0.0);
+  v_sun = u_sun_color * ndl;
+  vec3 view = normalize(u_cam_pos - w);
+  v_spec = ndl > 0.0 ? u_sun_color * pow(max(dot(n, normalize(view - u_sun_dir)), 0.0), 32.0) * 0.12
+                     : vec3(0.0);
+  float dist = length(u_cam_pos - w);
+  v_fog = u_fog.z > 0.5 ? clamp((u_fog.y - dist) / max(u_fog.y - u_fog.x, 1e-3), 0.0, 1.0) : 1.0;
+
+  vec4 s = u_shadow_proj * vec4(w, 1.0);
+  v_shadow = vec3(s.xy, s.z - 0.0015);
   gl_Position = u_view_proj * vec4(w, 1.0);
 }
 )";
 
+// Few branches: a piece without a texture samples a white one, and without shadows
+// the depth map is cleared to "lit".
 inline const char* kLitFragment = R"(#version 300 es
 precision highp float;
 precision highp sampler2DShadow;
@@ -53,57 +83,39 @@ in vec2 v_uv;
 in vec4 v_base;
 in float v_textured;
 in vec3 v_shadow;
+in vec3 v_light;
+in vec3 v_sun;
+in vec3 v_spec;
+in float v_fog;
 uniform sampler2D u_tex;
 uniform sampler2DShadow u_shadow_map;
-uniform int u_has_tex;
-uniform int u_shadows;
-uniform vec3 u_sun_dir;
-uniform vec3 u_sun_color;
-uniform vec3 u_ambient_sky;
-uniform vec3 u_ambient_ground;
+uniform vec3 u_fog_color;
 uniform int u_light_count;
 uniform vec4 u_light_pos[8];
 uniform vec4 u_light_color[8];
 uniform vec4 u_light_dir[8];
-uniform vec3 u_cam_pos;
-uniform vec3 u_fog;
-uniform vec3 u_fog_color;
 out vec4 frag;
 void main() {
-  vec3 n = normalize(v_normal);
-  vec4 base = v_base;
-  if (u_has_tex == 1) base.rgb *= mix(vec3(1.0), texture(u_tex, v_uv).rgb, v_textured);
-  vec3 light = mix(u_ambient_ground, u_ambient_sky, n.y * 0.5 + 0.5);
-  float ndl = max(dot(n, -u_sun_dir), 0.0);
-  float sun = ndl;
-  if (u_shadows == 1 && ndl > 0.0) {
-    // Four filtered taps of the sun's depth; faded out towards the map's edge.
-    vec2 edge = abs(v_shadow.xy * 2.0 - 1.0);
-    float fade = clamp((max(edge.x, edge.y) - 0.8) * 5.0, 0.0, 1.0);
-    float lit = texture(u_shadow_map, vec3(v_shadow.xy, v_shadow.z - 0.0015));
-    sun *= mix(0.35 + 0.65 * lit, 1.0, fade);
+  vec3 light = v_light;
+  if (u_light_count > 0) {
+    vec3 n = normalize(v_normal);
+    for (int i = 0; i < u_light_count; ++i) {
+      vec3 l = u_light_pos[i].xyz - v_world;
+      float d = length(l);
+      l /= max(d, 1e-4);
+      float r = d / u_light_pos[i].w;
+      float att = clamp(1.0 - r * r, 0.0, 1.0);
+      att *= att;
+      if (u_light_color[i].w > 0.5) att *= smoothstep(0.766, 0.906, dot(-l, u_light_dir[i].xyz));
+      light += u_light_color[i].rgb * att * max(dot(n, l), 0.0);
+    }
   }
-  light += u_sun_color * sun;
-  vec3 view = normalize(u_cam_pos - v_world);
-  vec3 specular = vec3(0.0);
-  if (ndl > 0.0) specular = u_sun_color * pow(max(dot(n, normalize(view - u_sun_dir)), 0.0), 32.0) * 0.12 * (sun / ndl);
-  for (int i = 0; i < u_light_count; ++i) {
-    vec3 l = u_light_pos[i].xyz - v_world;
-    float d = length(l);
-    l /= max(d, 1e-4);
-    float r = d / u_light_pos[i].w;
-    float att = clamp(1.0 - r * r, 0.0, 1.0);
-    att *= att;
-    if (u_light_color[i].w > 0.5) att *= smoothstep(0.766, 0.906, dot(-l, u_light_dir[i].xyz));
-    light += u_light_color[i].rgb * att * max(dot(n, l), 0.0);
-  }
-  vec3 c = base.rgb * light + specular;
-  if (u_fog.z > 0.5) {
-    float dist = length(u_cam_pos - v_world);
-    float f = clamp((u_fog.y - dist) / max(u_fog.y - u_fog.x, 1e-3), 0.0, 1.0);
-    c = mix(u_fog_color, c, f);
-  }
-  frag = vec4(c, base.a);
+  vec3 base = v_base.rgb * mix(vec3(1.0), texture(u_tex, v_uv).rgb, v_textured);
+  // Four filtered taps of the sun's depth; outside the map everything is lit.
+  float lit = texture(u_shadow_map, v_shadow);
+  float sun = 0.35 + 0.65 * lit;
+  vec3 c = base * (light + v_sun * sun) + v_spec * lit;
+  frag = vec4(mix(u_fog_color, c, v_fog), v_base.a);
 }
 )";
 

@@ -109,6 +109,30 @@ glm::vec3 shade(const std::string& pattern, const glm::vec3& c1, const glm::vec3
 
 }  // namespace
 
+std::vector<std::vector<std::uint8_t>> make_mip_levels(const std::vector<std::uint8_t>& pixels,
+                                                       int size) {
+  std::vector<std::vector<std::uint8_t>> levels;
+  const std::vector<std::uint8_t>* from = &pixels;
+  for (int s = size / 2; s >= 1; s /= 2) {
+    const int w = s * 2;  // the level above
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(s) * s * 4);
+    for (int y = 0; y < s; ++y)
+      for (int x = 0; x < s; ++x)
+        for (int c = 0; c < 4; ++c) {
+          auto at = [&](int xx, int yy) {
+            return static_cast<int>((*from)[(static_cast<std::size_t>(yy) * w + xx) * 4 + c]);
+          };
+          const int sum = at(2 * x, 2 * y) + at(2 * x + 1, 2 * y) + at(2 * x, 2 * y + 1) +
+                          at(2 * x + 1, 2 * y + 1);
+          out[(static_cast<std::size_t>(y) * s + x) * 4 + c] =
+              static_cast<std::uint8_t>((sum + 2) / 4);
+        }
+    levels.push_back(std::move(out));
+    from = &levels.back();
+  }
+  return levels;
+}
+
 bool same_texture_style(const TextureStyle& a, const TextureStyle& b) {
   return a.pattern == b.pattern && a.color == b.color && a.color2 == b.color2 && a.scale == b.scale;
 }

@@ -14,6 +14,12 @@ constexpr int kPatternSize = 256;
 // the same pixels.
 std::vector<std::uint8_t> make_pattern_pixels(const TextureStyle& style, int size = kPatternSize);
 
+// The smaller levels of a square RGBA8 image, each the 2 × 2 average of the one
+// before, down to 1 × 1 (level 0 excluded). Made here rather than by the driver,
+// which on a software renderer runs a draw per level.
+std::vector<std::vector<std::uint8_t>> make_mip_levels(const std::vector<std::uint8_t>& pixels,
+                                                       int size);
+
 bool same_texture_style(const TextureStyle& a, const TextureStyle& b);
 
 }  // namespace engine

@@ -152,6 +152,56 @@ void MeshBuilder::frustum(const glm::vec3& from, const glm::vec3& to, float r0, 
   convex(faces, color);
 }
 
+MeshBuilder MeshBuilder::subdivided(const glm::vec3& size, float max_edge) const {
+  auto cuts = [&](std::size_t t, float edge) {
+    const glm::vec3 a = vertices[indices[t]].pos * size, b = vertices[indices[t + 1]].pos * size,
+                    c = vertices[indices[t + 2]].pos * size;
+    // Only faces that look up are seen across their length (the top of a field or a
+    // road); sides and undersides stay whole.
+    if (vertices[indices[t]].normal.y < 0.5f) return 1;
+    const float longest = std::max({glm::length(b - a), glm::length(c - b), glm::length(a - c)});
+    return std::clamp(static_cast<int>(std::ceil(longest / edge)), 1, 64);
+  };
+  // Coarser cuts until the pieces fit in 16-bit indices.
+  float edge = std::max(max_edge, 1e-3f);
+  for (;;) {
+    std::size_t count = 0;
+    for (std::size_t t = 0; t + 2 < indices.size(); t += 3) {
+      const auto n = static_cast<std::size_t>(cuts(t, edge));
+      count += n * n * 3;
+    }
+    if (count <= 65535) break;
+    edge *= 1.25f;
+  }
+  MeshBuilder out;
+  for (std::size_t t = 0; t + 2 < indices.size(); t += 3) {
+    const int n = cuts(t, edge);
+    const MeshVertex& a = vertices[indices[t]];
+    const MeshVertex& b = vertices[indices[t + 1]];
+    const MeshVertex& c = vertices[indices[t + 2]];
+    auto at = [&](int i, int j) {  // i steps along a→b, j along a→c
+      const float u = static_cast<float>(i) / static_cast<float>(n);
+      const float v = static_cast<float>(j) / static_cast<float>(n);
+      MeshVertex m = a;
+      m.pos = a.pos + (b.pos - a.pos) * u + (c.pos - a.pos) * v;
+      m.normal = glm::normalize(a.normal * (1.0f - u - v) + b.normal * u + c.normal * v);
+      return m;
+    };
+    auto emit = [&](const MeshVertex& p, const MeshVertex& q, const MeshVertex& r) {
+      for (const MeshVertex* v : {&p, &q, &r}) {
+        out.indices.push_back(static_cast<unsigned short>(out.vertices.size()));
+        out.vertices.push_back(*v);
+      }
+    };
+    for (int j = 0; j < n; ++j)
+      for (int i = 0; i + j < n; ++i) {
+        emit(at(i, j), at(i + 1, j), at(i, j + 1));
+        if (i + j + 1 < n) emit(at(i + 1, j), at(i + 1, j + 1), at(i, j + 1));
+      }
+  }
+  return out;
+}
+
 bool MeshBuilder::bounds(glm::vec3* lo, glm::vec3* hi) const {
   if (vertices.empty()) return false;
   *lo = glm::vec3(std::numeric_limits<float>::max());

@@ -65,6 +65,10 @@ class MeshBuilder {
   // The same for a box given beforehand (a model drawn without some of its parts
   // keeps the size and centre of the whole).
   void fit_box(const glm::vec3& lo, const glm::vec3& hi);
+  // The mesh as drawn at `size`, each upward face cut into equal smaller triangles
+  // until no edge is longer than `max_edge` metres, so light and fog worked out per
+  // vertex stay right across the top of a large piece (within 16-bit indices).
+  MeshBuilder subdivided(const glm::vec3& size, float max_edge) const;
   // The mesh's bounding box; false when it is empty.
   bool bounds(glm::vec3* lo, glm::vec3* hi) const;
 

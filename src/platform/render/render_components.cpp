@@ -1,6 +1,7 @@
 #include "platform/render/render_components.h"
 
 #include "platform/core/game_object.h"
+#include "platform/core/registry.h"
 #include "platform/core/scene.h"
 
 namespace engine {

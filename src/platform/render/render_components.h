@@ -2,10 +2,10 @@
 // What the renderer draws: meshes with materials, lights, the camera and its fog.
 #include <glm/glm.hpp>
 #include <string>
+#include <utility>
 
 #include "platform/core/component.h"
 #include "platform/core/material.h"
-#include "platform/core/registry.h"
 
 namespace engine {
 
@@ -34,7 +34,8 @@ class Renderer : public Component {
 class Light : public Component {
  public:
   static void describe(TypeBuilder<Light>& t);
-  std::string kind = "point";  // "point", "directional", "spot"
+  enum class Kind { point, directional, spot };
+  Kind kind = Kind::point;
   glm::vec4 color{1.0f};
   float intensity = 1.0f;
   float range = 10.0f;
@@ -56,6 +57,14 @@ class Fog : public Component {
   glm::vec4 color{0.7f, 0.7f, 0.7f, 1.0f};
   float start = 40.0f;
   float end = 250.0f;
+};
+
+template <>
+struct EnumNames<Light::Kind> {
+  static constexpr std::pair<const char*, Light::Kind> names[] = {
+      {"point", Light::Kind::point},
+      {"directional", Light::Kind::directional},
+      {"spot", Light::Kind::spot}};
 };
 
 }  // namespace engine

@@ -29,7 +29,7 @@ Settings::Key Settings::resolve(std::string_view key) {
 
 // Reading by name does not add a slot: code that probes many names (a debug
 // overlay, a scenario) should not grow the table.
-std::int32_t Settings::get(std::string_view key) {
+std::int32_t Settings::get(std::string_view key) const {
   auto it = index_.find(key);
   return it == index_.end() ? 0 : slots_[it->second].value;
 }

@@ -48,7 +48,7 @@ class Settings {
 
   Key resolve(std::string_view key);
   std::int32_t get(Key key) const { return slots_[key].value; }
-  std::int32_t get(std::string_view key);
+  std::int32_t get(std::string_view key) const;
   bool has(std::string_view key) const;
   void set(Key key, std::int32_t value);
   void set(std::string_view key, std::int32_t value);

@@ -6,7 +6,11 @@
 //   ReloadFirstStep   a scene reload and the frame after it, physics on
 //   GrowthLogic       a logic frame over N static boxes, active or under an
 //                     inactive parent (labels "Boxes N", "Inactive boxes N")
+//   PhysicsStep       one 50 Hz step of our world over the N boxes ("Boxes N") …
+//   BareBulletStep    … and of a bare Bullet world holding the same boxes
+//   FirstStep         the first step after the scene with N boxes is loaded
 #include <benchmark/benchmark.h>
+#include <btBulletDynamicsCommon.h>
 #include <sqlite3.h>
 
 #include <filesystem>
@@ -14,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
@@ -163,5 +168,65 @@ void GrowthLogic(benchmark::State& state) {
   for (auto _ : state) e->frame(engine::kHeadlessFrame);
 }
 BENCHMARK(GrowthLogic)->ArgsProduct({{30, 300, 3000}, {0, 1}})->Unit(benchmark::kMicrosecond);
+
+std::unique_ptr<engine::Engine> boxes_with_physics(int n) {
+  engine::HeadlessOptions h;
+  h.content_dir = growth_content();
+  h.physics = true;
+  auto e = engine::make_headless_engine(h);
+  e->load_scene_now("Boxes" + std::to_string(n));
+  return e;
+}
+
+void PhysicsStep(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  state.SetLabel("Boxes " + std::to_string(n));
+  auto e = boxes_with_physics(n);
+  auto step = [&] { e->physics()->step(*e->scene(), engine::Engine::kFixedStep, e->input()); };
+  step();
+  for (auto _ : state) step();
+}
+BENCHMARK(PhysicsStep)->Arg(30)->Arg(300)->Arg(3000)->Unit(benchmark::kMicrosecond);
+
+void FirstStep(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  state.SetLabel("Boxes " + std::to_string(n));
+  auto e = boxes_with_physics(n);
+  for (auto _ : state) {
+    state.PauseTiming();
+    e->load_scene_now("Boxes" + std::to_string(n));
+    state.ResumeTiming();
+    e->physics()->step(*e->scene(), engine::Engine::kFixedStep, e->input());
+  }
+}
+BENCHMARK(FirstStep)->Arg(30)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond);
+
+// The same boxes (one shared unit-box shape, static) in Bullet with nothing else.
+void BareBulletStep(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  state.SetLabel("Boxes " + std::to_string(n));
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher(&config);
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &config);
+  world.setGravity(btVector3(0, -9.81f, 0));
+  btBoxShape box(btVector3(0.5f, 0.5f, 0.5f));
+  std::vector<std::unique_ptr<btRigidBody>> bodies;
+  for (int i = 0; i < n; ++i) {
+    btTransform t;
+    t.setIdentity();
+    t.setOrigin(
+        btVector3(static_cast<float>((i % 60) * 2), 0.5f, static_cast<float>((i / 60) * 2)));
+    btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, &box);
+    info.m_startWorldTransform = t;
+    bodies.push_back(std::make_unique<btRigidBody>(info));
+    world.addRigidBody(bodies.back().get());
+  }
+  world.stepSimulation(engine::Engine::kFixedStep, 0);
+  for (auto _ : state) world.stepSimulation(engine::Engine::kFixedStep, 0);
+  for (auto& b : bodies) world.removeRigidBody(b.get());
+}
+BENCHMARK(BareBulletStep)->Arg(30)->Arg(300)->Arg(3000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -13,24 +13,13 @@
 #include "platform/ui/hit_feedback.h"
 #include "platform/ui/speedometer.h"
 #include "platform/ui/ui.h"
+#include "scene_text_fixture.h"
 
 namespace {
 
 constexpr float kPi = 3.14159265f;
 
-class Hud : public ::testing::Test {
- protected:
-  void SetUp() override {
-    engine::HeadlessOptions h;
-    h.content_dir = std::string(KERBSIDE_TEST_DIR) + "/fixtures/content";
-    eng_ = engine::make_headless_engine(h);
-  }
-  std::unique_ptr<engine::Scene> build(const std::string& json) {
-    return engine::build_scene(*eng_, engine::parse_scene_text(json, "hud.json"), "hud.json", "Hud",
-                               0);
-  }
-  std::unique_ptr<engine::Engine> eng_;
-};
+class Hud : public SceneTextTest {};
 
 // A car at the origin facing +z with a camera behind it; a goal ahead and to the
 // right, one further off to the left, a bay (found by its component) behind.

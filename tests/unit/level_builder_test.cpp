@@ -83,8 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
     Table, LevelErrors,
     testing::Values(
         BadLevel{"cone 1 2\n", "lvl.level:1: a level needs a \"theme:\" line saying what it asks"},
-        BadLevel{"theme: t\n\nbox 1 2\n",
-                 "lvl.level:3: unknown piece \"box\" (barrel, bay, …"},
+        BadLevel{"theme: t\n\nbox 1 2\n", "lvl.level:3: unknown piece \"box\" (barrel, bay, …"},
         BadLevel{"theme: t\ncone 1 two\n", "lvl.level:2: cone: z must be a number, found \"two\""},
         BadLevel{"theme: t\ncone 1\n", "lvl.level:2: cone: needs \"z\" (x z y name)"},
         BadLevel{"theme: t\ncone 1 2 3\n",

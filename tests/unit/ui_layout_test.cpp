@@ -10,6 +10,7 @@
 #include "platform/core/scene.h"
 #include "platform/core/scene_catalog.h"
 #include "platform/headless/headless_runtime.h"
+#include "scene_text_fixture.h"
 
 namespace {
 
@@ -107,19 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
                2340,
                1080}));
 
-class Screen : public ::testing::Test {
- protected:
-  void SetUp() override {
-    engine::HeadlessOptions h;
-    h.content_dir = std::string(KERBSIDE_TEST_DIR) + "/fixtures/content";
-    eng_ = engine::make_headless_engine(h);
-  }
-  std::unique_ptr<engine::Scene> build(const std::string& json) {
-    return engine::build_scene(*eng_, engine::parse_scene_text(json, "ui.json"), "ui.json", "Ui",
-                               0);
-  }
-  std::unique_ptr<engine::Engine> eng_;
-};
+class Screen : public SceneTextTest {};
 
 // A small screen: a level button under a lock, one beside it, an empty layout
 // panel, a dimmed hint that fades, a pause panel that is off and a corner button.

@@ -156,7 +156,20 @@ void lay_straight(LevelOut& out, Pen& pen, const std::string& name, float length
                   float rise, const std::string& material, float ditch_width,
                   const std::string& ditch_material) {
   const float y0 = pen.y, y1 = pen.y + rise;
-  lay_surface(out, name, pen.at, pen.heading, length, w, y0, y1, 0.0f, material);
+  if (rise == 0) {
+    lay_surface(out, name, pen.at, pen.heading, length, w, y0, y1, 0.0f, material);
+  } else {
+    // A climb eases in and out (half a cosine) in short slabs, so no joint bends
+    // the road more than a truck's overhang can clear.
+    const int n = std::max(6, static_cast<int>(std::ceil(length / 2.0f)));
+    auto height = [&](int i) {
+      return y0 + rise * (1 - std::cos(3.14159265f * static_cast<float>(i) / n)) / 2;
+    };
+    for (int i = 0; i < n; ++i)
+      lay_surface(out, i == 0 ? name : name + "-" + std::to_string(i + 1),
+                  pen.at + forward(pen.heading) * (length * i / n), pen.heading, length / n, w,
+                  height(i), height(i + 1), 0.0f, material);
+  }
   lay_ditches(out, pen, pen.at, pen.heading, length, w, std::max(y0, y1), ditch_width, 0.0f,
               ditch_material);
   pen.cover(pen.at, w);
@@ -232,7 +245,7 @@ const bool road_pieces = [] {
                     Pen& pen = pen_of(a, out);
                     const float length = positive(a, "length"), w = width_of(a, pen);
                     const float rise = a.num("rise");
-                    if (std::abs(rise) > length * 0.2f) a.fail("rise is steeper than 1 in 5");
+                    if (std::abs(rise) > length * 0.1f) a.fail("rise is steeper than 1 in 10");
                     if (pen.y + rise < kRoadTop - 1e-4f)
                       a.fail("the road would go below the grass");
                     const int n = a.count("bumps");

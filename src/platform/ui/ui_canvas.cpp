@@ -1,0 +1,535 @@
+#include "platform/ui/ui_canvas.h"
+
+#include <epoxy/gl.h>
+#include <stb_truetype.h>
+
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "platform/render/gl_program.h"
+
+namespace engine {
+
+namespace {
+
+using Rect = ScreenRect;
+
+const char* kVertexShader = R"(#version 300 es
+layout(location = 0) in vec2 a_pos;
+layout(location = 1) in vec2 a_uv;
+layout(location = 2) in vec4 a_color;
+layout(location = 3) in vec4 a_params;
+uniform vec2 u_screen;
+out vec2 v_uv;
+out vec4 v_color;
+out vec4 v_params;
+void main() {
+  v_uv = a_uv;
+  v_color = a_color;
+  v_params = a_params;
+  gl_Position = vec4(a_pos.x / u_screen.x * 2.0 - 1.0, 1.0 - a_pos.y / u_screen.y * 2.0, 0.0, 1.0);
+}
+)";
+
+// Shapes: rounded boxes (signed distance, anti-aliased), rings (optionally only
+// their upper wedge) and flat triangles. Glyphs have a shader of their own, so a
+// software rasteriser does not sample a texture for every filled pixel.
+const char* kShapeShader = R"(#version 300 es
+precision mediump float;
+in vec2 v_uv;
+in vec4 v_color;
+in vec4 v_params;
+out vec4 frag;
+void main() {
+  float kind = v_params.w;
+  float a = 1.0;
+  if (kind < 0.5) {
+    vec2 q = abs(v_uv) - v_params.xy + v_params.z;
+    float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - v_params.z;
+    a = clamp(0.5 - d, 0.0, 1.0);
+  } else if (kind < 2.5) {
+    float d = abs(length(v_uv) - v_params.x) - v_params.y * 0.5;
+    a = clamp(0.5 - d, 0.0, 1.0);
+    if (v_params.z > 0.0 && -v_uv.y < abs(v_uv.x) * v_params.z) a = 0.0;
+  }
+  frag = vec4(v_color.rgb, v_color.a * a);
+}
+)";
+
+// Plain fills (sharp rectangles, triangles): the bulk of the pixels, kept cheap.
+const char* kFlatShader = R"(#version 300 es
+precision mediump float;
+in vec4 v_color;
+out vec4 frag;
+void main() { frag = v_color; }
+)";
+
+const char* kTextShader = R"(#version 300 es
+precision mediump float;
+in vec2 v_uv;
+in vec4 v_color;
+in vec4 v_params;
+uniform sampler2D u_font;
+out vec4 frag;
+void main() {
+  frag = vec4(v_color.rgb, v_color.a * texture(u_font, v_uv).r);
+}
+)";
+
+struct UiVertex {
+  float x, y, u, v;
+  float r, g, b, a;
+  float p0, p1, p2, p3;
+};
+
+using Rect = ScreenRect;
+
+// UTF-8 to code points; a broken byte becomes '?'.
+std::vector<std::uint32_t> decode_utf8(const std::string& s) {
+  std::vector<std::uint32_t> out;
+  for (std::size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+    if (extra < 0 || i + static_cast<std::size_t>(extra) >= s.size() + (extra == 0 ? 1 : 0)) {
+      out.push_back('?');
+      ++i;
+      continue;
+    }
+    std::uint32_t cp = extra == 0 ? c : (c & (0x3f >> extra));
+    bool ok = true;
+    for (int k = 1; k <= extra; ++k) {
+      const auto d = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
+      if ((d & 0xc0) != 0x80) ok = false;
+      cp = (cp << 6) | (d & 0x3f);
+    }
+    out.push_back(ok ? cp : '?');
+    i += ok ? static_cast<std::size_t>(extra) + 1 : 1;
+  }
+  return out;
+}
+
+// What the atlases hold: Latin-1 and the punctuation game text uses.
+const std::pair<int, int> kRanges[] = {{32, 95},    {160, 96},   {0x2013, 2}, {0x2018, 8},
+                                       {0x2022, 1}, {0x2026, 1}, {0x2190, 4}};
+
+struct Face {
+  std::vector<unsigned char> ttf;
+  stbtt_fontinfo info{};
+  float unit = 0.0f;                                // scale for a 1 px tall font
+  float ascent = 0.0f, descent = 0.0f, gap = 0.0f;  // for a 1 px font
+
+  bool load(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    ttf.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (ttf.empty() ||
+        !stbtt_InitFont(&info, ttf.data(), stbtt_GetFontOffsetForIndex(ttf.data(), 0)))
+      return false;
+    unit = stbtt_ScaleForPixelHeight(&info, 1.0f);
+    int a = 0, d = 0, g = 0;
+    stbtt_GetFontVMetrics(&info, &a, &d, &g);
+    ascent = static_cast<float>(a) * unit;
+    descent = static_cast<float>(d) * unit;
+    gap = static_cast<float>(g) * unit;
+    return true;
+  }
+  bool has(std::uint32_t cp) const {
+    return stbtt_FindGlyphIndex(&info, static_cast<int>(cp)) != 0;
+  }
+  // Width of a run of code points for a 1 px font.
+  float advance(std::uint32_t cp) const {
+    int adv = 0, lsb = 0;
+    stbtt_GetCodepointHMetrics(&info, static_cast<int>(cp), &adv, &lsb);
+    return static_cast<float>(adv) * unit;
+  }
+};
+
+struct Atlas {
+  GLuint texture = 0;
+  int width = 0, height = 0;
+  std::vector<std::vector<stbtt_packedchar>> chars;  // per range
+  const stbtt_packedchar* find(std::uint32_t cp, int* range, int* index) const {
+    for (std::size_t r = 0; r < std::size(kRanges); ++r) {
+      const auto first = static_cast<std::uint32_t>(kRanges[r].first);
+      if (cp >= first && cp < first + static_cast<std::uint32_t>(kRanges[r].second)) {
+        *range = static_cast<int>(r);
+        *index = static_cast<int>(cp - first);
+        return &chars[r][cp - first];
+      }
+    }
+    return nullptr;
+  }
+};
+
+struct Line {
+  std::vector<std::uint32_t> text;
+  float width = 0.0f;  // for a 1 px font
+};
+
+}  // namespace
+
+struct UiCanvas::Impl {
+  GLuint flat_program = 0, shape_program = 0, text_program = 0, vao = 0, vbo = 0;
+  GLint flat_screen = -1, shape_screen = -1, text_screen = -1, text_font = -1;
+  Face regular, bold;
+  bool have_bold = false;
+  std::map<std::pair<bool, int>, Atlas> atlases;
+  std::vector<UiVertex> batch;
+  enum class Mode { flat, shape, text };
+  Mode batch_mode = Mode::flat;
+  GLuint batch_texture = 0;
+  float alpha = 1.0f;
+
+  ~Impl() {
+    for (auto& [key, a] : atlases) glDeleteTextures(1, &a.texture);
+    if (vbo) glDeleteBuffers(1, &vbo);
+    if (vao) glDeleteVertexArrays(1, &vao);
+    if (shape_program) glDeleteProgram(shape_program);
+    if (flat_program) glDeleteProgram(flat_program);
+    if (text_program) glDeleteProgram(text_program);
+  }
+
+  // ---- a frame of drawing --------------------------------------------------------
+  void begin(int width, int height) {
+    glViewport(0, 0, width, height);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(text_program);
+    glUniform2f(text_screen, static_cast<float>(width), static_cast<float>(height));
+    glUniform1i(text_font, 0);
+    glUseProgram(flat_program);
+    glUniform2f(flat_screen, static_cast<float>(width), static_cast<float>(height));
+    glUseProgram(shape_program);
+    glUniform2f(shape_screen, static_cast<float>(width), static_cast<float>(height));
+    glActiveTexture(GL_TEXTURE0);
+    glBindVertexArray(vao);
+  }
+  void end() {
+    flush();
+    glBindVertexArray(0);
+    glUseProgram(0);
+    glDisable(GL_BLEND);
+  }
+
+  // ---- batching ---------------------------------------------------------------
+  void use(Mode mode, GLuint texture = 0) {
+    if (mode != batch_mode || texture != batch_texture) {
+      flush();
+      batch_mode = mode;
+      batch_texture = texture;
+    }
+  }
+  void flush() {
+    if (batch.empty()) return;
+    glUseProgram(batch_mode == Mode::text    ? text_program
+                 : batch_mode == Mode::shape ? shape_program
+                                             : flat_program);
+    if (batch_mode == Mode::text) glBindTexture(GL_TEXTURE_2D, batch_texture);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch.size() * sizeof(UiVertex)),
+                 batch.data(), GL_STREAM_DRAW);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(batch.size()));
+    batch.clear();
+  }
+  void push_quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
+                 const glm::vec4& color, const glm::vec4& p) {
+    const glm::vec4 c{color.r, color.g, color.b, color.a * alpha};
+    const UiVertex a{x0, y0, u0, v0, c.r, c.g, c.b, c.a, p.x, p.y, p.z, p.w};
+    const UiVertex b{x1, y0, u1, v0, c.r, c.g, c.b, c.a, p.x, p.y, p.z, p.w};
+    const UiVertex d{x1, y1, u1, v1, c.r, c.g, c.b, c.a, p.x, p.y, p.z, p.w};
+    const UiVertex e{x0, y1, u0, v1, c.r, c.g, c.b, c.a, p.x, p.y, p.z, p.w};
+    batch.insert(batch.end(), {a, b, d, a, d, e});
+  }
+
+  // ---- shapes -----------------------------------------------------------------
+  void rect(const Rect& r, const glm::vec4& c, float radius = 0.0f) {
+    if (c.a <= 0.0f || r.w <= 0.0f || r.h <= 0.0f) return;
+    radius = std::clamp(radius, 0.0f, std::min(r.w, r.h) * 0.5f);
+    if (radius < 0.5f) {
+      use(Mode::flat);
+      push_quad(r.x, r.y, r.x + r.w, r.y + r.h, 0, 0, 0, 0, c, {0, 0, 0, 3.0f});
+      return;
+    }
+    // Rounded: flat bands for the body, the distance shader only in the corners,
+    // which keeps a screen of buttons cheap on a software rasteriser.
+    const float x0 = r.x, x1 = r.x + radius, x2 = r.x + r.w - radius, x3 = r.x + r.w;
+    const float y0 = r.y, y1 = r.y + radius, y2 = r.y + r.h - radius, y3 = r.y + r.h;
+    use(Mode::flat);
+    const glm::vec4 flat{0, 0, 0, 3.0f};
+    if (x2 > x1) push_quad(x1, y0, x2, y3, 0, 0, 0, 0, c, flat);
+    if (y2 > y1) {
+      push_quad(x0, y1, x1, y2, 0, 0, 0, 0, c, flat);
+      push_quad(x2, y1, x3, y2, 0, 0, 0, 0, c, flat);
+    }
+    use(Mode::shape);
+    const float cx = r.cx(), cy = r.cy();
+    const glm::vec4 p{r.w * 0.5f, r.h * 0.5f, radius, 0.0f};
+    auto corner = [&](float ax, float ay, float bx, float by) {
+      push_quad(ax, ay, bx, by, ax - cx, ay - cy, bx - cx, by - cy, c, p);
+    };
+    corner(x0, y0, x1, y1);
+    corner(x2, y0, x3, y1);
+    corner(x0, y2, x1, y3);
+    corner(x2, y2, x3, y3);
+  }
+  void circle(float cx, float cy, float radius, const glm::vec4& c) {
+    if (c.a <= 0.0f || radius <= 0.0f) return;
+    use(Mode::shape);
+    const float e = radius + 1.0f;
+    push_quad(cx - e, cy - e, cx + e, cy + e, -e, -e, e, e, c, {radius, radius, radius, 0.0f});
+  }
+  // A ring of `thickness` around radius; wedge > 0 keeps only the upper wedge
+  // where -y > |x| × wedge.
+  void ring(float cx, float cy, float radius, float thickness, const glm::vec4& c,
+            float wedge = 0.0f) {
+    use(Mode::shape);
+    const float e = radius + thickness + 1.0f;
+    push_quad(cx - e, cy - e, cx + e, cy + e, -e, -e, e, e, c, {radius, thickness, wedge, 2.0f});
+  }
+  void triangle(glm::vec2 a, glm::vec2 b, glm::vec2 d, const glm::vec4& c) {
+    use(Mode::flat);
+    const glm::vec4 p{0, 0, 0, 3.0f};
+    for (const glm::vec2& v : {a, b, d})
+      batch.push_back({v.x, v.y, 0, 0, c.r, c.g, c.b, c.a * alpha, p.x, p.y, p.z, p.w});
+  }
+
+  // ---- text -------------------------------------------------------------------
+  Face& face(bool b) { return b && have_bold ? bold : regular; }
+
+  Atlas& atlas(bool b, int px) {
+    auto key = std::make_pair(b && have_bold, px);
+    auto it = atlases.find(key);
+    if (it != atlases.end()) return it->second;
+    if (atlases.size() > 32) {  // many window sizes: start over rather than grow without end
+      flush();
+      for (auto& [k, a] : atlases) glDeleteTextures(1, &a.texture);
+      atlases.clear();
+    }
+    Face& f = face(b);
+    Atlas a;
+    const int over = px < 28 ? 2 : 1;
+    a.width = px * over <= 40 ? 512 : (px * over <= 90 ? 1024 : 2048);
+    for (a.height = a.width / 2;; a.height *= 2) {
+      std::vector<unsigned char> pixels(static_cast<std::size_t>(a.width) * a.height);
+      stbtt_pack_context ctx;
+      if (!stbtt_PackBegin(&ctx, pixels.data(), a.width, a.height, 0, 1, nullptr)) break;
+      stbtt_PackSetOversampling(&ctx, static_cast<unsigned>(over), static_cast<unsigned>(over));
+      a.chars.assign(std::size(kRanges), {});
+      std::vector<stbtt_pack_range> ranges;
+      for (std::size_t r = 0; r < std::size(kRanges); ++r) {
+        a.chars[r].resize(static_cast<std::size_t>(kRanges[r].second));
+        stbtt_pack_range pr{};
+        pr.font_size = static_cast<float>(px);
+        pr.first_unicode_codepoint_in_range = kRanges[r].first;
+        pr.num_chars = kRanges[r].second;
+        pr.chardata_for_range = a.chars[r].data();
+        ranges.push_back(pr);
+      }
+      const int ok = stbtt_PackFontRanges(&ctx, f.ttf.data(), 0, ranges.data(),
+                                          static_cast<int>(ranges.size()));
+      stbtt_PackEnd(&ctx);
+      if (ok || a.height >= 4096) {
+        flush();
+        glGenTextures(1, &a.texture);
+        glBindTexture(GL_TEXTURE_2D, a.texture);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, a.width, a.height, 0, GL_RED, GL_UNSIGNED_BYTE,
+                     pixels.data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        break;
+      }
+    }
+    return atlases.emplace(key, std::move(a)).first->second;
+  }
+
+  // A code point the face can draw, else '?'.
+  std::uint32_t drawable(const Face& f, std::uint32_t cp) const {
+    if (cp == '\t') return ' ';
+    for (const auto& [first, count] : kRanges)
+      if (cp >= static_cast<std::uint32_t>(first) &&
+          cp < static_cast<std::uint32_t>(first + count) && f.has(cp))
+        return cp;
+    return '?';
+  }
+
+  // Word-wraps for a 1 px font at `max_width` (also in 1 px units).
+  std::vector<Line> wrap(const Face& f, const std::vector<std::uint32_t>& text, float max_width) {
+    std::vector<Line> lines(1);
+    std::vector<std::uint32_t> word;
+    float word_w = 0.0f;
+    const float space = f.advance(' ');
+    auto place_word = [&]() {
+      if (word.empty()) return;
+      Line& l = lines.back();
+      if (!l.text.empty() && l.width + space + word_w > max_width) lines.emplace_back();
+      Line& cur = lines.back();
+      if (!cur.text.empty()) {
+        cur.text.push_back(' ');
+        cur.width += space;
+      }
+      cur.text.insert(cur.text.end(), word.begin(), word.end());
+      cur.width += word_w;
+      word.clear();
+      word_w = 0.0f;
+    };
+    for (std::uint32_t cp : text) {
+      if (cp == '\n') {
+        place_word();
+        lines.emplace_back();
+      } else if (cp == ' ') {
+        place_word();
+      } else {
+        const std::uint32_t d = drawable(f, cp);
+        word.push_back(d);
+        word_w += f.advance(d);
+      }
+    }
+    place_word();
+    return lines;
+  }
+
+  // Text inside a box: wrapped to its width, centred vertically, made smaller when
+  // it would not fit (down to a third of its size) rather than spill out.
+  void text(const std::string& s, const Rect& box, float px, const glm::vec4& color,
+            const std::string& align, bool use_bold) {
+    if (s.empty() || color.a <= 0.0f || box.w <= 0.0f || box.h <= 0.0f) return;
+    Face& f = face(use_bold);
+    const auto cps = decode_utf8(s);
+    const float line_unit = f.ascent - f.descent + f.gap;
+    std::vector<Line> lines;
+    const float min_px = std::max(6.0f, px / 3.0f);
+    // A short label a little too wide reads better a bit smaller on one line than
+    // broken in two ("Level 10").
+    const std::vector<Line> one = wrap(f, cps, 1e9f);
+    if (one.size() == 1 && one[0].width * px > box.w && one[0].width > 0.0f) {
+      const float shrunk = box.w / one[0].width;
+      if (shrunk >= px * 0.75f && (f.ascent - f.descent + f.gap) * shrunk <= box.h) px = shrunk;
+    }
+    for (;;) {
+      lines = wrap(f, cps, box.w / px);
+      float widest = 0.0f;
+      for (auto& l : lines) widest = std::max(widest, l.width);
+      const bool fits = widest * px <= box.w + 0.5f &&
+                        static_cast<float>(lines.size()) * line_unit * px <= box.h + 0.5f;
+      if (fits || px <= min_px) break;
+      px = std::max(min_px, px * 0.92f);
+    }
+    const int ipx = std::max(1, static_cast<int>(std::lround(px)));
+    const float fpx = static_cast<float>(ipx);
+    Atlas& a = atlas(use_bold, ipx);
+    use(Mode::text, a.texture);
+    const float line_h = line_unit * fpx;
+    const float block = static_cast<float>(lines.size()) * line_h - f.gap * fpx;
+    float baseline = box.y + (box.h - block) * 0.5f + f.ascent * fpx;
+    for (const Line& l : lines) {
+      const float w = l.width * fpx;
+      float x = align == "left"    ? box.x
+                : align == "right" ? box.x + box.w - w
+                                   : box.cx() - w * 0.5f;
+      x = std::round(x);
+      float y = std::round(baseline);
+      for (std::uint32_t cp : l.text) {
+        int range = 0, index = 0;
+        const stbtt_packedchar* pc = a.find(cp, &range, &index);
+        if (!pc) continue;
+        stbtt_aligned_quad q;
+        stbtt_GetPackedQuad(a.chars[static_cast<std::size_t>(range)].data(), a.width, a.height,
+                            index, &x, &y, &q, 0);
+        if (cp != ' ')
+          push_quad(q.x0, q.y0, q.x1, q.y1, q.s0, q.t0, q.s1, q.t1, color, {0, 0, 0, 1.0f});
+      }
+      baseline += line_h;
+    }
+  }
+};
+
+UiCanvas::UiCanvas() : impl_(std::make_unique<Impl>()) {}
+UiCanvas::~UiCanvas() = default;
+
+bool UiCanvas::init(const std::string& font, std::string* error) {
+  Impl& m = *impl_;
+  if (!m.regular.load(font)) {
+    if (error) *error = "cannot load the font " + font;
+    return false;
+  }
+  std::string bold_path = font;
+  if (auto dot = bold_path.rfind(".ttf"); dot != std::string::npos) {
+    bold_path.insert(dot, "-Bold");
+    m.have_bold = m.bold.load(bold_path);
+  }
+  m.shape_program = gl_build_program(kVertexShader, kShapeShader, error);
+  if (!m.shape_program) return false;
+  m.text_program = gl_build_program(kVertexShader, kTextShader, error);
+  if (!m.text_program) return false;
+  m.flat_program = gl_build_program(kVertexShader, kFlatShader, error);
+  if (!m.flat_program) return false;
+  m.flat_screen = glGetUniformLocation(m.flat_program, "u_screen");
+  m.shape_screen = glGetUniformLocation(m.shape_program, "u_screen");
+  m.text_screen = glGetUniformLocation(m.text_program, "u_screen");
+  m.text_font = glGetUniformLocation(m.text_program, "u_font");
+  glGenVertexArrays(1, &m.vao);
+  glGenBuffers(1, &m.vbo);
+  glBindVertexArray(m.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+  const auto stride = static_cast<GLsizei>(sizeof(UiVertex));
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride,
+                        reinterpret_cast<void*>(offsetof(UiVertex, u)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
+                        reinterpret_cast<void*>(offsetof(UiVertex, r)));
+  glEnableVertexAttribArray(3);
+  glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride,
+                        reinterpret_cast<void*>(offsetof(UiVertex, p0)));
+  glBindVertexArray(0);
+  return true;
+}
+
+void UiCanvas::begin(int width, int height) {
+  impl_->begin(width, height);
+}
+void UiCanvas::end() {
+  impl_->end();
+}
+void UiCanvas::clear(int width, int height, const glm::vec4& color) {
+  glDisable(GL_SCISSOR_TEST);
+  glViewport(0, 0, width, height);
+  glClearColor(color.r, color.g, color.b, color.a);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+void UiCanvas::rect(const ScreenRect& r, const glm::vec4& c, float radius) {
+  impl_->alpha = alpha;
+  impl_->rect(r, c, radius);
+}
+void UiCanvas::circle(float cx, float cy, float radius, const glm::vec4& c) {
+  impl_->alpha = alpha;
+  impl_->circle(cx, cy, radius, c);
+}
+void UiCanvas::ring(float cx, float cy, float radius, float thickness, const glm::vec4& c,
+                    float wedge) {
+  impl_->alpha = alpha;
+  impl_->ring(cx, cy, radius, thickness, c, wedge);
+}
+void UiCanvas::triangle(glm::vec2 a, glm::vec2 b, glm::vec2 d, const glm::vec4& c) {
+  impl_->alpha = alpha;
+  impl_->triangle(a, b, d, c);
+}
+void UiCanvas::text(const std::string& s, const ScreenRect& box, float px, const glm::vec4& color,
+                    const std::string& align, bool bold) {
+  impl_->alpha = alpha;
+  impl_->text(s, box, px, color, align, bold);
+}
+
+}  // namespace engine

@@ -7,7 +7,9 @@
 // One line per scene: "frame LABEL median_ms X p90_ms Y empty_ms Z cpu_ms W
 // logic_ms A view_ms B ui_ms C" (Z: the same frame of a scene that holds only a
 // camera, so the window's own cost shows; W: CPU time of all threads per frame;
-// A, B, C: the parts of a frame timed one by one).
+// A, B, C: the parts of a frame timed one by one), then "load_ms L first_ms F": the
+// scene's load (with physics) and its first frame, in this process (see the README
+// for whole-process start times).
 #include <SDL.h>
 #include <epoxy/gl.h>
 
@@ -151,6 +153,7 @@ int main(int argc, char** argv) {
   // each part, so the parts' medians show where a frame goes.
   struct Times {
     std::vector<double> frame, cpu, logic, view, ui;
+    double first = 0.0;  // the scene's first frame: textures, meshes and pixel code made
   };
   auto timed_frames = [&](engine::Engine& eng, engine::Scene* fixed, bool split) {
     Times t;
@@ -174,6 +177,7 @@ int main(int argc, char** argv) {
       renderer.end_frame(true);
       if (split && keep) t.ui.push_back(since(t1));
       SDL_GL_SwapWindow(win.window);
+      if (f == 0) t.first = since(t0);
       if (keep) t.frame.push_back(since(t0));
       if (keep) t.cpu.push_back(cpu_ms() - c0);
     }
@@ -191,6 +195,7 @@ int main(int argc, char** argv) {
     }
     auto eng = engine::make_headless_engine({});
     eng->set_physics(engine::make_bullet_world(*eng));
+    const auto load_start = Clock::now();
     try {
       eng->load_scene_now(c.scene);
     } catch (const std::exception& e) {
@@ -198,6 +203,8 @@ int main(int argc, char** argv) {
       ++failures;
       continue;
     }
+    const double load_ms =
+        std::chrono::duration<double, std::milli>(Clock::now() - load_start).count();
     const Times whole = timed_frames(*eng, nullptr, false);
     const std::vector<double>& times = whole.frame;
     const Times parts = timed_frames(*eng, nullptr, true);
@@ -219,9 +226,9 @@ int main(int argc, char** argv) {
     std::replace(label.begin(), label.end(), ' ', '_');
     std::printf(
         "frame %-20s median_ms %6.2f p90_ms %6.2f empty_ms %5.2f cpu_ms %6.2f logic_ms %5.2f "
-        "view_ms %5.2f ui_ms %5.2f\n",
+        "view_ms %5.2f ui_ms %5.2f load_ms %6.2f first_ms %6.2f\n",
         label.c_str(), median(times), median(times, 0.9), median(bare), median(whole.cpu),
-        median(parts.logic), median(parts.view), median(parts.ui));
+        median(parts.logic), median(parts.view), median(parts.ui), load_ms, whole.first);
     std::fflush(stdout);
   }
   return failures ? 1 : 0;

@@ -1,8 +1,9 @@
 // The layers hold by the includes: game code reaches the engine only through
 // headers that need none of the backends' libraries, a mode's folder reads no
-// other mode's headers (what they share is in state/), and the engine core looks
-// at no layer above it. The build keeps the libraries PRIVATE; this keeps the headers
-// honest too (a header that only forwards to a backend is caught by its .cpp).
+// other mode's headers (what they share is in state/), the engine core looks at
+// no layer above it, and component headers leave the registry to their .cpp.
+// The build keeps the libraries PRIVATE; this keeps the headers honest too (a
+// header that only forwards to a backend is caught by its .cpp).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -75,6 +76,8 @@ class Layers {
                  !inc.target.starts_with("platform/core/") &&
                  !inc.target.starts_with("platform/services/"))
           out.push_back(where + " (a layer above the engine core)");
+        else if (inc.target == "platform/core/registry.h" && declares_component(file))
+          out.push_back(where + " (a component header needs only component.h)");
       }
     }
     return out;
@@ -85,6 +88,16 @@ class Layers {
                      bool add_slash) {
     for (const auto& f : folders)
       if (file.starts_with(add_slash ? f + "/" : f)) return true;
+    return false;
+  }
+
+  // A header that brings in component.h for a component of its own; its .cpp
+  // registers the type, so the header has no need of the whole registry.
+  bool declares_component(const std::string& file) const {
+    if (!file.ends_with(".h")) return false;
+    auto it = tree_.find(file);
+    for (const auto& inc : it->second)
+      if (inc.target == "platform/core/component.h") return true;
     return false;
   }
 
@@ -112,7 +125,7 @@ std::string joined(const std::vector<std::string>& lines) {
   return s;
 }
 
-TEST(Layers, GameCodeUsesNoBackendNorAnotherModeAndTheCoreNoLayerAboveIt) {
+TEST(Layers, HoldInTheSourceTree) {
   const auto found = Layers(fs::path(KERBSIDE_SOURCE_DIR) / "src").violations();
   EXPECT_TRUE(found.empty()) << joined(found);
 }
@@ -135,6 +148,9 @@ TEST(Layers, EachKindOfBreakIsFound) {
   write("platform/render/mesh.h", "#pragma once\n#include \"platform/render/shader.h\"\n");
   write("platform/render/renderer.h", "#pragma once\n");
   write("platform/core/scene.h", "#pragma once\n#include \"platform/render/renderer.h\"\n");
+  write("platform/render/light.h",
+        "#pragma once\n#include \"platform/core/component.h\"\n#include "
+        "\"platform/core/registry.h\"\n");
   write("parking/ok.cpp",
         "#include \"platform/physics/body.h\"\n#include \"platform/render/renderer.h\"\n#include "
         "<vector>\n");
@@ -162,6 +178,8 @@ TEST(Layers, EachKindOfBreakIsFound) {
           "lives in state/)",
           "platform/core/scene.h:2 includes platform/render/renderer.h (a layer above the engine "
           "core)",
+          "platform/render/light.h:3 includes platform/core/registry.h (a component header needs "
+          "only component.h)",
       }))
       << joined(found);
 }

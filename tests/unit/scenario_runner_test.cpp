@@ -72,6 +72,7 @@ TEST_F(ScenarioLines, HostileLinesAreRefusedWithTheirLine) {
       {"set static Probe.presses 18446744073709551615", "a int value"},
       {"expect static Probe.presses 0x1", "Probe.presses = 0x1"},
       {"expect inactive @Probe#4294967297", "@Probe#4294967297"},
+      {"expect inactive @Probe#1.buddy", "a reference that is not set"},
       {"click \"UI/Panel/PressButton", "balanced quotes"},
       {"expect frobnicate 1", "one of:"},
       {"expect position Vehicle 1 2", "usage: expect position REF X Y Z [TOL]"},

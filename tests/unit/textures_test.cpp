@@ -1,9 +1,13 @@
 // The procedural ground textures repeat without a visible seam, and their smaller
 // levels are true averages (a wrong level shows as shimmer or a colour shift far off).
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 
 #include "platform/render/gl_textures.h"
 
@@ -71,6 +75,42 @@ TEST(Textures, MipLevelsHalveDownToOnePixelAndAverage) {
   EXPECT_EQ(levels[0][8 + 4], 255);  // bottom-right
   EXPECT_EQ(levels[1][0], 128);      // 1 × 1: the mean
   EXPECT_EQ(levels[1][3], 255);      // alpha kept
+}
+
+}  // namespace
+
+namespace {
+
+// Patterns kept between starts come back as made; a damaged file is made afresh.
+TEST(Textures, CachedPatternsMatchAndSurviveADamagedFile) {
+  namespace fs = std::filesystem;
+  const fs::path dir =
+      fs::temp_directory_path() / ("kerbside-texture-cache-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  const char* old = std::getenv("XDG_CACHE_HOME");
+  const std::string saved = old ? old : "";
+  setenv("XDG_CACHE_HOME", dir.c_str(), 1);
+
+  engine::TextureStyle style;
+  style.pattern = "grass";
+  const auto made = engine::make_pattern_pixels(style);
+  EXPECT_EQ(engine::cached_pattern_pixels(style), made);  // made and stored
+  std::vector<fs::path> files;
+  for (const auto& e : fs::directory_iterator(dir / "kerbside")) files.push_back(e.path());
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(engine::cached_pattern_pixels(style), made);  // read back
+  fs::resize_file(files[0], 1000);
+  EXPECT_EQ(engine::cached_pattern_pixels(style), made);  // cut short: made again
+  EXPECT_EQ(fs::file_size(files[0]), made.size());
+  // Another colour is another picture, not the stored one.
+  style.color = {0.9f, 0.1f, 0.1f, 1.0f};
+  EXPECT_NE(engine::cached_pattern_pixels(style), made);
+
+  if (old)
+    setenv("XDG_CACHE_HOME", saved.c_str(), 1);
+  else
+    unsetenv("XDG_CACHE_HOME");
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/audio/sound_cue.h"
 
 #include "platform/core/engine.h"
+#include "platform/core/registry.h"
 
 namespace engine {
 

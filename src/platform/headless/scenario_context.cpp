@@ -122,6 +122,9 @@ GameObject& ScenarioContext::ref(const std::string& r) {
   const FieldInfo* f = c->type()->field_or_family_entry(field, &index);
   if (!f) scenario_fail("a field of " + c->type()->name, "no field " + field);
   auto objs = f->objects(*c, index);
+  // An optional reference left unset reads as a null entry.
+  for (GameObject* o : objs)
+    if (!o) scenario_fail(r + " to name an object", "a reference that is not set");
   if (element < 0) {
     if (objs.size() != 1)
       scenario_fail(r + " to name one object", std::to_string(objs.size()) + " objects");

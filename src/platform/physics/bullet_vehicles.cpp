@@ -21,10 +21,10 @@ constexpr float kMaxSuspensionForcePerKg = 40.0f;
 constexpr float kCompressionShare = 0.6f;
 // Throttle against the motion brakes above this speed, below it it drives.
 constexpr float kReverseBrakeSpeed = 0.5f;
-// Below this speed braked wheels grip like a parked car's: Bullet's brake only
-// cancels the speed it sees at the start of a step, so a rig pulled by a joint
-// would otherwise creep.
-constexpr float kHoldSpeed = 0.3f;
+// Below this speed, with the brake held, the vehicle stands as a parked one does.
+// Bullet's brake only cancels the speed it finds at the end of a step, so a body
+// on tilted springs or on a joint would creep a few millimetres a second.
+constexpr float kHoldSpeed = 0.1f;
 
 // The default raycaster stands the wheels on trigger volumes: over a goal the
 // vehicle would lose the ground. This one sees solid things only, never its own
@@ -157,6 +157,7 @@ VehicleRig::~VehicleRig() {
 }
 
 void VehicleRig::set_live(bool live) {
+  held_ = false;
   if (live == live_) return;
   if (live)
     world_.addAction(car_.get());
@@ -169,6 +170,7 @@ void VehicleRig::reset() {
   car_->resetSuspension();
   steer_ = 0.0f;
   brake_level_ = 0.0f;
+  held_ = false;
 }
 
 float VehicleRig::speed() const {
@@ -204,18 +206,25 @@ void VehicleRig::drive(const VehicleInput& in, float dt) {
   float brake_n = brake_level_ * tuning_.brake_force;
   if (brake_level_ == 0.0f && throttle == 0.0f) brake_n = tuning_.rolling_resistance;
   apply(force, brake_n * dt);
-  if (brake_level_ >= 1.0f) hold();
+  update_hold();
 }
 
-void VehicleRig::hold() {
-  if (std::abs(speed()) > kHoldSpeed) return;
+void VehicleRig::update_hold() {
+  const bool hold = brake_level_ >= 1.0f && std::abs(speed()) < kHoldSpeed;
+  held_ = hold;
+}
+
+void VehicleRig::after_step() {
+  if (!held_ || !live_) return;
+  // Stopped on the brake: what speed across the ground the brake left is taken
+  // out, so nothing carries over into the next step.
   btRigidBody& b = *entry_.body;
-  const btVector3 forward = b.getWorldTransform().getBasis().getColumn(2);
-  const btVector3 v = b.getLinearVelocity();
-  b.setLinearVelocity(v - forward * forward.dot(v));
+  const btVector3 v = b.getLinearVelocity(), w = b.getAngularVelocity();
+  b.setLinearVelocity(btVector3(0, v.y(), 0));
+  b.setAngularVelocity(btVector3(w.x(), 0, w.z()));
 }
 
-void VehicleRig::follow_brake(float level, float dt) {
+void VehicleRig::follow_brake(float level, bool tractor_held, float dt) {
   if (!live_) {
     apply(0.0f, 0.0f);
     return;
@@ -254,8 +263,7 @@ void VehicleRig::publish(Vehicle* v) {
   v->steer_angle = glm::degrees(steer_);
   v->wheel_spin.resize(tuning_.wheels.size());
   for (int i = 0; i < wheel_count(); ++i) v->wheel_spin[i] = car_->getWheelInfo(i).m_rotation;
-  // Drawn wheels: cylinders stand on y, so each is turned onto its axle (x).
-  const glm::quat on_axle = glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 0, 1));
+  // Drawn wheels: at the hub, the axle along the object's x (the "wheel" model's).
   for (std::size_t i = 0; i < v->wheel_objects.size() && i < tuning_.wheels.size(); ++i) {
     GameObject* o = v->wheel_objects[i];
     if (!o) continue;
@@ -263,7 +271,7 @@ void VehicleRig::publish(Vehicle* v) {
     glm::quat r;
     wheel_pose(static_cast<int>(i), p, r);
     o->set_position(p);
-    o->set_rotation(r * on_axle);
+    o->set_rotation(r);
   }
 }
 

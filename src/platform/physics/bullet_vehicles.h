@@ -43,9 +43,12 @@ class VehicleRig {
   // Before a step: forces, brakes and steering for this input; an unpowered,
   // hitched trailer brakes with its tractor instead (`level` 0 … 1).
   void drive(const VehicleInput& in, float dt);
-  void follow_brake(float level, float dt);
+  void follow_brake(float level, bool tractor_held, float dt);
+  bool held() const { return held_; }
   float brake_level() const { return brake_level_; }
 
+  // Right after a step: a vehicle standing on its brakes stays where it stopped.
+  void after_step();
   // After a step: speed and steering to the Vehicle, the drawn wheels placed.
   void publish(Vehicle* v);
   float speed() const;  // m/s, + forward
@@ -55,7 +58,7 @@ class VehicleRig {
 
  private:
   void apply(float force, float brake_impulse);
-  void hold();  // held on the brake at a standstill
+  void update_hold();
 
   btDynamicsWorld& world_;
   Entry& entry_;
@@ -67,6 +70,7 @@ class VehicleRig {
   bool live_ = false;
   float steer_ = 0.0f;        // radians now
   float brake_level_ = 0.0f;  // 0 … 1 of the brake force
+  bool held_ = false;         // stopped on the brake
 };
 
 }  // namespace engine::bullet

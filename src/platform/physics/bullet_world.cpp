@@ -53,6 +53,9 @@ BulletWorld::BulletWorld(Engine& engine) : engine_(engine) {
   world_->getPairCache()->setOverlapFilterCallback(&filter_);
   // Fixed colliders are refreshed by hand when they move; the rest are awake.
   world_->setForceUpdateAllAabbs(false);
+  // Friction along two directions, not only along the sliding one: with one, a
+  // load standing on a moving deck slowly walks across it sideways.
+  world_->getSolverInfo().m_solverMode |= SOLVER_USE_2_FRICTION_DIRECTIONS;
 }
 
 BulletWorld::~BulletWorld() {
@@ -140,11 +143,14 @@ void BulletWorld::before_step(float dt, const VehicleInput& player) {
   for (Entry* e : bodies_) {
     if (!e->rig || !e->vehicle || e->vehicle->powered()) continue;
     const Entry* tractor = hitches_.tractor_of(*e);
-    e->rig->follow_brake(tractor && tractor->rig ? tractor->rig->brake_level() : 0.0f, dt);
+    const VehicleRig* pulling = tractor ? tractor->rig.get() : nullptr;
+    e->rig->follow_brake(pulling ? pulling->brake_level() : 0.0f, pulling && pulling->held(), dt);
   }
 }
 
 void BulletWorld::after_step(float dt) {
+  for (Entry* e : bodies_)
+    if (e->rig) e->rig->after_step();
   // Scene order: a parent body is written before the bodies riding on it.
   for (Entry* e : bodies_) {
     e->prev_position = e->last_position;

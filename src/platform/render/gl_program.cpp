@@ -1,22 +1,16 @@
 #include "platform/render/gl_program.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <vector>
+
+#include "platform/render/disk_cache.h"
 
 namespace engine {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr char kMagic[4] = {'K', 'S', 'P', 'B'};
 
@@ -34,15 +28,6 @@ GLuint compile(GLenum kind, const char* source, std::string* error) {
     return 0;
   }
   return s;
-}
-
-std::uint64_t fnv1a(const std::string& text) {
-  std::uint64_t h = 1469598103934665603ull;
-  for (unsigned char c : text) {
-    h ^= c;
-    h *= 1099511628211ull;
-  }
-  return h;
 }
 
 std::string gl_string(GLenum name) {
@@ -64,21 +49,15 @@ bool binaries_supported() {
 
 // One file per program and driver: a program built by another driver, another
 // version of it or other sources is never offered to this one.
-fs::path cache_file(const std::string& vs, const std::string& fs_text) {
-  const fs::path dir = shader_cache_dir();
-  if (dir.empty()) return {};
-  const std::string key = vs + '\0' + fs_text + '\0' + gl_string(GL_VENDOR) + '\0' +
-                          gl_string(GL_RENDERER) + '\0' + gl_string(GL_VERSION);
-  char name[32];
-  std::snprintf(name, sizeof name, "%016llx.bin", static_cast<unsigned long long>(fnv1a(key)));
-  return dir / name;
+std::string cache_name(const std::string& vs, const std::string& fs_text) {
+  return "program-" +
+         cache_key(vs + '\0' + fs_text + '\0' + gl_string(GL_VENDOR) + '\0' +
+                   gl_string(GL_RENDERER) + '\0' + gl_string(GL_VERSION)) +
+         ".bin";
 }
 
-// The stored binary, if the file is whole: magic, format, length, bytes.
-bool read_binary(const fs::path& file, GLenum* format, std::vector<char>* bytes) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return false;
-  std::vector<char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+// A stored binary: magic, format, length, then the driver's bytes.
+bool parse_binary(const std::vector<char>& data, GLenum* format, std::vector<char>* bytes) {
   constexpr std::size_t kHeader = sizeof kMagic + 2 * sizeof(std::uint32_t);
   if (data.size() <= kHeader || !std::equal(kMagic, kMagic + 4, data.begin())) return false;
   std::uint32_t f = 0, length = 0;
@@ -90,9 +69,7 @@ bool read_binary(const fs::path& file, GLenum* format, std::vector<char>* bytes)
   return true;
 }
 
-// Written beside and renamed into place, so a second game starting at the same
-// moment, or a crash mid-write, never leaves half a file under the real name.
-void write_binary(const fs::path& file, GLuint program) {
+void store_binary(const std::string& name, GLuint program) {
   GLint length = 0;
   glGetProgramiv(program, GL_PROGRAM_BINARY_LENGTH, &length);
   if (length <= 0) return;
@@ -101,32 +78,22 @@ void write_binary(const fs::path& file, GLuint program) {
   GLsizei written = 0;
   glGetProgramBinary(program, length, &written, &format, bytes.data());
   if (written <= 0) return;
-  std::error_code ec;
-  fs::create_directories(file.parent_path(), ec);
-  if (ec) return;
-  const fs::path temp = file.string() + ".tmp" + std::to_string(::getpid());
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return;
-    const auto f = static_cast<std::uint32_t>(format), n = static_cast<std::uint32_t>(written);
-    out.write(kMagic, sizeof kMagic);
-    out.write(reinterpret_cast<const char*>(&f), sizeof f);
-    out.write(reinterpret_cast<const char*>(&n), sizeof n);
-    out.write(bytes.data(), written);
-    if (!out) {
-      out.close();
-      fs::remove(temp, ec);
-      return;
-    }
-  }
-  fs::rename(temp, file, ec);
-  if (ec) fs::remove(temp, ec);
+  const auto f = static_cast<std::uint32_t>(format), n = static_cast<std::uint32_t>(written);
+  std::vector<char> data(kMagic, kMagic + 4);
+  data.insert(data.end(), reinterpret_cast<const char*>(&f), reinterpret_cast<const char*>(&f) + 4);
+  data.insert(data.end(), reinterpret_cast<const char*>(&n), reinterpret_cast<const char*>(&n) + 4);
+  data.insert(data.end(), bytes.begin(), bytes.begin() + written);
+  write_cached(name, data);
 }
 
-GLuint from_binary(const fs::path& file) {
+GLuint from_binary(const std::string& name) {
+  std::vector<char> data, bytes;
   GLenum format = 0;
-  std::vector<char> bytes;
-  if (!read_binary(file, &format, &bytes)) return 0;
+  if (!read_cached(name, &data)) return 0;
+  if (!parse_binary(data, &format, &bytes)) {
+    drop_cached(name);
+    return 0;
+  }
   while (glGetError() != GL_NO_ERROR) {
   }
   GLuint p = glCreateProgram();
@@ -145,11 +112,7 @@ GLuint from_binary(const fs::path& file) {
 }  // namespace
 
 std::filesystem::path shader_cache_dir() {
-  const char* xdg = std::getenv("XDG_CACHE_HOME");
-  if (xdg && *xdg && fs::path(xdg).is_absolute()) return fs::path(xdg) / "kerbside";
-  const char* home = std::getenv("HOME");
-  if (home && *home) return fs::path(home) / ".cache" / "kerbside";
-  return {};
+  return cache_dir();
 }
 
 GLuint gl_build_program(const char* vs, const char* fs_source, std::string* error) {
@@ -164,9 +127,9 @@ GLuint gl_build_program(const char* vs, const char* fs_source, std::string* erro
   const std::string vs_text = source(vs), fs_text = source(fs_source);
 
   const bool cached = binaries_supported();
-  const fs::path file = cached ? cache_file(vs_text, fs_text) : fs::path();
-  if (!file.empty())
-    if (GLuint p = from_binary(file)) return p;
+  const std::string name = cached ? cache_name(vs_text, fs_text) : std::string();
+  if (!name.empty())
+    if (GLuint p = from_binary(name)) return p;
 
   GLuint v = compile(GL_VERTEX_SHADER, vs_text.c_str(), error);
   if (!v) return 0;
@@ -178,7 +141,7 @@ GLuint gl_build_program(const char* vs, const char* fs_source, std::string* erro
   GLuint p = glCreateProgram();
   glAttachShader(p, v);
   glAttachShader(p, f);
-  if (!file.empty()) glProgramParameteri(p, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
+  if (!name.empty()) glProgramParameteri(p, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
   glLinkProgram(p);
   glDeleteShader(v);
   glDeleteShader(f);
@@ -191,7 +154,7 @@ GLuint gl_build_program(const char* vs, const char* fs_source, std::string* erro
     glDeleteProgram(p);
     return 0;
   }
-  if (!file.empty()) write_binary(file, p);
+  if (!name.empty()) store_binary(name, p);
   return p;
 }
 

@@ -233,7 +233,7 @@ struct GlRenderer::Impl {
     if (cached.id && same_texture_style(cached.style, style)) return cached.id;
     if (!cached.id) glGenTextures(1, &cached.id);
     cached.style = style;
-    upload_texture(cached.id, make_pattern_pixels(style), kPatternSize);
+    upload_texture(cached.id, cached_pattern_pixels(style), kPatternSize);
     return cached.id;
   }
 
@@ -288,8 +288,9 @@ struct GlRenderer::Impl {
       const glm::vec3 centre = f.pos + f.rot * r.center;
       float tex_scale = 1.0f;
       item.texture = texture_for(scene, mat.main_texture.name, &tex_scale);
-      const glm::vec4 color =
-          r.flash > 0.0f ? glm::mix(mat.color, glm::vec4(1, 1, 1, mat.color.a), r.flash) : mat.color;
+      const glm::vec4 color = r.flash > 0.0f
+                                  ? glm::mix(mat.color, glm::vec4(1, 1, 1, mat.color.a), r.flash)
+                                  : mat.color;
       item.inst = {glm::vec4(centre, tex_scale), glm::vec4(f.rot.x, f.rot.y, f.rot.z, f.rot.w),
                    glm::vec4(r.size, 0.0f), color};
       item.distance = std::max(glm::length(centre - eye) - radius, 0.0f);

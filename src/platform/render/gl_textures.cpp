@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+
+#include "platform/render/disk_cache.h"
 
 namespace engine {
 
@@ -131,6 +134,23 @@ std::vector<std::vector<std::uint8_t>> make_mip_levels(const std::vector<std::ui
     from = &levels.back();
   }
   return levels;
+}
+
+std::vector<std::uint8_t> cached_pattern_pixels(const TextureStyle& style, int size) {
+  // The build time stands in for the generator's version: a changed pattern recompiles
+  // this file, so no stale picture outlives the code that made it.
+  char key[256];
+  std::snprintf(key, sizeof key, "%s %s|%s|%g %g %g %g|%g %g %g %g|%d", __DATE__, __TIME__,
+                style.pattern.c_str(), style.color.r, style.color.g, style.color.b, style.color.a,
+                style.color2.r, style.color2.g, style.color2.b, style.color2.a, size);
+  const std::string name = "texture-" + cache_key(key) + ".rgba";
+  const std::size_t want = static_cast<std::size_t>(size) * size * 4;
+  std::vector<char> bytes;
+  if (read_cached(name, &bytes) && bytes.size() == want)
+    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+  auto pixels = make_pattern_pixels(style, size);
+  write_cached(name, std::vector<char>(pixels.begin(), pixels.end()));
+  return pixels;
 }
 
 bool same_texture_style(const TextureStyle& a, const TextureStyle& b) {

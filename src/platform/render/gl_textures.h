@@ -20,6 +20,10 @@ std::vector<std::uint8_t> make_pattern_pixels(const TextureStyle& style, int siz
 std::vector<std::vector<std::uint8_t>> make_mip_levels(const std::vector<std::uint8_t>& pixels,
                                                        int size);
 
+// make_pattern_pixels, kept in the user's cache folder between starts (the noise
+// patterns take milliseconds each). A file of the wrong size is made afresh.
+std::vector<std::uint8_t> cached_pattern_pixels(const TextureStyle& style, int size = kPatternSize);
+
 bool same_texture_style(const TextureStyle& a, const TextureStyle& b);
 
 }  // namespace engine

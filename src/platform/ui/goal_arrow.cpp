@@ -5,6 +5,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/render/render_components.h"
+#include "platform/ui/widget_describe.h"
 
 namespace engine {
 

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "platform/core/engine.h"
+#include "platform/core/registry.h"
 #include "platform/render/render_components.h"
 
 namespace engine {

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "platform/core/component.h"
-#include "platform/core/registry.h"
 
 namespace engine {
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/core/engine.h"
+#include "platform/ui/widget_describe.h"
 
 namespace engine {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/engine.h"
+#include "platform/ui/widget_describe.h"
 
 namespace engine {
 

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "platform/core/component.h"
-#include "platform/core/registry.h"
 
 namespace engine {
 
+class LoadContext;
 struct OpInfo;
 
 // Which edges of the window a widget keeps its canvas distance from; `inherit`
@@ -46,17 +46,6 @@ class Widget : public Component {
 
 // Reads the "anchor" name into Widget::anchor; a load check.
 void read_anchor(Widget& w, LoadContext& ctx);
-
-// The fields every widget type has, for its describe().
-template <class T>
-void describe_widget(TypeBuilder<T>& t) {
-  t.field("rect", &T::rect)
-      .field("color", &T::color)
-      .field("fade_after", &T::fade_after)
-      .field("fade_time", &T::fade_time)
-      .field("anchor", &T::anchor_name)
-      .check([](T& w, LoadContext& ctx) { read_anchor(w, ctx); });
-}
 
 // A screen of the interface; its children are drawn on it.
 class Panel : public Widget {

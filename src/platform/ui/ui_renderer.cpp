@@ -29,6 +29,10 @@ struct UiRenderer::Impl {
   std::vector<PlacedWidget> placed;
   double now = 0.0;  // the window's real clock, for the marker's bob
 
+  // The engine's notice (a save that failed, saving working again), for a while.
+  std::uint64_t notice_seen = 0;
+  double notice_since = -1e9;
+
   // Pointer, for hover and pressed looks.
   int pointer_x = -1, pointer_y = -1;
   bool pointer_down = false;
@@ -92,6 +96,26 @@ struct UiRenderer::Impl {
                       {at.x, at.y + 4 * k}, dark);
       canvas.triangle({at.x - w, at.y - h}, {at.x + w, at.y - h}, {at.x, at.y}, ink);
     }
+  }
+
+  // A small banner at the bottom centre, above the game and below the ads, for 5 s
+  // after the notice changes; red-ish when something went wrong.
+  void draw_notice_banner(const Engine::Notice& n) {
+    constexpr double kShown = 5.0, kFade = 0.5;
+    if (n.serial != notice_seen) {
+      notice_seen = n.serial;
+      notice_since = now;
+    }
+    const double age = now - notice_since;
+    if (n.text.empty() || age >= kShown) return;
+    canvas.alpha = static_cast<float>(std::min(1.0, (kShown - age) / kFade));
+    const Rect r = mapping.map({340, 632, 600, 56}, Anchor::bottom);
+    const glm::vec4 fill =
+        n.trouble ? glm::vec4(0.55f, 0.12f, 0.10f, 0.92f) : glm::vec4(0.12f, 0.42f, 0.24f, 0.92f);
+    canvas.rect(r, fill, r.h * 0.25f);
+    canvas.text(n.text, {r.x + 12 * mapping.scale(), r.y, r.w - 24 * mapping.scale(), r.h},
+                22 * mapping.scale(), glm::vec4(1.0f), "center", true);
+    canvas.alpha = 1.0f;
   }
 
   void draw_widget(const PlacedWidget& p, Button* hovered) {
@@ -158,6 +182,7 @@ void UiRenderer::draw(Scene& scene, const Ads& ads, int width, int height, doubl
       m.draw_widget(p, hovered);
     }
     m.canvas.alpha = 1.0f;
+    m.draw_notice_banner(scene.engine().notice());
   }
   m.ads.draw(m.canvas, m.mapping);
   m.canvas.end();

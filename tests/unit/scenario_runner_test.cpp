@@ -60,6 +60,7 @@ TEST_F(ScenarioLines, HostileLinesAreRefusedWithTheirLine) {
       {"wait nan", "a finite number"},
       {"wait 1e300", "seconds from 0 to 86400"},
       {"wait -3", "seconds from 0 to 86400"},
+      {"autopilot 1e300", "seconds from 0 to 86400"},
       {"frames -5", "a count of 0 or more"},
       {"frames 99999999999999999999999", "a whole number within 64 bits"},
       {"frames 9999999999", "at most 5184000 frames"},

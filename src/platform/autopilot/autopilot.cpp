@@ -181,13 +181,15 @@ class Driver {
     }
     if (!follower_) {
       if (now < retry_at_) return brake();
+      // Standing still before the same course, the same search would fail again.
+      if (failed_ && frame_ % 30 != 0) return brake();
+      if (failed_ && !course_changed(scene)) return brake();
       if (!replan(scene, pose)) {
-        // Something may yet move out of the way; ask less and less often.
-        retry_at_ = now + retry_wait_;
-        retry_wait_ = std::min(retry_wait_ * 2.0, 16.0);
+        retry_at_ = now + kRetrySeconds;
+        failed_ = true;
         return brake();
       }
-      retry_wait_ = kRetrySeconds;
+      failed_ = false;
       moving_since_ = now;
     }
     return follower_->step(pose, speed, static_cast<float>(dt));
@@ -202,6 +204,11 @@ class Driver {
   void drop_plan() {
     if (follower_) report_.direction_changes += follower_->direction_changes();
     follower_.reset();
+  }
+
+  bool course_changed(Scene& scene) const {
+    const Course c = read_course(scene);
+    return map_key(c) != map_key_ || target_key(c) != targets_;
   }
 
   void refresh(Scene& scene) {
@@ -256,7 +263,8 @@ class Driver {
   std::vector<const GameObject*> targets_;
   std::vector<Rider> riders_;
   std::unique_ptr<PathFollower> follower_;
-  double moving_since_ = 0.0, retry_at_ = 0.0, retry_wait_ = kRetrySeconds;
+  double moving_since_ = 0.0, retry_at_ = 0.0;
+  bool failed_ = false;  // the last search found nothing
   long frame_ = 0;
 };
 

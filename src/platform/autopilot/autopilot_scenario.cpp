@@ -1,6 +1,7 @@
 // Scenario lines for the autopilot:
 //   autopilot [SECONDS]          drive the loaded level until it ends or the time is up
 //   expect autopilot completed   that drive won the level, every load still aboard
+#include <cmath>
 #include <cstdio>
 
 #include "platform/autopilot/autopilot.h"
@@ -14,9 +15,10 @@ namespace {
 constexpr double kDefaultSeconds = 120.0;
 
 void autopilot_drive(ScenarioContext& s, const ScenarioArgs& a) {
-  const double seconds = a.empty() ? kDefaultSeconds : scenario_number(a[0]);
+  const double seconds = a.empty() ? kDefaultSeconds : scenario_seconds(a[0]);
   if (!(seconds > 0)) scenario_fail("a time in seconds above 0", a[0]);
   s.scene();
+  s.reserve_frames(std::llround(seconds / kHeadlessFrame));
   const autopilot::Report r = autopilot::drive(s.eng(), seconds, kHeadlessFrame);
   s.results["autopilot"] = r.summary();
   s.results["autopilot completed"] = r.completed && r.loads_kept ? "yes" : "no";

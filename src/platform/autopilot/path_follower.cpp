@@ -141,7 +141,10 @@ VehicleInput PathFollower::step(const Pose& pose, float speed, float dt) {
     in.brake = true;
     return in;
   }
-  integral_ += 0.6f * err * dt;
+  // Only near the wanted speed, and let go at once when it overshoots: a long
+  // pull away must not wind it up into a push past the next stop.
+  if (std::abs(err) < 1.0f) integral_ += 0.6f * err * dt;
+  if (integral_ * err < 0.0f) integral_ *= 0.8f;
   integral_ = sg.dir > 0 ? std::clamp(integral_, -1.0f, 3.0f) : std::clamp(integral_, -3.0f, 1.0f);
   const float a = std::clamp(2.0f * err, -lim_.longitudinal, lim_.longitudinal) + integral_;
   in.throttle = std::clamp(a / model_.engine_accel, -1.0f, 1.0f);

@@ -9,6 +9,8 @@
 #include <queue>
 #include <unordered_map>
 
+#include "platform/autopilot/dubins.h"
+
 namespace engine::autopilot {
 
 namespace {
@@ -168,6 +170,62 @@ bool reaches(const Footprint& f, const Pose& p, const std::vector<Shape>& target
   return false;
 }
 
+namespace {
+
+// Poses that put the nose (or, backing in, the tail) in the middle of a target,
+// square to each of its sides: where a bay's goal is met.
+struct Arrival {
+  Pose pose;
+  int dir;
+};
+
+std::vector<Arrival> arrivals(const Footprint& fp, const std::vector<Shape>& targets,
+                              bool reverse) {
+  std::vector<Arrival> out;
+  for (const Shape& t : targets) {
+    const glm::vec2 c(t.center.x, t.center.z);
+    for (int axis : {0, 2}) {
+      glm::vec2 d(t.axes[axis].x, t.axes[axis].z);
+      if (glm::length(d) < 0.5f) continue;
+      d = glm::normalize(d);
+      for (float sign : {1.0f, -1.0f}) {
+        const glm::vec2 in = d * sign;  // the way into the target
+        const glm::vec2 nose_at = c - in * (fp.front() + 0.05f);
+        out.push_back({Pose{nose_at.x, nose_at.y, std::atan2(in.x, in.y)}, 1});
+        if (reverse) {
+          const glm::vec2 tail_at = c - in * (fp.rear() + 0.05f);
+          out.push_back({Pose{tail_at.x, tail_at.y, std::atan2(-in.x, -in.y)}, -1});
+        }
+      }
+    }
+  }
+  return out;
+}
+
+Pose flipped(const Pose& p) {
+  return Pose{p.x, p.z, wrap(p.heading + kPi)};
+}
+
+// A Dubins shot from `from` to the arrival, forwards or backing the whole way,
+// if every pose on it fits.
+std::vector<PathPoint> shot(const Clearance& clearance, const Pose& from, const Arrival& a,
+                            float radius) {
+  std::vector<PathPoint> out;
+  if (glm::length(a.pose.pos() - from.pos()) > 25.0f) return out;
+  const auto steps = a.dir > 0 ? dubins_path(from, a.pose, radius, 0.2f)
+                               : dubins_path(flipped(from), flipped(a.pose), radius, 0.2f);
+  if (steps.empty() || steps.size() * 0.2f > 2.5f * glm::length(a.pose.pos() - from.pos()) + 6.0f)
+    return out;
+  for (const DubinsStep& s : steps) {
+    const Pose p = a.dir > 0 ? s.pose : flipped(s.pose);
+    if (!clearance.fits(p)) return {};
+    out.push_back({Pose{p.x, p.z, wrap(p.heading)}, 0.0f, a.dir, s.curvature});
+  }
+  return out;
+}
+
+}  // namespace
+
 Plan plan_path(const Clearance& clearance, const Clearance* trailer, const VehicleModel& model,
                const Pose& start, float trailer_start, const std::vector<Shape>& targets,
                const PlannerSettings& settings) {
@@ -212,6 +270,15 @@ Plan plan_path(const Clearance& clearance, const Clearance* trailer, const Vehic
   if (start_in) goal = 0;
 
   const float weight = 1.6f;  // greedier than optimal: plans in milliseconds
+  // Near a target, a direct curve into it; not for a trailer, whose swing it ignores.
+  std::vector<Arrival> ends;
+  if (!trailer)
+    for (const Arrival& a : arrivals(fp, targets, settings.reverse))
+      if (clearance.fits(a.pose)) ends.push_back(a);  // one the vehicle fits in at all
+  std::stable_sort(ends.begin(), ends.end(),
+                   [](const Arrival& a, const Arrival& b) { return a.dir > b.dir; });
+  const float radius = 1.05f / lock;
+  std::vector<PathPoint> finish;
   while (!open.empty() && goal < 0 && plan.expanded < settings.max_expansions) {
     const int at = open.top().second;
     open.pop();
@@ -220,6 +287,16 @@ Plan plan_path(const Clearance& clearance, const Clearance* trailer, const Vehic
     if (closed[key]) continue;
     closed[key] = true;
     ++plan.expanded;
+    if (!ends.empty() && plan.expanded % 4 == 1 && heuristic(cur.pose) < 20.0f) {
+      for (const Arrival& a : ends) {
+        finish = shot(clearance, cur.pose, a, radius);
+        if (!finish.empty()) break;
+      }
+      if (!finish.empty()) {
+        goal = at;
+        break;
+      }
+    }
     for (int dir : {1, -1}) {
       if (dir < 0 && !settings.reverse) continue;
       for (float steer : kSteers) {
@@ -307,6 +384,8 @@ Plan plan_path(const Clearance& clearance, const Clearance* trailer, const Vehic
       plan.points.push_back({next, tr, to.dir, to.curvature});
     }
   }
+  for (const PathPoint& p : finish) plan.points.push_back(p);
+  if (!finish.empty() && plan.points.size() > 1) plan.points[0].dir = plan.points[1].dir;
   plan.found = true;
   plan.tightest = 1e9f;
   for (std::size_t i = 0; i < plan.points.size(); ++i) {

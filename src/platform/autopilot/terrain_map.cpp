@@ -146,4 +146,14 @@ float TerrainMap::sample(const std::vector<float>& f, glm::vec2 p) const {
   return f[static_cast<std::size_t>(k) * nx_ + i];
 }
 
+float TerrainMap::smooth(const std::vector<float>& f, glm::vec2 p) const {
+  const float gx = (p.x - origin_.x) / kCell - 0.5f, gz = (p.y - origin_.y) / kCell - 0.5f;
+  const int i = static_cast<int>(std::floor(gx)), k = static_cast<int>(std::floor(gz));
+  if (i < 0 || k < 0 || i + 1 >= nx_ || k + 1 >= nz_) return sample(f, p);
+  const float u = gx - static_cast<float>(i), v = gz - static_cast<float>(k);
+  const std::size_t at = static_cast<std::size_t>(k) * nx_ + i;
+  return (f[at] * (1 - u) + f[at + 1] * u) * (1 - v) +
+         (f[at + nx_] * (1 - u) + f[at + nx_ + 1] * u) * v;
+}
+
 }  // namespace engine::autopilot

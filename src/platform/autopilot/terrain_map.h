@@ -22,8 +22,8 @@ class TerrainMap {
   int nz() const { return nz_; }
   bool inside(glm::vec2 p) const;
   // Distances in metres from a point to the nearest wall / hazard cell (0 off the map).
-  float wall_distance(glm::vec2 p) const { return sample(wall_dist_, p); }
-  float hazard_distance(glm::vec2 p) const { return sample(hazard_dist_, p); }
+  float wall_distance(glm::vec2 p) const { return smooth(wall_dist_, p); }
+  float hazard_distance(glm::vec2 p) const { return smooth(hazard_dist_, p); }
   // 0 on flat ground, up to 1 on a kerb or bump the wheels must climb.
   float roughness(glm::vec2 p) const { return sample(rough_, p); }
   float height(glm::vec2 p) const { return sample(height_, p); }
@@ -37,6 +37,8 @@ class TerrainMap {
 
  private:
   float sample(const std::vector<float>& f, glm::vec2 p) const;
+  // Between the four nearest cell centres: distances good to a few centimetres.
+  float smooth(const std::vector<float>& f, glm::vec2 p) const;
 
   glm::vec2 origin_{0.0f};
   int nx_ = 0, nz_ = 0;

@@ -26,6 +26,7 @@ class SceneCatalog {
   int size() const { return static_cast<int>(entries_.size()); }
   int index_of(std::string_view name) const;  // -1 when not listed
   const std::string& name_at(int index) const { return entries_.at(index).name; }
+  const std::string& file_at(int index) const { return entries_.at(index).file; }
   const std::string& content_dir() const { return content_dir_; }
 
   // Builds scene `index`. Any fault of the file, of whatever kind, is a SceneError

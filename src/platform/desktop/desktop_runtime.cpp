@@ -316,6 +316,9 @@ void DesktopGame::draw(int w, int h) {
     return;
   }
   if (Scene* s = eng_->scene()) {
+    // Bodies drawn between their last two physics steps, for this picture only.
+    PhysicsWorld* physics = eng_->physics();
+    if (physics) physics->begin_drawing(eng_->step_fraction());
     // A hit shakes the view: the camera is moved for this picture only, so nothing
     // the game reads of it changes.
     const Feel f = feel();
@@ -325,6 +328,7 @@ void DesktopGame::draw(int w, int h) {
     if (cam && shake != glm::vec3(0.0f)) cam->set_position(at + cam->rotation() * shake);
     renderer_->render(*s, w, h, ui_->hides_view(*s, w, h));
     if (cam && shake != glm::vec3(0.0f)) cam->set_position(at);
+    if (physics) physics->end_drawing();
     ui_->draw(*s, eng_->ads(), w, h, clock_);
   }
 }

@@ -101,6 +101,14 @@ std::int64_t scenario_count(const std::string& s) {
   return v;
 }
 
+double scenario_seconds(const std::string& s) {
+  // A day of game time is far beyond any scenario; more is a typo, not a wait.
+  constexpr double kDay = 86400;
+  const double seconds = scenario_number(s);
+  if (seconds < 0 || seconds > kDay) scenario_fail("seconds from 0 to 86400", s);
+  return seconds;
+}
+
 std::string scenario_fmt(double v) {
   std::ostringstream s;
   s.precision(6);

@@ -58,6 +58,7 @@ void run_scenario_line(ScenarioContext& s, const ScenarioArgs& tokens);
 double scenario_number(const std::string& s);         // a finite number
 std::int64_t scenario_integer(const std::string& s);  // a whole number
 std::int64_t scenario_count(const std::string& s);    // a whole number >= 0
+double scenario_seconds(const std::string& s);        // game seconds, 0 to a day
 std::string scenario_fmt(double v);
 
 }  // namespace engine

@@ -62,13 +62,16 @@ Scene& ScenarioContext::scene() {
   return *eng().scene();
 }
 
+void ScenarioContext::reserve_frames(std::int64_t n) {
+  if (opt_.frame_budget <= 0) return;
+  if (n > opt_.frame_budget - frames_run_)
+    scenario_fail("at most " + std::to_string(opt_.frame_budget) + " frames in this run",
+                  std::to_string(frames_run_) + " run and " + std::to_string(n) + " more");
+  frames_run_ += n;
+}
+
 void ScenarioContext::run_frames(std::int64_t n) {
-  if (opt_.frame_budget > 0) {
-    if (n > opt_.frame_budget - frames_run_)
-      scenario_fail("at most " + std::to_string(opt_.frame_budget) + " frames in this run",
-                    std::to_string(frames_run_) + " run and " + std::to_string(n) + " more");
-    frames_run_ += n;
-  }
+  reserve_frames(n);
   for (std::int64_t i = 0; i < n; ++i) eng().frame(kHeadlessFrame);
 }
 
@@ -122,6 +125,9 @@ GameObject& ScenarioContext::ref(const std::string& r) {
   const FieldInfo* f = c->type()->field_or_family_entry(field, &index);
   if (!f) scenario_fail("a field of " + c->type()->name, "no field " + field);
   auto objs = f->objects(*c, index);
+  // An optional reference left unset reads as a null entry.
+  for (GameObject* o : objs)
+    if (!o) scenario_fail(r + " to name an object", "a reference that is not set");
   if (element < 0) {
     if (objs.size() != 1)
       scenario_fail(r + " to name one object", std::to_string(objs.size()) + " objects");

@@ -42,6 +42,9 @@ class ScenarioContext {
   Scene& scene();  // fails the line when none is loaded
 
   void run_frames(std::int64_t n);
+  // Counts `n` frames a command is about to run against the run's frame budget
+  // (fails the line past it); run_frames does this itself.
+  void reserve_frames(std::int64_t n);
 
   // References: a path from the scene root, or @Type, @Type#N, @Type.field, @Type.field[i].
   GameObject& ref(const std::string& r);

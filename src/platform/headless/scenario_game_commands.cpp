@@ -70,10 +70,7 @@ void frames(ScenarioContext& s, const Args& a) {
 }
 
 void wait(ScenarioContext& s, const Args& a) {
-  const double seconds = scenario_number(a[0]);
-  if (seconds < 0 || seconds > kLongestWaitSeconds)
-    scenario_fail("seconds from 0 to " + std::to_string(kLongestWaitSeconds), a[0]);
-  s.run_frames(std::llround(seconds * 60.0));
+  s.run_frames(std::llround(scenario_seconds(a[0]) * 60.0));
 }
 
 void call(ScenarioContext& s, const Args& a) {

@@ -3,6 +3,7 @@
 #include "platform/physics/bullet_vehicles.h"
 #include "platform/physics/bullet_world_impl.h"
 #include "platform/physics/carried.h"
+#include "platform/physics/chase_camera.h"
 #include "platform/physics/hitch.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/vehicle.h"
@@ -188,6 +189,13 @@ bool BulletWorld::drawn_pose(const GameObject& object, float alpha, glm::vec3& p
 
 void BulletWorld::begin_drawing(float alpha) {
   saved_.clear();
+  // Chase cameras were placed for this picture already; the bodies they hang
+  // from must not carry them off.
+  std::vector<Saved> cameras;
+  for (ChaseCamera* c : ChaseCamera::live()) {
+    GameObject& o = c->game_object();
+    cameras.push_back({&o, o.position(), o.rotation()});
+  }
   // Parents before children (scene order), each child keeping its own local pose.
   for (Entry* e : bodies_) {
     if (e->role != Role::dynamic || e->object->position() != e->last_position) continue;
@@ -199,6 +207,11 @@ void BulletWorld::begin_drawing(float alpha) {
     if (!drawn_pose(*s.object, alpha, p, r)) continue;
     s.object->set_position(p);
     s.object->set_rotation(r);
+  }
+  for (const Saved& c : cameras) {
+    saved_.push_back({c.object, c.object->local_position(), c.object->local_rotation()});
+    c.object->set_position(c.position);
+    c.object->set_rotation(c.rotation);
   }
 }
 
@@ -239,6 +252,10 @@ float BulletWorld::ray_fraction(const glm::vec3& from, const glm::vec3& to,
 
 std::unique_ptr<PhysicsWorld> make_bullet_world(Engine& engine) {
   return std::make_unique<bullet::BulletWorld>(engine);
+}
+
+void step_bare_bullet(PhysicsWorld& world, float dt) {
+  static_cast<bullet::BulletWorld&>(world).bullet().stepSimulation(dt, 0);
 }
 
 }  // namespace engine

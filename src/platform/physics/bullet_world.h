@@ -9,4 +9,9 @@ namespace engine {
 
 std::unique_ptr<PhysicsWorld> make_bullet_world(Engine& engine);
 
+// Benchmarks: one step of the Bullet world underneath `world` (made by
+// make_bullet_world) with nothing of ours around it, the floor our step is
+// measured against.
+void step_bare_bullet(PhysicsWorld& world, float dt);
+
 }  // namespace engine

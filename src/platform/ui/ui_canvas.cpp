@@ -81,6 +81,8 @@ void main() {
 }
 )";
 
+constexpr float kSmallPiece = 64.0f * 64.0f;  // px²
+
 struct UiVertex {
   float x, y, u, v;
   float r, g, b, a;
@@ -252,6 +254,14 @@ struct UiCanvas::Impl {
   void rect(const Rect& r, const glm::vec4& c, float radius = 0.0f) {
     if (c.a <= 0.0f || r.w <= 0.0f || r.h <= 0.0f) return;
     radius = std::clamp(radius, 0.0f, std::min(r.w, r.h) * 0.5f);
+    // A small piece (a part of a symbol) joins the shapes around it: a change of
+    // shader costs a software rasteriser far more than its few pixels.
+    if (r.w * r.h <= kSmallPiece && batch_mode == Mode::shape) {
+      const glm::vec4 p{r.w * 0.5f, r.h * 0.5f, std::max(radius, 0.01f), 0.0f};
+      push_quad(r.x, r.y, r.x + r.w, r.y + r.h, -r.w * 0.5f, -r.h * 0.5f, r.w * 0.5f, r.h * 0.5f, c,
+                p);
+      return;
+    }
     if (radius < 0.5f) {
       use(Mode::flat);
       push_quad(r.x, r.y, r.x + r.w, r.y + r.h, 0, 0, 0, 0, c, {0, 0, 0, 3.0f});

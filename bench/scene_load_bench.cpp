@@ -1,0 +1,90 @@
+// The first load of a scene file against its floor, the bare read + JSON parse of
+// the same file: FirstLoad reads, parses, expands, includes level files and builds
+// (objects, components, wired references) without activating; ReadParse only reads
+// and parses the file; ReadParseWhole reads and parses the built content as one
+// plain file.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "platform/core/engine.h"
+#include "platform/core/scene.h"
+#include "platform/core/scene_catalog.h"
+#include "platform/headless/headless_runtime.h"
+
+namespace {
+
+std::unique_ptr<engine::Engine> make() {
+  return engine::make_headless_engine({});
+}
+
+void ReadParse(benchmark::State& state) {
+  auto e = make();
+  const int index = static_cast<int>(state.range(0));
+  if (index >= e->catalog().size()) return state.SkipWithError("no such scene");
+  state.SetLabel(e->catalog().name_at(index));
+  const std::string path = e->catalog().content_dir() + "/scenes/" + e->catalog().file_at(index);
+  for (auto _ : state) {
+    engine::Json doc = engine::Json::parse(engine::read_scene_file(path));
+    benchmark::DoNotOptimize(doc);
+  }
+}
+BENCHMARK(ReadParse)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
+
+// The same floor for the scene as built: templates expanded and level files
+// included, written out as one plain JSON file. Templated scenes hold many times
+// their file's size, and this is the parse of what the loader actually makes.
+void ReadParseWhole(benchmark::State& state) {
+  auto e = make();
+  const int index = static_cast<int>(state.range(0));
+  if (index >= e->catalog().size()) return state.SkipWithError("no such scene");
+  const std::string& dir = e->catalog().content_dir();
+  const std::string& file = e->catalog().file_at(index);
+  engine::Json doc = engine::load_scene_document(dir + "/scenes/" + file, file);
+  for (auto& hook : engine::scene_file_hooks()) hook(doc, dir, file);
+  const auto path = std::filesystem::temp_directory_path() / "kerbside-bench-whole.json";
+  std::ofstream(path) << doc.dump();
+  state.SetLabel(e->catalog().name_at(index));
+  for (auto _ : state) {
+    engine::Json parsed = engine::Json::parse(engine::read_scene_file(path.string()));
+    benchmark::DoNotOptimize(parsed);
+  }
+  std::filesystem::remove(path);
+}
+BENCHMARK(ReadParseWhole)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
+
+void FirstLoad(benchmark::State& state) {
+  auto e = make();
+  const int index = static_cast<int>(state.range(0));
+  if (index >= e->catalog().size()) return state.SkipWithError("no such scene");
+  state.SetLabel(e->catalog().name_at(index));
+  for (auto _ : state) {
+    engine::SceneCatalog fresh(e->catalog().content_dir());  // nothing parsed yet
+    auto scene = fresh.build(*e, index);
+    state.PauseTiming();
+    scene.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(FirstLoad)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
+
+// The build alone, from the parsed and expanded form a catalog keeps (what every
+// load after the first costs before activation).
+void SceneBuild(benchmark::State& state) {
+  auto e = make();
+  const int index = static_cast<int>(state.range(0));
+  if (index >= e->catalog().size()) return state.SkipWithError("no such scene");
+  state.SetLabel(e->catalog().name_at(index));
+  e->catalog().build(*e, index);  // parses once
+  for (auto _ : state) {
+    auto scene = e->catalog().build(*e, index);
+    state.PauseTiming();
+    scene.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(SceneBuild)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,54 @@
+#pragma once
+// A camera that follows a vehicle: it trails behind at a distance with its
+// position and heading lagging the vehicle's, looks a little ahead of where the
+// vehicle is going, pulls in when a wall comes between it and the vehicle, and
+// backs off to keep what the vehicle pulls in view. A second view looks straight
+// down from high above (parking); `SwitchView` (a button, key C) toggles it.
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <vector>
+
+#include "platform/core/component.h"
+
+namespace engine {
+
+class GameObject;
+
+class ChaseCamera : public Component {
+ public:
+  static void describe(TypeBuilder<ChaseCamera>& t);
+  GameObject* target = nullptr;           // default: the nearest parent with a Rigidbody
+  std::vector<GameObject*> keep_in_view;  // a trailer, a load
+  float distance = 8.0f;                  // m behind the target
+  float height = 3.5f;                    // m above it
+  float look_height = 1.0f;               // the point looked at, above the target's origin
+  float look_ahead = 0.4f;                // s of the target's speed looked ahead
+  float position_lag = 0.25f;             // s: how quickly it closes on where it should be
+  float yaw_lag = 0.45f;                  // s: how quickly it swings round behind a turn
+  float top_height = 0.0f;                // m above the target in the top view; 0: no top view
+  float min_distance = 2.0f;              // never pulled in closer than this
+
+  void SwitchView();
+  bool top_view() const { return top_; }
+
+  void start() override;
+  void update(float dt) override;
+  void on_enable() override;
+  void on_disable() override;
+
+  // The chase cameras now live: drawing between physics steps keeps each where
+  // its update put it, whatever body it hangs from.
+  static const std::vector<ChaseCamera*>& live();
+
+ private:
+  void target_pose(glm::vec3& position, glm::quat& rotation) const;
+  glm::vec3 wanted(const glm::vec3& p, float yaw, glm::vec3& look) const;
+  void place(const glm::vec3& at, const glm::vec3& look, float yaw);
+
+  bool top_ = false;
+  bool placed_ = false;
+  glm::vec3 position_{0.0f};
+  float yaw_ = 0.0f;  // radians, the heading it sits behind
+};
+
+}  // namespace engine

@@ -1,0 +1,89 @@
+// Many scene loads and physics frames in one run keep memory flat. Short here; the
+// long run (a million frames) is scripts/soak, through KERBSIDE_SOAK_FRAMES and
+// KERBSIDE_SOAK_LOADS.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+#include "platform/core/engine.h"
+#include "platform/core/registry.h"
+#include "platform/core/scene.h"
+#include "platform/core/scene_catalog.h"
+#include "platform/headless/headless_runtime.h"
+
+namespace {
+
+long env_or(const char* name, long fallback) {
+  const char* v = std::getenv(name);
+  return v && *v ? std::atol(v) : fallback;
+}
+
+double rss_mb() {
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1 << 20);
+}
+
+struct Stop {
+  const char* scene;
+  const char* level_static;  // Type.field holding the level number, or nullptr
+  int level;
+};
+
+// Every mode, with levels spread over the range, driven with changing controls.
+constexpr Stop kStops[] = {
+    {"MM", nullptr, 0},
+    {"GamePlayParking", "MainMenu.LevelNo", 1},
+    {"GamePlayParking", "MainMenu.LevelNo", 23},
+    {"CargoGamePlay", "MainMenu.LevelNo", 41},
+    {"CargoGamePlay", "MainMenu.LevelNo", 50},
+    {"GamePlay", "LevelSelection.LevelNo", 1},
+    {"GamePlay", "LevelSelection.LevelNo", 37},
+    {"LevelSelection", nullptr, 0},
+    {"Store", nullptr, 0},
+};
+
+TEST(Soak, LoadsAndPhysicsKeepMemoryFlat) {
+  const long frames = env_or("KERBSIDE_SOAK_FRAMES", 12000);
+  const long loads = env_or("KERBSIDE_SOAK_LOADS", 90);
+  const long frames_per_load = std::max(1L, frames / loads);
+  engine::HeadlessOptions h;
+  h.physics = true;
+  auto e = engine::make_headless_engine(h);
+  double start_mb = 0;
+  long done_frames = 0, done_loads = 0;
+  const long warm_up = static_cast<long>(std::size(kStops));  // every scene once
+  while (done_loads < loads + warm_up) {
+    const Stop& stop = kStops[done_loads % std::size(kStops)];
+    if (stop.level_static) {
+      std::string name = stop.level_static;
+      const auto dot = name.find('.');
+      const auto* type = engine::Registry::instance().find(name.substr(0, dot));
+      ASSERT_NE(type, nullptr) << name;
+      type->static_field(name.substr(dot + 1))->set(std::to_string(stop.level));
+    }
+    e->load_scene_now(stop.scene);
+    ++done_loads;
+    for (long f = 0; f < frames_per_load; ++f) {
+      auto& in = e->input();
+      in.throttle = (f / 120) % 3 == 2 ? -0.5f : 1.0f;
+      in.steer = ((f / 90) % 3 - 1) * 0.6f;
+      e->frame(engine::kHeadlessFrame);
+      e->time().set_scale(1);  // a panel that freezes the game does not stop the soak
+    }
+    done_frames += frames_per_load;
+    if (done_loads == warm_up) start_mb = rss_mb();
+  }
+  const double end_mb = rss_mb();
+  std::printf("soak: %ld frames, %ld loads, RSS %.1f MB after the first round, %.1f MB at the end\n",
+              done_frames, done_loads, start_mb, end_mb);
+  // Flat, with room for the allocator's own caching: a leak of a scene per load
+  // (hundreds of kilobytes) or of a body per frame shows far beyond this.
+  EXPECT_LT(end_mb - start_mb, 16.0);
+}
+
+}  // namespace

@@ -136,7 +136,7 @@ uniform float u_rows;
 out vec3 v_color;
 void main() {
   vec2 p = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1) / u_rows) * 2.0 - 1.0;
-  vec4 far = u_inv_view_proj * vec4(0.0, p.y, 1.0, 1.0);
+  vec4 far = u_inv_view_proj * vec4(p, 1.0, 1.0);
   float up = clamp(normalize(far.xyz / far.w - u_eye).y, 0.0, 1.0);
   v_color = mix(u_horizon, u_zenith, sqrt(up));
   gl_Position = vec4(p, 1.0, 1.0);

@@ -409,6 +409,11 @@ int DesktopGame::run() {
 }  // namespace
 
 int run_desktop(const DesktopOptions& options) {
+  // A test or picture run (--frames) plays to nobody: the silent driver keeps the
+  // sound's clock without probing sound cards (and their complaints on a machine
+  // without one). An explicit driver is left as asked.
+  if (options.frames > 0 && !SDL_getenv("SDL_AUDIODRIVER"))
+    SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
   SdlLibrary sdl;
   if (!sdl.ok) {
     std::fprintf(stderr, "kerbside: cannot start SDL: %s\n", SDL_GetError());

@@ -50,10 +50,15 @@ std::map<const LevelOut*, Pen>& pens() {
   return p;
 }
 
+// A level whose build failed never ends its pen; its `EndStop` tells a live pen
+// from one left behind at the same address.
+bool has_road(LevelOut& out) {
+  return pens().count(&out) && out.find("EndStop");
+}
+
 Pen& pen_of(const PieceArgs& a, LevelOut& out) {
-  auto it = pens().find(&out);
-  if (it == pens().end()) a.fail("needs a `road X Z HEADING` line before it");
-  return it->second;
+  if (!has_road(out)) a.fail("needs a `road X Z HEADING` line before it");
+  return pens()[&out];
 }
 
 // The first of a kind keeps the plain name (Road, DitchLeft, Checkpoint), which
@@ -214,7 +219,7 @@ const bool road_pieces = [] {
        "starts a cargo course here (the pen); the grass, its fence and a stop behind the "
        "start come with it",
        [](const PieceArgs& a, LevelOut& out) {
-         if (pens().count(&out)) a.fail("a level has one road");
+         if (has_road(out)) a.fail("a level has one road");
          Pen pen;
          pen.at = {a.num("x"), a.num("z")};
          pen.heading = a.num("heading");

@@ -115,6 +115,8 @@ TEST(RoadPieces, FaultsNameTheLine) {
       {"road 0 0 w=8\ngate w=7.5\n",
        "t.level:3: gate: the opening must be at least 1 m narrower than the road"},
       {"road 0 0\nroad 5 5\n", "t.level:3: road: a level has one road"},
+      {"road 0 0\nstraight 10 bumps=1 bump_h=0.5\n",
+       "t.level:3: straight: bump_h must be above the road and at most a kerb's height over it"},
   };
   for (auto& [text, message] : cases) {
     try {

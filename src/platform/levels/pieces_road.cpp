@@ -115,6 +115,14 @@ void lay_surface(LevelOut& out, const std::string& name, glm::vec2 from, float h
   o["components"].push_back(collider("box", size));
   o["components"].push_back(renderer("box", size, material));
   out.add(name, floor_sensor(o));
+  // The embankment under the slab, so the slope stands on the grass.
+  const float low = std::min(y0, y1) - t;
+  if (low > 0.05f) {
+    Json fill = object_at(at3(mid, low / 2), heading);
+    fill["components"].push_back(collider("box", {w, low, length}));
+    fill["components"].push_back(renderer("box", {w, low, length}, material));
+    out.add(name + "Bank", floor_sensor(fill));
+  }
 }
 
 // Ditches both sides of a stretch: `outer_extend` lengthens the one on the outside

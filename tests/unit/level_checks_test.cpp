@@ -29,8 +29,6 @@ std::vector<LevelCase> level_files() {
   std::vector<LevelCase> out;
   const fs::path root = fs::path(engine::default_content_dir()) / "levels";
   for (const auto& mode : levels::level_modes()) {
-    // The driving town's starts still hang over its ground; it joins when they do not.
-    if (mode.mode == "driving") continue;
     if (!fs::is_directory(root / mode.mode)) continue;
     for (int n = mode.first; n <= mode.last; ++n) {
       char name[16];

@@ -92,6 +92,20 @@ TEST_F(LiveList, ChangesDuringAFrameCountFromTheRightMoment) {
   EXPECT_EQ(frame(), (Names{"a", "a1", "b", "c", "c1"}));
 }
 
+TEST_F(LiveList, ActiveInTheSceneFollowsEveryParent) {
+  auto& deep = c1->add_child("deep");  // added under an inactive parent
+  EXPECT_FALSE(deep.active());
+  c->set_active(true);
+  EXPECT_TRUE(deep.active());
+  c1->set_active(false);
+  c->set_active(false);
+  c->set_active(true);  // its own parent still holds it off
+  EXPECT_FALSE(deep.active());
+  c1->set_active(true);
+  EXPECT_TRUE(deep.active());
+  EXPECT_TRUE(deep.active_self());
+}
+
 TEST_F(LiveList, VersionMovesOnlyWithLiveChanges) {
   frame();
   const auto v = e_->scene()->live_version();

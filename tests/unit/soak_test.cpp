@@ -81,6 +81,11 @@ TEST(Soak, LoadsAndPhysicsKeepMemoryFlat) {
   const double end_mb = rss_mb();
   std::printf("soak: %ld frames, %ld loads, RSS %.1f MB after the first round, %.1f MB at the end\n",
               done_frames, done_loads, start_mb, end_mb);
+#if defined(__SANITIZE_ADDRESS__)
+  // AddressSanitizer holds freed memory in quarantine, so RSS says nothing here;
+  // its leak check at exit does the job instead.
+  GTEST_SKIP() << "RSS under AddressSanitizer";
+#endif
   // Flat, with room for the allocator's own caching: a leak of a scene per load
   // (hundreds of kilobytes) or of a body per frame shows far beyond this.
   EXPECT_LT(end_mb - start_mb, 16.0);

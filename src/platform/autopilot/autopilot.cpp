@@ -23,8 +23,17 @@ namespace {
 constexpr float kMapReach = 250.0f;  // m around the vehicle the map covers
 constexpr double kStuckSeconds = 3.0;
 constexpr double kRetrySeconds = 1.0;
-// Tried in turn when nothing fits with the comfortable margins.
-constexpr Margins kMargins[] = {{0.15f, 0.35f}, {0.08f, 0.2f}, {0.03f, 0.08f}};
+// Searches tried in turn: forwards only first (a small search, and no shunting
+// where none is needed), then with reversing, then closer to things.
+struct Attempt {
+  Margins margins;
+  bool reverse;
+  int budget;  // expansions
+};
+constexpr Attempt kAttempts[] = {{{0.15f, 0.35f}, false, 150000},
+                                 {{0.15f, 0.35f}, true, 80000},
+                                 {{0.08f, 0.2f}, true, 40000},
+                                 {{0.03f, 0.08f}, true, 40000}};
 
 // The scene's level controller: the component type with both result flags.
 struct Outcome {
@@ -122,7 +131,7 @@ class Driver {
     refresh(*scene);
     riders_ = riders_on(*scene, *vehicle_, *fp_, model_, *map_);
     limits_ =
-        riders_.empty() ? DriveLimits{6.0f, 2.5f, 2.0f, 1.0f} : DriveLimits{3.0f, 1.5f, 1.2f, 0.8f};
+        riders_.empty() ? DriveLimits{5.0f, 2.0f, 2.0f, 1.0f} : DriveLimits{3.0f, 1.5f, 1.2f, 0.8f};
 
     const double start = engine_.time().now();
     const long max_frames = std::lround(seconds / frame_seconds) * 4 + 1;
@@ -226,15 +235,25 @@ class Driver {
     const auto t0 = std::chrono::steady_clock::now();
     refresh(scene);
     std::optional<Plan> found;
-    for (const Margins& m : kMargins) {
+    for (const Attempt& attempt : kAttempts) {
+      if (attempt.reverse && !model_.reverses) continue;
+      const Margins& m = attempt.margins;
       const Clearance clearance(*map_, *fp_, m);
       std::optional<Clearance> trailer;
       if (trailer_fp_) trailer.emplace(*map_, *trailer_fp_, m);
       PlannerSettings settings;
-      settings.reverse = model_.reverses;
+      settings.reverse = attempt.reverse;
+      settings.max_expansions = attempt.budget;
       Plan plan = plan_path(clearance, trailer ? &*trailer : nullptr, model_, pose,
                             trailer_heading(model_, pose), course_.targets(), settings);
       ++report_.plans;
+      char line[200];
+      std::snprintf(
+          line, sizeof line,
+          "  t %.1f s: from %.1f %.1f heading %.0f, margins %.2f/%.2f m%s: %s after %d steps",
+          engine_.time().now(), pose.x, pose.z, glm::degrees(pose.heading), m.wall, m.hazard,
+          attempt.reverse ? ", reversing" : "", plan.found ? "found" : "nothing", plan.expanded);
+      report_.trace.push_back(line);
       if (plan.found && plan.points.size() >= 2) {
         found = std::move(plan);
         break;

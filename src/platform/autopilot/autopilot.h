@@ -3,6 +3,7 @@
 // path into each parking bay in turn and then the goal, and drives it on the
 // physics until the level's controller records a win or a loss, or time is up.
 #include <string>
+#include <vector>
 
 #include "platform/core/engine.h"
 
@@ -19,6 +20,7 @@ struct Report {
   float tightest = 0.0f;  // m, nearest approach of a planned path to a wall or hazard
   double planning_ms = 0.0;
   int plans = 0;
+  std::vector<std::string> trace;  // one line per search: where from, margins, result
 
   std::string summary() const;
 };

@@ -22,7 +22,10 @@ void autopilot_drive(ScenarioContext& s, const ScenarioArgs& a) {
   const autopilot::Report r = autopilot::drive(s.eng(), seconds, kHeadlessFrame);
   s.results["autopilot"] = r.summary();
   s.results["autopilot completed"] = r.completed && r.loads_kept ? "yes" : "no";
-  if (s.options().verbose) std::printf("%s\n", r.summary().c_str());
+  if (s.options().verbose) {
+    for (const std::string& line : r.trace) std::printf("%s\n", line.c_str());
+    std::printf("%s\n", r.summary().c_str());
+  }
 }
 
 void expect_autopilot(ScenarioContext& s, const ScenarioArgs& a) {

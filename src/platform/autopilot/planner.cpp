@@ -256,8 +256,12 @@ Plan plan_path(const Clearance& clearance, const Clearance* trailer, const Vehic
   if (!connected) return plan;
   std::vector<Node> nodes;
   nodes.reserve(1 << 16);
-  std::unordered_map<std::uint64_t, int> best;  // bin → node index
-  std::unordered_map<std::uint64_t, bool> closed;
+  struct Bin {
+    int best = -1;  // the cheapest node seen in it
+    bool closed = false;
+  };
+  std::unordered_map<std::uint64_t, Bin> bins;
+  bins.reserve(1 << 16);
   using Item = std::pair<float, int>;
   std::priority_queue<Item, std::vector<Item>, std::greater<>> open;
 
@@ -269,7 +273,7 @@ Plan plan_path(const Clearance& clearance, const Clearance* trailer, const Vehic
   const bool start_in = reaches(fp, start, targets, settings.depth);
   if (start_in) goal = 0;
 
-  const float weight = 1.6f;  // greedier than optimal: plans in milliseconds
+  const float weight = 2.5f;  // greedier than optimal: plans in milliseconds
   // Near a target, a direct curve into it; not for a trailer, whose swing it ignores.
   std::vector<Arrival> ends;
   if (!trailer)
@@ -284,10 +288,11 @@ Plan plan_path(const Clearance& clearance, const Clearance* trailer, const Vehic
     open.pop();
     const Node cur = nodes[at];
     const std::uint64_t key = bin_of(cur.pose, cur.dir, cur.pose.heading - cur.trailer);
-    if (closed[key]) continue;
-    closed[key] = true;
+    Bin& here = bins[key];
+    if (here.closed) continue;
+    here.closed = true;
     ++plan.expanded;
-    if (!ends.empty() && plan.expanded % 4 == 1 && heuristic(cur.pose) < 20.0f) {
+    if (!ends.empty() && plan.expanded % 8 == 1 && heuristic(cur.pose) < 15.0f) {
       for (const Arrival& a : ends) {
         finish = shot(clearance, cur.pose, a, radius);
         if (!finish.empty()) break;
@@ -348,12 +353,11 @@ Plan plan_path(const Clearance& clearance, const Clearance* trailer, const Vehic
           break;
         }
         const std::uint64_t nk = bin_of(p, dir, p.heading - tr);
-        if (closed.count(nk) && closed[nk]) continue;
-        auto it = best.find(nk);
-        if (it != best.end() && nodes[it->second].g <= g) continue;
+        Bin& there = bins[nk];
+        if (there.closed || (there.best >= 0 && nodes[there.best].g <= g)) continue;
         nodes.push_back(n);
         const int idx = static_cast<int>(nodes.size()) - 1;
-        best[nk] = idx;
+        there.best = idx;
         open.push({g + weight * heuristic(p), idx});
       }
       if (goal >= 0) break;

@@ -9,22 +9,28 @@
 namespace engine {
 
 GameObject::GameObject(Scene& scene, GameObject* parent, std::string name)
-    : scene_(&scene), parent_(parent), name_(std::move(name)) {}
+    : scene_(&scene),
+      parent_(parent),
+      name_(std::move(name)),
+      active_in_scene_(parent ? parent->active_in_scene_ : true) {}
 
 GameObject::~GameObject() = default;
 
-bool GameObject::active() const {
-  for (const GameObject* o = this; o; o = o->parent_)
-    if (!o->active_self_) return false;
-  return true;
-}
-
 void GameObject::set_active(bool active) {
   if (active_self_ == active) return;
-  const bool was = this->active();
+  const bool was = active_in_scene_;
   active_self_ = active;
-  const bool now = this->active();
+  refresh_active_in_scene();
+  const bool now = active_in_scene_;
   if (was != now && scene_->live()) propagate_active(now);
+}
+
+// A subtree whose parent did not change its state keeps its own.
+void GameObject::refresh_active_in_scene() {
+  const bool now = active_self_ && (!parent_ || parent_->active_in_scene_);
+  if (now == active_in_scene_) return;
+  active_in_scene_ = now;
+  for (auto& child : children_) child->refresh_active_in_scene();
 }
 
 // Creation and enable run top-down when a subtree becomes active; disable runs,

@@ -26,8 +26,9 @@ class GameObject {
   void set_tag(std::string tag) { tag_ = std::move(tag); }
   bool compare_tag(std::string_view tag) const { return tag_ == tag; }
 
-  // Active in the scene: this object and every parent are active.
-  bool active() const;
+  // Active in the scene: this object and every parent are active. Kept up to date
+  // by set_active, so asking costs no walk up the parents.
+  bool active() const { return active_in_scene_; }
   bool active_self() const { return active_self_; }
   void set_active(bool active);
 
@@ -98,6 +99,7 @@ class GameObject {
   }
   static inline std::uint64_t watched_moves_ = 0;
   void propagate_active(bool now_active);
+  void refresh_active_in_scene();
   glm::mat4 parent_world() const;
 
   Scene* scene_;
@@ -106,6 +108,7 @@ class GameObject {
   std::string tag_;
   bool active_self_ = true;
   bool watched_ = false;
+  bool active_in_scene_ = true;  // active_self_ here and in every parent
   glm::vec3 local_position_{0.0f};
   glm::quat local_rotation_{1.0f, 0.0f, 0.0f, 0.0f};
   std::vector<std::unique_ptr<GameObject>> children_;

@@ -330,6 +330,8 @@ void DesktopGame::draw(int w, int h) {
     if (cam && shake != glm::vec3(0.0f)) cam->set_position(at);
     if (physics) physics->end_drawing();
     ui_->draw(*s, eng_->ads(), w, h, clock_);
+    // A window in the background says why nothing moves.
+    if (held_) ui_->draw_caption("Paused while the window is in the background", w, h);
   }
 }
 
@@ -409,6 +411,11 @@ int DesktopGame::run() {
 }  // namespace
 
 int run_desktop(const DesktopOptions& options) {
+  // A test or picture run (--frames) plays to nobody: the silent driver keeps the
+  // sound's clock without probing sound cards (and their complaints on a machine
+  // without one). An explicit driver is left as asked.
+  if (options.frames > 0 && !SDL_getenv("SDL_AUDIODRIVER"))
+    SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
   SdlLibrary sdl;
   if (!sdl.ok) {
     std::fprintf(stderr, "kerbside: cannot start SDL: %s\n", SDL_GetError());

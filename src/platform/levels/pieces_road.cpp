@@ -50,10 +50,15 @@ std::map<const LevelOut*, Pen>& pens() {
   return p;
 }
 
+// A level whose build failed never ends its pen; its `EndStop` tells a live pen
+// from one left behind at the same address.
+bool has_road(LevelOut& out) {
+  return pens().count(&out) && out.find("EndStop");
+}
+
 Pen& pen_of(const PieceArgs& a, LevelOut& out) {
-  auto it = pens().find(&out);
-  if (it == pens().end()) a.fail("needs a `road X Z HEADING` line before it");
-  return it->second;
+  if (!has_road(out)) a.fail("needs a `road X Z HEADING` line before it");
+  return pens()[&out];
 }
 
 // The first of a kind keeps the plain name (Road, DitchLeft, Checkpoint), which
@@ -110,6 +115,14 @@ void lay_surface(LevelOut& out, const std::string& name, glm::vec2 from, float h
   o["components"].push_back(collider("box", size));
   o["components"].push_back(renderer("box", size, material));
   out.add(name, floor_sensor(o));
+  // The embankment under the slab, so the slope stands on the grass.
+  const float low = std::min(y0, y1) - t;
+  if (low > 0.05f) {
+    Json fill = object_at(at3(mid, low / 2), heading);
+    fill["components"].push_back(collider("box", {w, low, length}));
+    fill["components"].push_back(renderer("box", {w, low, length}, material));
+    out.add(name + "Bank", floor_sensor(fill));
+  }
 }
 
 // Ditches both sides of a stretch: `outer_extend` lengthens the one on the outside
@@ -140,7 +153,8 @@ void lay_ditches(LevelOut& out, Pen& pen, glm::vec2 from, float heading, float l
 }
 
 // Speed bumps across the road: a low hump the wheels ride over (its top stays a
-// kerb's height above the road) that shakes the load.
+// kerb's height above the road) that shakes the load. Like the road, a floor
+// sensor: a load that touches it has fallen.
 void lay_bump(LevelOut& out, Pen& pen, glm::vec2 at, float heading, float w, float top,
               float slant) {
   ++pen.bumps;
@@ -148,8 +162,15 @@ void lay_bump(LevelOut& out, Pen& pen, glm::vec2 at, float heading, float w, flo
   Json o = object_at(at3(at, top / 2), heading + slant);
   o["components"].push_back(collider("box", size));
   o["components"].push_back(renderer("box", size, "bump"));
-  out.add(numbered("Bump", pen.bumps), o);
+  out.add(numbered("Bump", pen.bumps), floor_sensor(o));
   out.use_material("bump", "#f2cc33");
+}
+
+float bump_height(const PieceArgs& a, const std::string& name) {
+  const float h = a.num(name);
+  if (h <= kRoadTop || h > kRoadTop + 0.16f)
+    a.fail(name + " must be above the road and at most a kerb's height over it");
+  return h;
 }
 
 void lay_straight(LevelOut& out, Pen& pen, const std::string& name, float length, float w,
@@ -214,7 +235,7 @@ const bool road_pieces = [] {
        "starts a cargo course here (the pen); the grass, its fence and a stop behind the "
        "start come with it",
        [](const PieceArgs& a, LevelOut& out) {
-         if (pens().count(&out)) a.fail("a level has one road");
+         if (has_road(out)) a.fail("a level has one road");
          Pen pen;
          pen.at = {a.num("x"), a.num("z")};
          pen.heading = a.num("heading");
@@ -257,7 +278,7 @@ const bool road_pieces = [] {
                                  "road", kDitchWidth, "ditch");
                     for (int i = 0; i < n; ++i)
                       lay_bump(out, pen, start + forward(heading) * (length * (i + 0.5f) / n),
-                               heading, w, a.num("bump_h"), a.num("slant"));
+                               heading, w, bump_height(a, "bump_h"), a.num("slant"));
                   }});
 
   register_piece({"bend",
@@ -316,9 +337,7 @@ const bool road_pieces = [] {
                   "a speed bump across the road, ahead= metres on from the pen (which stays)",
                   [](const PieceArgs& a, LevelOut& out) {
                     Pen& pen = pen_of(a, out);
-                    const float h = a.num("h");
-                    if (h <= kRoadTop || h > kRoadTop + 0.16f)
-                      a.fail("h must be above the road and at most a kerb's height over it");
+                    const float h = bump_height(a, "h");
                     lay_bump(out, pen, pen.at + forward(pen.heading) * a.num("ahead"), pen.heading,
                              pen.width, h, a.num("slant"));
                   }});

@@ -31,7 +31,35 @@ constexpr float kShadowReach = 30.0f;  // half the side of the shadowed square, 
 // Pieces this large (ground planes) are drawn after everything in front of them,
 // so early depth spares most of their pixels, and cast no shadow.
 constexpr float kGroundRadius = 40.0f;
-constexpr float kGroundCell = 8.0f;  // metres between the vertices of a large piece
+// Pieces with a top this large (floors, fields) are cut into cells of kGroundCell,
+// so a lamp's pool of light and the fog land where they should.
+constexpr float kFineArea = 400.0f;  // square metres
+// Metres between the vertices of a large piece: fine where lamps light the scene,
+// coarse where only the fog needs them (a software renderer works out vertices on
+// one thread).
+constexpr float kLampCell = 5.0f, kFogCell = 16.0f;
+constexpr int kSkyRows = 24;
+
+// The six planes of a view (or the sun's box) from its matrix; a sphere wholly
+// behind any of them is out of sight.
+struct Frustum {
+  glm::vec4 planes[6];
+  explicit Frustum(const glm::mat4& m) {
+    const glm::mat4 t = glm::transpose(m);
+    for (int i = 0; i < 3; ++i) {
+      planes[2 * i] = t[3] + t[i];
+      planes[2 * i + 1] = t[3] - t[i];
+    }
+    for (auto& p : planes) p /= glm::length(glm::vec3(p));
+  }
+  // `depth` false: only the sides count (a caster above or below the sun's box
+  // still throws its shadow into it).
+  bool holds(const glm::vec3& c, float radius, bool depth = true) const {
+    for (int i = 0; i < (depth ? 6 : 4); ++i)
+      if (glm::dot(glm::vec3(planes[i]), c) + planes[i].w < -radius) return false;
+    return true;
+  }
+};
 
 struct GlMesh {
   GLuint vao = 0, vbo = 0, ibo = 0;
@@ -100,7 +128,8 @@ struct GlRenderer::Impl {
     GLint view_proj, shadow_proj, tex, shadow_map, sun_dir, sun_color, ambient_sky, ambient_ground,
         light_count, light_pos, light_color, light_dir, cam_pos, fog, fog_color;
   } u{};
-  GLint u_light_view_proj = -1, u_inv_view_proj = -1, u_eye = -1, u_horizon = -1, u_zenith = -1;
+  GLint u_light_view_proj = -1, u_inv_view_proj = -1, u_eye = -1, u_horizon = -1, u_zenith = -1,
+        u_rows = -1;
 
   // A piece found in this frame's walk.
   struct Item {
@@ -173,15 +202,14 @@ struct GlRenderer::Impl {
 
   // Ground-sized pieces get a finely cut copy at their size (light and fog are
   // worked out per vertex).
-  const GlMesh& large_mesh_for(const std::string& name, const glm::vec3& size) {
-    char key[128];
-    std::snprintf(key, sizeof key, "%s#%g,%g,%g", name.c_str(), size.x, size.y, size.z);
+  const GlMesh& large_mesh_for(const std::string& name, const glm::vec3& size, float cell) {
+    char key[160];
+    std::snprintf(key, sizeof key, "%s#%g,%g,%g/%g", name.c_str(), size.x, size.y, size.z, cell);
     auto it = meshes.find(key);
     if (it != meshes.end()) return it->second;
     MeshBuilder data;
     if (!build_model(name, &data)) build_model("box", &data);
-    return meshes.emplace(key, upload(data.subdivided(size, kGroundCell), instance_buffer))
-        .first->second;
+    return meshes.emplace(key, upload(data.subdivided(size, cell), instance_buffer)).first->second;
   }
 
   // Every texture, the white one included, has the same sampling state: a software
@@ -273,6 +301,7 @@ struct GlRenderer::Impl {
   }
 
   void collect(const Scene& scene, const glm::vec3& eye) {
+    const bool lamps = !walk.locals.empty();
     opaque.clear();
     transparent.clear();
     static Material fallback;  // a renderer without a material draws plain white
@@ -283,7 +312,9 @@ struct GlRenderer::Impl {
       Item item{};
       const float radius = glm::length(r.size) * 0.5f;
       item.ground = radius > kGroundRadius;
-      item.mesh = item.ground ? &large_mesh_for(r.mesh, r.size) : &mesh_for(r.mesh);
+      const bool fine = std::abs(r.size.x * r.size.z) > kFineArea;
+      item.mesh =
+          fine ? &large_mesh_for(r.mesh, r.size, lamps ? kLampCell : kFogCell) : &mesh_for(r.mesh);
       item.radius = radius;
       const glm::vec3 centre = f.pos + f.rot * r.center;
       float tex_scale = 1.0f;
@@ -400,6 +431,7 @@ bool GlRenderer::init(std::string* error) {
   m.u_eye = glGetUniformLocation(m.sky, "u_eye");
   m.u_horizon = glGetUniformLocation(m.sky, "u_horizon");
   m.u_zenith = glGetUniformLocation(m.sky, "u_zenith");
+  m.u_rows = glGetUniformLocation(m.sky, "u_rows");
   glGenBuffers(1, &m.instance_buffer);
   glGenVertexArrays(1, &m.empty_vao);
   if (!m.make_shadow_target()) {
@@ -501,13 +533,23 @@ void GlRenderer::render(Scene& scene, int width, int height, bool hidden) {
   std::stable_sort(
       m.transparent.begin(), m.transparent.end(),
       [](const Impl::Item& a, const Impl::Item& b) { return a.distance > b.distance; });
+  // The sun's square lies over the ground ahead of the camera.
+  const glm::vec3 flat_fwd = glm::length(glm::vec2(fwd.x, fwd.z)) > 1e-3f
+                                 ? glm::normalize(glm::vec3(fwd.x, 0, fwd.z))
+                                 : glm::vec3(0, 0, 1);
+  const glm::mat4 light_vp =
+      m.sun_view_proj(glm::vec3(eye.x, 0.0f, eye.z) + flat_fwd * (kShadowReach * 0.65f));
+  // Pieces wholly outside the view (or the sun's square) are left out.
+  const Frustum view_box(view_proj), sun_box(light_vp);
   m.instances.clear();
   std::vector<const Impl::Item*> order, ground_order, casters, see_through;
   for (const auto& it : m.opaque) {
-    (it.ground ? ground_order : order).push_back(&it);
-    if (it.caster) casters.push_back(&it);
+    const glm::vec3 c(it.inst.pos_tex);
+    if (view_box.holds(c, it.radius)) (it.ground ? ground_order : order).push_back(&it);
+    if (it.caster && sun_box.holds(c, it.radius, false)) casters.push_back(&it);
   }
-  for (const auto& it : m.transparent) see_through.push_back(&it);
+  for (const auto& it : m.transparent)
+    if (view_box.holds(glm::vec3(it.inst.pos_tex), it.radius)) see_through.push_back(&it);
   std::vector<Impl::Batch> ground_batches;
   m.batch(order, true, &m.opaque_batches);
   m.batch(ground_order, true, &ground_batches);
@@ -528,11 +570,6 @@ void GlRenderer::render(Scene& scene, int width, int height, bool hidden) {
   // The sun's depth, around the ground ahead of the camera.
   glm::mat4 shadow_proj(1.0f);
   if (shadows) {
-    const glm::vec3 flat_fwd = glm::length(glm::vec2(fwd.x, fwd.z)) > 1e-3f
-                                   ? glm::normalize(glm::vec3(fwd.x, 0, fwd.z))
-                                   : glm::vec3(0, 0, 1);
-    const glm::vec3 focus = glm::vec3(eye.x, 0.0f, eye.z) + flat_fwd * (kShadowReach * 0.65f);
-    const glm::mat4 light_vp = m.sun_view_proj(focus);
     glBindFramebuffer(GL_FRAMEBUFFER, m.shadow_fbo);
     glViewport(0, 0, kShadowSize, kShadowSize);
     glClear(GL_DEPTH_BUFFER_BIT);
@@ -606,7 +643,23 @@ void GlRenderer::render(Scene& scene, int width, int height, bool hidden) {
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
     glBindVertexArray(m.empty_vao);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glUniform1f(m.u_rows, static_cast<float>(kSkyRows));
+    // Only the rows up to the horizon: below it the background already is the
+    // horizon's colour.
+    int first_row = kSkyRows;
+    for (int row = kSkyRows; row >= 0; --row) {
+      bool above = false;
+      for (float x : {-1.0f, 1.0f}) {
+        const glm::vec4 far =
+            inv * glm::vec4(x, static_cast<float>(row) / kSkyRows * 2.0f - 1.0f, 1.0f, 1.0f);
+        above = above || (glm::vec3(far) / far.w - eye).y > 0.0f;
+      }
+      if (!above) break;
+      first_row = row;
+    }
+    if (first_row > 0) --first_row;
+    if (first_row < kSkyRows)
+      glDrawArrays(GL_TRIANGLE_STRIP, 2 * first_row, 2 * (kSkyRows - first_row + 1));
     glEnable(GL_CULL_FACE);
     glDepthMask(GL_TRUE);
     glUseProgram(m.lit);

@@ -17,11 +17,10 @@ namespace engine::shaders {
   "layout(location = 6) in vec4 i_color;\n"  \
   "vec3 turn(vec4 q, vec3 v) { return v + 2.0 * cross(q.xyz, cross(q.xyz, v) + q.w * v); }\n"
 
-// Sun, sky and fog are worked out per vertex: models are flat-shaded (a face's
-// vertices share its normal) and the tops of large pieces are finely cut, so per
-// pixel there are only the texture, the sun's shadow and the few local lights (their
-// pools of light on a floor need it), which a software rasteriser can pay for over
-// a whole screen.
+// Light and fog are worked out per vertex: models are flat-shaded (a face's
+// vertices share its normal) and the tops of large pieces are finely cut (a lamp's
+// pool on a floor needs it), so per pixel there are only the texture and the sun's
+// shadow, which a software rasteriser can pay for over a whole screen.
 inline const char* kLitVertex = "#version 300 es\n" KERBSIDE_INSTANCE_INPUTS R"(
 uniform mat4 u_view_proj;
 uniform mat4 u_shadow_proj;
@@ -29,10 +28,12 @@ uniform vec3 u_sun_dir;
 uniform vec3 u_sun_color;
 uniform vec3 u_ambient_sky;
 uniform vec3 u_ambient_ground;
+uniform int u_light_count;
+uniform vec4 u_light_pos[8];
+uniform vec4 u_light_color[8];
+uniform vec4 u_light_dir[8];
 uniform vec3 u_cam_pos;
 uniform vec3 u_fog;
-out vec3 v_world;
-out vec3 v_normal;
 out vec2 v_uv;
 out vec4 v_base;
 out float v_textured;
@@ -45,8 +46,6 @@ void main() {
   vec3 local = a_pos * i_size.xyz;
   vec3 w = i_pos.xyz + turn(i_rot, local);
   vec3 n = normalize(turn(i_rot, a_normal / max(abs(i_size.xyz), vec3(1e-4))));
-  v_world = w;
-  v_normal = n;
   // Texture coordinates in metres on the object, projected along the face's main
   // axis: a 160 m plane repeats its tile instead of stretching one over it.
   vec3 an = abs(a_normal);
@@ -57,6 +56,16 @@ void main() {
   v_base = vec4(a_color.a > 0.5 ? i_color.rgb * a_color.rgb : a_color.rgb, i_color.a);
 
   vec3 light = mix(u_ambient_ground, u_ambient_sky, n.y * 0.5 + 0.5);
+  for (int i = 0; i < u_light_count; ++i) {
+    vec3 l = u_light_pos[i].xyz - w;
+    float d = length(l);
+    l /= max(d, 1e-4);
+    float r = d / u_light_pos[i].w;
+    float att = clamp(1.0 - r * r, 0.0, 1.0);
+    att *= att;
+    if (u_light_color[i].w > 0.5) att *= smoothstep(0.766, 0.906, dot(-l, u_light_dir[i].xyz));
+    light += u_light_color[i].rgb * att * max(dot(n, l), 0.0);
+  }
   v_light = light;
   float ndl = max(dot(n, -u_sun_dir), 0.0);
   v_sun = u_sun_color * ndl;
@@ -72,13 +81,11 @@ void main() {
 }
 )";
 
-// Few branches: a piece without a texture samples a white one, and without shadows
+// A piece without a texture samples a white one (no branch), and without shadows
 // the depth map is cleared to "lit".
 inline const char* kLitFragment = R"(#version 300 es
 precision highp float;
 precision highp sampler2DShadow;
-in vec3 v_world;
-in vec3 v_normal;
 in vec2 v_uv;
 in vec4 v_base;
 in float v_textured;
@@ -90,31 +97,16 @@ in float v_fog;
 uniform sampler2D u_tex;
 uniform sampler2DShadow u_shadow_map;
 uniform vec3 u_fog_color;
-uniform int u_light_count;
-uniform vec4 u_light_pos[8];
-uniform vec4 u_light_color[8];
-uniform vec4 u_light_dir[8];
 out vec4 frag;
 void main() {
-  vec3 light = v_light;
-  if (u_light_count > 0) {
-    vec3 n = normalize(v_normal);
-    for (int i = 0; i < u_light_count; ++i) {
-      vec3 l = u_light_pos[i].xyz - v_world;
-      float d = length(l);
-      l /= max(d, 1e-4);
-      float r = d / u_light_pos[i].w;
-      float att = clamp(1.0 - r * r, 0.0, 1.0);
-      att *= att;
-      if (u_light_color[i].w > 0.5) att *= smoothstep(0.766, 0.906, dot(-l, u_light_dir[i].xyz));
-      light += u_light_color[i].rgb * att * max(dot(n, l), 0.0);
-    }
-  }
   vec3 base = v_base.rgb * mix(vec3(1.0), texture(u_tex, v_uv).rgb, v_textured);
-  // Four filtered taps of the sun's depth; outside the map everything is lit.
-  float lit = texture(u_shadow_map, v_shadow);
+  // The sun's depth where the sun reaches and the map covers; elsewhere lit. (Whole
+  // blocks of pixels outside take the short way.)
+  float lit = 1.0;
+  if (v_sun.r + v_sun.g + v_sun.b > 0.0 && all(lessThan(abs(v_shadow.xy - 0.5), vec2(0.5))))
+    lit = texture(u_shadow_map, v_shadow);
   float sun = 0.35 + 0.65 * lit;
-  vec3 c = base * (light + v_sun * sun) + v_spec * lit;
+  vec3 c = base * (v_light + v_sun * sun) + v_spec * lit;
   frag = vec4(mix(u_fog_color, c, v_fog), v_base.a);
 }
 )";
@@ -135,30 +127,30 @@ void main() { frag = vec4(1.0); }
 
 #undef KERBSIDE_INSTANCE_INPUTS
 
-// One triangle over the screen at the far plane; the colour runs from the
-// horizon up to the zenith by the height of the view ray.
+// A strip of rows over the screen at the far plane, drawn where nothing else is;
+// the colour runs from the horizon up to the zenith by the height of each row's
+// view ray, worked out per vertex so a pixel costs next to nothing.
 inline const char* kSkyVertex = R"(#version 300 es
 uniform mat4 u_inv_view_proj;
 uniform vec3 u_eye;
-out vec3 v_ray;
+uniform vec3 u_horizon;
+uniform vec3 u_zenith;
+uniform float u_rows;
+out vec3 v_color;
 void main() {
-  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+  vec2 p = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1) / u_rows) * 2.0 - 1.0;
   vec4 far = u_inv_view_proj * vec4(p, 1.0, 1.0);
-  v_ray = far.xyz / far.w - u_eye;
+  float up = clamp(normalize(far.xyz / far.w - u_eye).y, 0.0, 1.0);
+  v_color = mix(u_horizon, u_zenith, sqrt(up));
   gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
 inline const char* kSkyFragment = R"(#version 300 es
 precision mediump float;
-in vec3 v_ray;
-uniform vec3 u_horizon;
-uniform vec3 u_zenith;
+in vec3 v_color;
 out vec4 frag;
-void main() {
-  float up = clamp(normalize(v_ray).y, 0.0, 1.0);
-  frag = vec4(mix(u_horizon, u_zenith, sqrt(up)), 1.0);
-}
+void main() { frag = vec4(v_color, 1.0); }
 )";
 
 }  // namespace engine::shaders

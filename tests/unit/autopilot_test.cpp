@@ -1,0 +1,194 @@
+// The autopilot's mechanics on small made-up courses: distances to walls, Dubins
+// curves, the search around walls and out of a dead end, and a trailer's swing.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "platform/autopilot/dubins.h"
+#include "platform/autopilot/planner.h"
+#include "platform/autopilot/terrain_map.h"
+
+namespace {
+
+using namespace engine::autopilot;
+
+constexpr float kPi = 3.14159265f;
+
+// An axis-aligned box standing on the ground: centre x/z, size, height.
+Shape box(float x, float z, float sx, float sz, float h = 1.0f, float y = 0.0f) {
+  Shape s;
+  s.center = {x, y + h * 0.5f, z};
+  s.half = {sx * 0.5f, h * 0.5f, sz * 0.5f};
+  return s;
+}
+
+Shape floor_plate(float size) {
+  return box(0.0f, 0.0f, size, size, 0.2f, -0.2f);
+}
+
+VehicleModel car() {
+  VehicleModel m;
+  m.wheelbase = 2.8f;
+  m.max_steer = 0.6f;
+  m.half_width = 0.9f;
+  m.front = 3.6f;
+  m.rear = 0.9f;
+  return m;
+}
+
+struct World {
+  Course course;
+  VehicleModel model = car();
+  std::unique_ptr<TerrainMap> map;
+  std::unique_ptr<Footprint> fp;
+  std::unique_ptr<Clearance> clearance;
+
+  void build(Margins m = {}) {
+    map = std::make_unique<TerrainMap>(course, glm::vec2(0.0f), 100.0f);
+    fp = std::make_unique<Footprint>(model);
+    clearance = std::make_unique<Clearance>(*map, *fp, m);
+  }
+  Plan plan(const Pose& start, bool reverse = true) {
+    PlannerSettings s;
+    s.reverse = reverse;
+    return plan_path(*clearance, nullptr, model, start, start.heading, course.goals, s);
+  }
+};
+
+TEST(AutopilotDistances, EveryCellKnowsItsNearestSetCell) {
+  const int nx = 31, nz = 17;
+  std::mt19937 rng(7);
+  std::vector<unsigned char> set(nx * nz, 0);
+  for (auto& c : set) c = rng() % 23 == 0;
+  const auto d = distance_transform(set, nx, nz);
+  for (int k = 0; k < nz; ++k)
+    for (int i = 0; i < nx; ++i) {
+      double best = 1e9;
+      for (int kk = 0; kk < nz; ++kk)
+        for (int ii = 0; ii < nx; ++ii)
+          if (set[kk * nx + ii]) best = std::min(best, std::hypot(double(ii - i), double(kk - k)));
+      EXPECT_NEAR(d[k * nx + i], best, 1e-3) << "cell " << i << "," << k;
+    }
+}
+
+TEST(AutopilotDistances, KerbsAreClimbedAndWallsAreNot) {
+  World w;
+  w.course.ground = {floor_plate(20.0f), box(-3.0f, 0.0f, 0.3f, 10.0f, 0.15f),
+                     box(3.0f, 0.0f, 0.3f, 10.0f, 0.3f)};
+  w.build();
+  // Beside the low kerb there is no wall; beside the high one there is.
+  EXPECT_GT(w.map->wall_distance({-3.5f, 0.0f}), 3.0f);
+  EXPECT_LT(w.map->wall_distance({2.5f, 0.0f}), 0.5f);
+  EXPECT_GT(w.map->roughness({-3.0f, 0.0f}), 0.5f);
+}
+
+struct DubinsCase {
+  Pose from, to;
+};
+
+TEST(AutopilotDubins, EndsWhereAskedTurningNoTighterThanTheRadius) {
+  const float r = 4.0f;
+  const DubinsCase cases[] = {
+      {{0, 0, 0}, {0, 10, 0}},          // straight on
+      {{0, 0, 0}, {8, 0, kPi}},         // a U-turn to the right
+      {{0, 0, 0}, {-8, 0, kPi}},        // and to the left
+      {{0, 0, 0}, {0, -6, 0}},          // the goal behind, facing away
+      {{2, 3, 1.0f}, {-5, 12, -2.0f}},  // anywhere to anywhere
+      {{0, 0, 0}, {1, 2, kPi * 0.5f}},  // closer than a turn
+  };
+  for (const auto& c : cases) {
+    const auto path = dubins_path(c.from, c.to, r, 0.2f);
+    ASSERT_FALSE(path.empty()) << c.to.x << "," << c.to.z;
+    EXPECT_NEAR(path.back().pose.x, c.to.x, 0.05f);
+    EXPECT_NEAR(path.back().pose.z, c.to.z, 0.05f);
+    float length = 0.0f;
+    Pose at = c.from;
+    for (const auto& s : path) {
+      EXPECT_LE(std::abs(s.curvature), 1.0f / r + 1e-5f);
+      length += glm::length(s.pose.pos() - at.pos());
+      at = s.pose;
+    }
+    EXPECT_GE(length + 0.01f, glm::length(c.to.pos() - c.from.pos()));
+  }
+  // Straight on is just the line.
+  const auto line = dubins_path({0, 0, 0}, {0, 10, 0}, r, 0.5f);
+  EXPECT_EQ(line.size(), 20u);
+}
+
+TEST(AutopilotPlanner, GoesRoundAWallThroughItsGapAndKeepsItsMargins) {
+  World w;
+  // A wall across the way with a gap at the east end, the goal beyond it.
+  w.course.ground = {floor_plate(60.0f), box(-4.0f, 0.0f, 32.0f, 0.4f, 1.0f)};
+  w.course.goals = {box(0.0f, 14.0f, 4.0f, 4.0f, 2.0f)};
+  const Margins m{0.15f, 0.35f};
+  w.build(m);
+  const Plan p = w.plan({0.0f, -12.0f, 0.0f});
+  ASSERT_TRUE(p.found);
+  EXPECT_GE(p.tightest, m.wall - 0.03f);
+  bool east = false;
+  for (const auto& pt : p.points) {
+    EXPECT_TRUE(w.clearance->fits(pt.pose)) << pt.pose.x << "," << pt.pose.z;
+    east = east || (std::abs(pt.pose.z) < 1.0f && pt.pose.x > 12.0f);
+  }
+  EXPECT_TRUE(east) << "the path crosses the wall's line through the gap";
+  EXPECT_TRUE(reaches(*w.fp, p.points.back().pose, w.course.goals, 0.0f));
+}
+
+TEST(AutopilotPlanner, BacksOutOfADeadEndWhenItMayAndNotOtherwise) {
+  World w;
+  // A blind alley 3.2 m wide around the car, the goal behind it.
+  w.course.ground = {floor_plate(60.0f), box(-1.8f, 5.0f, 0.4f, 14.0f),
+                     box(1.8f, 5.0f, 0.4f, 14.0f), box(0.0f, 12.2f, 4.0f, 0.4f)};
+  w.course.goals = {box(0.0f, -12.0f, 6.0f, 3.0f, 2.0f)};
+  w.build();
+  const Pose start{0.0f, 4.0f, 0.0f};
+  const Plan back = w.plan(start, true);
+  ASSERT_TRUE(back.found);
+  EXPECT_EQ(back.points[1].dir, -1);
+  EXPECT_FALSE(w.plan(start, false).found);
+}
+
+TEST(AutopilotPlanner, GivesUpAtOnceOnAGoalWalledIn) {
+  World w;
+  w.course.ground = {floor_plate(60.0f), box(0.0f, 10.0f, 8.0f, 0.4f), box(0.0f, 18.0f, 8.0f, 0.4f),
+                     box(-4.0f, 14.0f, 0.4f, 8.4f), box(4.0f, 14.0f, 0.4f, 8.4f)};
+  w.course.goals = {box(0.0f, 14.0f, 2.0f, 2.0f, 2.0f)};
+  w.build();
+  const Plan p = w.plan({0.0f, -10.0f, 0.0f});
+  EXPECT_FALSE(p.found);
+  EXPECT_EQ(p.expanded, 0);
+}
+
+TEST(AutopilotTrailer, SettlesBehindOnAStraightAndCutsInsideOnATurn) {
+  VehicleModel m = car();
+  m.trailer.present = true;
+  m.trailer.hitch = 0.3f;
+  m.trailer.length = 7.0f;
+  // Straight on with the trailer 30° out: it comes back in line.
+  Pose tractor{0.0f, 0.0f, 0.0f};
+  float trailer = 0.5f;
+  for (int i = 0; i < 300; ++i) {
+    trailer += trailer_turn(m, tractor, trailer, 0.0f) * 0.1f;
+    tractor.z += 0.1f;
+  }
+  EXPECT_NEAR(trailer, 0.0f, 0.02f);
+  // Round a circle of 10 m: the trailer's axle runs on a smaller one.
+  const float k = 0.1f;
+  tractor = {0.0f, 0.0f, 0.0f};
+  trailer = 0.0f;
+  for (int i = 0; i < 600; ++i) {
+    trailer += trailer_turn(m, tractor, trailer, k) * 0.1f;
+    tractor.heading += k * 0.1f;
+    tractor.x += std::sin(tractor.heading) * 0.1f;
+    tractor.z += std::cos(tractor.heading) * 0.1f;
+  }
+  const glm::vec2 centre(10.0f, 0.0f);  // a right turn from facing +z at the origin
+  const float tractor_r = glm::length(tractor.pos() - centre);
+  const float trailer_r = glm::length(trailer_pose(m, tractor, trailer).pos() - centre);
+  EXPECT_NEAR(tractor_r, 10.0f, 0.2f);
+  EXPECT_LT(trailer_r, tractor_r - 1.0f);
+  EXPECT_GT(tractor.heading - trailer, 0.3f);  // it swings out behind, towards the inside
+}
+
+}  // namespace

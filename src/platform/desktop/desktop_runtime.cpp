@@ -330,6 +330,8 @@ void DesktopGame::draw(int w, int h) {
     if (cam && shake != glm::vec3(0.0f)) cam->set_position(at);
     if (physics) physics->end_drawing();
     ui_->draw(*s, eng_->ads(), w, h, clock_);
+    // A window in the background says why nothing moves.
+    if (held_) ui_->draw_caption("Paused while the window is in the background", w, h);
   }
 }
 

@@ -34,7 +34,10 @@ constexpr float kGroundRadius = 40.0f;
 // Pieces with a top this large (floors, fields) are cut into cells of kGroundCell,
 // so a lamp's pool of light and the fog land where they should.
 constexpr float kFineArea = 400.0f;  // square metres
-constexpr float kGroundCell = 4.0f;  // metres between the vertices of a large piece
+// Metres between the vertices of a large piece: fine where lamps light the scene,
+// coarse where only the fog needs them (a software renderer works out vertices on
+// one thread).
+constexpr float kLampCell = 5.0f, kFogCell = 16.0f;
 constexpr int kSkyRows = 24;
 
 // The six planes of a view (or the sun's box) from its matrix; a sphere wholly
@@ -199,15 +202,14 @@ struct GlRenderer::Impl {
 
   // Ground-sized pieces get a finely cut copy at their size (light and fog are
   // worked out per vertex).
-  const GlMesh& large_mesh_for(const std::string& name, const glm::vec3& size) {
-    char key[128];
-    std::snprintf(key, sizeof key, "%s#%g,%g,%g", name.c_str(), size.x, size.y, size.z);
+  const GlMesh& large_mesh_for(const std::string& name, const glm::vec3& size, float cell) {
+    char key[160];
+    std::snprintf(key, sizeof key, "%s#%g,%g,%g/%g", name.c_str(), size.x, size.y, size.z, cell);
     auto it = meshes.find(key);
     if (it != meshes.end()) return it->second;
     MeshBuilder data;
     if (!build_model(name, &data)) build_model("box", &data);
-    return meshes.emplace(key, upload(data.subdivided(size, kGroundCell), instance_buffer))
-        .first->second;
+    return meshes.emplace(key, upload(data.subdivided(size, cell), instance_buffer)).first->second;
   }
 
   // Every texture, the white one included, has the same sampling state: a software
@@ -299,6 +301,7 @@ struct GlRenderer::Impl {
   }
 
   void collect(const Scene& scene, const glm::vec3& eye) {
+    const bool lamps = !walk.locals.empty();
     opaque.clear();
     transparent.clear();
     static Material fallback;  // a renderer without a material draws plain white
@@ -310,7 +313,8 @@ struct GlRenderer::Impl {
       const float radius = glm::length(r.size) * 0.5f;
       item.ground = radius > kGroundRadius;
       const bool fine = std::abs(r.size.x * r.size.z) > kFineArea;
-      item.mesh = fine ? &large_mesh_for(r.mesh, r.size) : &mesh_for(r.mesh);
+      item.mesh =
+          fine ? &large_mesh_for(r.mesh, r.size, lamps ? kLampCell : kFogCell) : &mesh_for(r.mesh);
       item.radius = radius;
       const glm::vec3 centre = f.pos + f.rot * r.center;
       float tex_scale = 1.0f;
@@ -640,7 +644,22 @@ void GlRenderer::render(Scene& scene, int width, int height, bool hidden) {
     glDisable(GL_CULL_FACE);
     glBindVertexArray(m.empty_vao);
     glUniform1f(m.u_rows, static_cast<float>(kSkyRows));
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 2 * (kSkyRows + 1));
+    // Only the rows up to the horizon: below it the background already is the
+    // horizon's colour.
+    int first_row = kSkyRows;
+    for (int row = kSkyRows; row >= 0; --row) {
+      bool above = false;
+      for (float x : {-1.0f, 1.0f}) {
+        const glm::vec4 far =
+            inv * glm::vec4(x, static_cast<float>(row) / kSkyRows * 2.0f - 1.0f, 1.0f, 1.0f);
+        above = above || (glm::vec3(far) / far.w - eye).y > 0.0f;
+      }
+      if (!above) break;
+      first_row = row;
+    }
+    if (first_row > 0) --first_row;
+    if (first_row < kSkyRows)
+      glDrawArrays(GL_TRIANGLE_STRIP, 2 * first_row, 2 * (kSkyRows - first_row + 1));
     glEnable(GL_CULL_FACE);
     glDepthMask(GL_TRUE);
     glUseProgram(m.lit);

@@ -81,7 +81,7 @@ void main() {
 }
 )";
 
-// No branches: a piece without a texture samples a white one, and without shadows
+// A piece without a texture samples a white one (no branch), and without shadows
 // the depth map is cleared to "lit".
 inline const char* kLitFragment = R"(#version 300 es
 precision highp float;
@@ -100,8 +100,11 @@ uniform vec3 u_fog_color;
 out vec4 frag;
 void main() {
   vec3 base = v_base.rgb * mix(vec3(1.0), texture(u_tex, v_uv).rgb, v_textured);
-  // Four filtered taps of the sun's depth; outside the map everything is lit.
-  float lit = texture(u_shadow_map, v_shadow);
+  // The sun's depth where the sun reaches and the map covers; elsewhere lit. (Whole
+  // blocks of pixels outside take the short way.)
+  float lit = 1.0;
+  if (v_sun.r + v_sun.g + v_sun.b > 0.0 && all(lessThan(abs(v_shadow.xy - 0.5), vec2(0.5))))
+    lit = texture(u_shadow_map, v_shadow);
   float sun = 0.35 + 0.65 * lit;
   vec3 c = base * (v_light + v_sun * sun) + v_spec * lit;
   frag = vec4(mix(u_fog_color, c, v_fog), v_base.a);

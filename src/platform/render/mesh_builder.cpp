@@ -18,8 +18,29 @@ void MeshBuilder::triangle(const glm::vec3& a, const glm::vec3& b, const glm::ve
 }
 
 void MeshBuilder::polygon(const std::vector<glm::vec3>& points, const glm::vec4& color) {
+  if (points.size() < 3) return;
+  // Newell's normal; the face's corners are shared by its triangles (a software
+  // renderer runs its vertex stage on one thread, so every vertex saved counts).
+  glm::vec3 n(0.0f);
+  for (std::size_t i = 0; i < points.size(); ++i)
+    n += glm::cross(points[i], points[(i + 1) % points.size()]);
+  const float len = glm::length(n);
+  if (len < 1e-9f) return;
+  n /= len;
+  const auto base = static_cast<unsigned short>(vertices.size());
+  for (const auto& p : points) vertices.push_back({p, n, color});
   for (std::size_t i = 1; i + 1 < points.size(); ++i)
-    triangle(points[0], points[i], points[i + 1], color);
+    for (std::size_t k : {std::size_t{0}, i, i + 1})
+      indices.push_back(static_cast<unsigned short>(base + k));
+}
+
+void MeshBuilder::face(std::vector<glm::vec3> points, const glm::vec3& outward,
+                       const glm::vec4& color) {
+  glm::vec3 n(0.0f);
+  for (std::size_t i = 0; i < points.size(); ++i)
+    n += glm::cross(points[i], points[(i + 1) % points.size()]);
+  if (glm::dot(n, outward) < 0.0f) std::reverse(points.begin(), points.end());
+  polygon(points, color);
 }
 
 void MeshBuilder::convex(const std::vector<std::vector<glm::vec3>>& faces, const glm::vec4& color) {
@@ -168,7 +189,7 @@ MeshBuilder MeshBuilder::subdivided(const glm::vec3& size, float max_edge) const
     std::size_t count = 0;
     for (std::size_t t = 0; t + 2 < indices.size(); t += 3) {
       const auto n = static_cast<std::size_t>(cuts(t, edge));
-      count += n * n * 3;
+      count += (n + 1) * (n + 2) / 2;
     }
     if (count <= 65535) break;
     edge *= 1.25f;
@@ -187,16 +208,20 @@ MeshBuilder MeshBuilder::subdivided(const glm::vec3& size, float max_edge) const
       m.normal = glm::normalize(a.normal * (1.0f - u - v) + b.normal * u + c.normal * v);
       return m;
     };
-    auto emit = [&](const MeshVertex& p, const MeshVertex& q, const MeshVertex& r) {
-      for (const MeshVertex* v : {&p, &q, &r}) {
-        out.indices.push_back(static_cast<unsigned short>(out.vertices.size()));
-        out.vertices.push_back(*v);
-      }
-    };
+    // The grid's points once each, rows of n + 1, n, ... 1; triangles index them.
+    const auto base = out.vertices.size();
+    std::vector<std::size_t> row_start;
+    for (int j = 0; j <= n; ++j) {
+      row_start.push_back(out.vertices.size() - base);
+      for (int i = 0; i + j <= n; ++i) out.vertices.push_back(at(i, j));
+    }
+    auto id = [&](int i, int j) { return static_cast<unsigned short>(base + row_start[j] + i); };
     for (int j = 0; j < n; ++j)
       for (int i = 0; i + j < n; ++i) {
-        emit(at(i, j), at(i + 1, j), at(i, j + 1));
-        if (i + j + 1 < n) emit(at(i + 1, j), at(i + 1, j + 1), at(i, j + 1));
+        for (unsigned short k : {id(i, j), id(i + 1, j), id(i, j + 1)}) out.indices.push_back(k);
+        if (i + j + 1 < n)
+          for (unsigned short k : {id(i + 1, j), id(i + 1, j + 1), id(i, j + 1)})
+            out.indices.push_back(k);
       }
   }
   return out;

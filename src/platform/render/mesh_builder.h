@@ -34,6 +34,9 @@ class MeshBuilder {
   // A convex polygon, its points counter-clockwise seen from outside.
   void polygon(const std::vector<glm::vec3>& points, const glm::vec4& color);
 
+  // A flat convex polygon seen from the `outward` side (decals: windows, spokes).
+  void face(std::vector<glm::vec3> points, const glm::vec3& outward, const glm::vec4& color);
+
   // Convex solids: their faces are turned outwards from the solid's centre, so
   // piece authors need not mind the order of points.
   void box(const glm::vec3& min, const glm::vec3& max, const glm::vec4& color);

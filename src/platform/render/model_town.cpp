@@ -16,10 +16,12 @@ void windows(MeshBuilder& m, float h, float y0, float y1, int floors, int column
       const float yb = ya + storey * 0.5f;
       const float a = -h + bay * (static_cast<float>(c) + 0.2f), b = a + bay * 0.6f;
       const bool door_here = f == 0 && skip_door > 0.0f && a < skip_door && b > -skip_door;
-      if (!door_here) m.box({a, ya, h}, {b, yb, h + 0.05f}, kGlass);
-      m.box({a, ya, -h - 0.05f}, {b, yb, -h}, kGlass);
-      m.box({h, ya, a}, {h + 0.05f, yb, b}, kGlass);
-      m.box({-h - 0.05f, ya, a}, {-h, yb, b}, kGlass);
+      // Panes just proud of the walls, seen from outside only.
+      const float o = h + 0.03f;
+      if (!door_here) m.face({{a, ya, o}, {b, ya, o}, {b, yb, o}, {a, yb, o}}, {0, 0, 1}, kGlass);
+      m.face({{a, ya, -o}, {b, ya, -o}, {b, yb, -o}, {a, yb, -o}}, {0, 0, -1}, kGlass);
+      m.face({{o, ya, a}, {o, ya, b}, {o, yb, b}, {o, yb, a}}, {1, 0, 0}, kGlass);
+      m.face({{-o, ya, a}, {-o, ya, b}, {-o, yb, b}, {-o, yb, a}}, {-1, 0, 0}, kGlass);
     }
 }
 

@@ -62,11 +62,14 @@ void wheel(MeshBuilder& m, const glm::vec3& c, float r, float w, const glm::vec4
     const glm::vec3 face = c + x * (s * w * 0.5f);
     m.cylinder(face - x * (s * w * 0.1f), face + x * (s * w * 0.04f), r * 0.62f, 10, rim);
     m.cylinder(face, face + x * (s * w * 0.1f), r * 0.16f, 6, kDark);
+    // Spokes painted on the rim's face.
     for (int k = 0; k < 5; ++k) {
       const float a = 1.2566371f * static_cast<float>(k);
-      const glm::vec3 out(0.0f, std::sin(a), std::cos(a));
-      m.beam(face + x * (s * w * 0.05f) + out * (r * 0.12f),
-             face + x * (s * w * 0.05f) + out * (r * 0.56f), r * 0.12f, w * 0.06f, kDark, x);
+      const glm::vec3 out(0.0f, std::sin(a), std::cos(a)), side = glm::cross(x, out) * (r * 0.06f);
+      const glm::vec3 on = face + x * (s * w * 0.045f);
+      m.face({on + out * (r * 0.12f) - side, on + out * (r * 0.56f) - side,
+              on + out * (r * 0.56f) + side, on + out * (r * 0.12f) + side},
+             x * s, kDark);
     }
   }
 }

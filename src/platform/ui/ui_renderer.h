@@ -31,6 +31,8 @@ class UiRenderer {
   // A plain screen with one line of text, instead of the game (a window the game
   // cannot be played in).
   void draw_notice(const std::string& text, int width, int height);
+  // One line on a band across the middle, over what is drawn (the game on hold).
+  void draw_caption(const std::string& text, int width, int height);
   // The pointer, for the hover and pressed look of buttons (window pixels).
   void set_pointer(int x, int y, bool down);
   // The topmost active widget that takes a click at a window point (see above).

@@ -199,6 +199,18 @@ void UiRenderer::draw_notice(const std::string& text, int width, int height) {
   m.canvas.end();
 }
 
+void UiRenderer::draw_caption(const std::string& text, int width, int height) {
+  Impl& m = *impl_;
+  m.mapping = Layout(width, height);
+  m.canvas.begin(width, height);
+  const float k = m.mapping.scale();
+  const Rect band{0.0f, static_cast<float>(height) * 0.5f - 40.0f * k, static_cast<float>(width),
+                  80.0f * k};
+  m.canvas.rect(band, glm::vec4(0.04f, 0.06f, 0.09f, 0.85f));
+  m.canvas.text(text, band, 30.0f * k, glm::vec4(1.0f), "center", true);
+  m.canvas.end();
+}
+
 void UiRenderer::set_pointer(int x, int y, bool down) {
   impl_->pointer_x = x;
   impl_->pointer_y = y;
@@ -209,6 +221,18 @@ Widget* UiRenderer::widget_at(Scene& scene, int x, int y, int width, int height)
   impl_->place(scene, width, height);
   return engine::widget_at(impl_->placed, static_cast<float>(x) + 0.5f,
                            static_cast<float>(y) + 0.5f);
+}
+
+bool UiRenderer::widget_rect(Scene& scene, const Widget& widget, int width, int height, float* cx,
+                             float* cy) {
+  impl_->place(scene, width, height);
+  for (const PlacedWidget& p : impl_->placed)
+    if (p.widget == &widget) {
+      *cx = p.rect.cx();
+      *cy = p.rect.cy();
+      return true;
+    }
+  return false;
 }
 
 Button* UiRenderer::button_at(Scene& scene, int x, int y, int width, int height) {

@@ -31,10 +31,16 @@ class UiRenderer {
   // A plain screen with one line of text, instead of the game (a window the game
   // cannot be played in).
   void draw_notice(const std::string& text, int width, int height);
+  // One line on a band across the middle, over what is drawn (the game on hold).
+  void draw_caption(const std::string& text, int width, int height);
   // The pointer, for the hover and pressed look of buttons (window pixels).
   void set_pointer(int x, int y, bool down);
   // The topmost active widget that takes a click at a window point (see above).
   Widget* widget_at(Scene& scene, int x, int y, int width, int height);
+  // Where `widget` is drawn on a window of that size (its centre); false when it is
+  // not drawn.
+  bool widget_rect(Scene& scene, const Widget& widget, int width, int height, float* cx,
+                   float* cy);
   // The topmost active Button under a window point; an active widget drawn over it
   // (a lock) hides it. Null when nothing is there.
   Button* button_at(Scene& scene, int x, int y, int width, int height);

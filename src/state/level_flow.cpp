@@ -1,10 +1,14 @@
 #include "state/level_flow.h"
 
+#include <functional>
+
 #include "platform/core/engine.h"
+#include "platform/core/level_par.h"
 #include "platform/physics/physics.h"
 #include "state/keys.h"
 #include "state/scene_names.h"
 #include "state/session.h"
+#include "state/stars.h"
 
 namespace kerbside {
 
@@ -29,6 +33,9 @@ void LevelFlow::start() {
   mode_.flags->failed = false;
   latch_ = true;
   phase_ = Phase::playing;
+  run::hazards_touched = 0;
+  stars_earned_ = 0;
+  started_at_ = engine().time().now();
   set_up_level(level());
   if (music_on(engine().settings()))
     track().play();
@@ -51,6 +58,7 @@ void LevelFlow::update(float) {
       // sequence starts.
       if (level() == mode_.first_level) store_completed(level());
       start_routine("GameCompleted");
+      award_stars();  // after the level's own key, which matters more if saving fails
       break;
     case LevelEnd::none:
       break;
@@ -59,6 +67,32 @@ void LevelFlow::update(float) {
 
 void LevelFlow::store_completed(int level) {
   if (!demonstration_) keys::mark_completed(engine().settings(), level);
+}
+
+namespace {
+
+// Every widget of `T` on `panel` and below it.
+template <class T>
+void each_below(engine::GameObject& panel, const std::function<void(T&)>& f) {
+  if (auto* t = panel.get<T>()) f(*t);
+  for (auto& c : panel.children()) each_below<T>(*c, f);
+}
+
+}  // namespace
+
+void LevelFlow::award_stars() {
+  if (demonstration_) return;
+  const engine::LevelPar* par = engine::find_level_par(game_object().scene(), level());
+  const stars::Finish finish{run::hazards_touched, engine().time().now() - started_at_,
+                             par ? par->seconds : 0.0};
+  stars_earned_ = stars::earned(finish);
+  stars::record(engine().settings(), level(), stars_earned_);
+  each_below<engine::StarMark>(*CompletePanel, [&](engine::StarMark& m) {
+    if (m.key.empty()) m.count = stars_earned_;
+  });
+  each_below<engine::Text>(*CompletePanel, [&](engine::Text& t) {
+    if (t.game_object().name() == "StarNote") t.text = stars::explain(finish);
+  });
 }
 
 // ---- sequences --------------------------------------------------------------------

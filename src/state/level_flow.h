@@ -87,6 +87,8 @@ class LevelFlow : public engine::Component {
   // A drive the game shows rather than the player's own: its win stores nothing.
   void set_demonstration(bool on) { demonstration_ = on; }
   bool demonstration() const { return demonstration_; }
+  // Stars the player's last finish of this visit earned (0: none yet).
+  int stars_earned() const { return stars_earned_; }
 
  protected:
   explicit LevelFlow(const LevelMode& mode) : mode_(mode) {}
@@ -115,12 +117,15 @@ class LevelFlow : public engine::Component {
   void start_result_ad(const char* name);
   void set_vehicle_kinematic(bool kinematic);
   void store_completed(int level);
+  void award_stars();
 
   const LevelMode& mode_;
   Phase phase_ = Phase::playing;
   bool latch_ = false;  // armed on start; the first flag seen disarms it
   bool demonstration_ = false;
   bool starting_result_ad_ = false;
+  int stars_earned_ = 0;
+  double started_at_ = 0.0;  // scaled clock at the level's start, for the par star
   int look_ = 0;
   int track_ = 0;
   engine::RoutineId pause_ad_ = 0;

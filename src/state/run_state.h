@@ -13,6 +13,9 @@ inline int hazard_count = 0;     // hazard contacts since the vehicle started
 inline int chances_left = 0;     // remaining chances shown on screen
 inline int hazards_touched = 0;  // hazard contacts this visit of a level, for its stars
 
+// "Show me" asked for the next start of the level: the autopilot drives it.
+inline bool show_me_next = false;
+
 // Raised by a mode's contact rules, cleared when its controller starts.
 struct LevelFlags {
   bool completed = false;

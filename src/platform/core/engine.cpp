@@ -83,8 +83,10 @@ void Engine::switch_to(std::unique_ptr<Scene> next) {
   }
   physics_accumulator_ = 0.0f;
   scene_ = std::move(next);
-  if (physics_) physics_->scene_loaded(*scene_);
   scene_->activate();
+  // Bodies are built once the scene's objects have come alive, so the first
+  // step finds them ready.
+  if (physics_) physics_->scene_loaded(*scene_);
 }
 
 void Engine::apply_pending_load() {

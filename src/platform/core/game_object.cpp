@@ -113,6 +113,7 @@ glm::vec3 GameObject::position() const {
 
 void GameObject::set_position(const glm::vec3& p) {
   local_position_ = glm::vec3(glm::inverse(parent_world()) * glm::vec4(p, 1.0f));
+  moved();
 }
 
 glm::quat GameObject::rotation() const {
@@ -125,6 +126,7 @@ void GameObject::set_rotation(const glm::quat& r) {
   glm::quat up(1.0f, 0.0f, 0.0f, 0.0f);
   if (parent_) up = parent_->rotation();
   local_rotation_ = glm::normalize(glm::inverse(up) * r);
+  moved();
 }
 
 glm::vec3 GameObject::forward() const {
@@ -134,6 +136,7 @@ glm::vec3 GameObject::forward() const {
 void GameObject::rotate_local(const glm::vec3& axis, float degrees) {
   local_rotation_ =
       glm::normalize(local_rotation_ * glm::angleAxis(glm::radians(degrees), glm::normalize(axis)));
+  moved();
 }
 
 void GameObject::rotate_around(const glm::vec3& point, const glm::vec3& axis, float degrees) {

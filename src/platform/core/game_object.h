@@ -1,6 +1,7 @@
 #pragma once
 // A scene object: name, tag, active flag, parent and children, a transform kept
 // relative to the parent, and the components that give it behaviour.
+#include <cstdint>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <memory>
@@ -45,9 +46,15 @@ class GameObject {
   glm::quat rotation() const;
   void set_rotation(const glm::quat& r);
   glm::vec3 local_position() const { return local_position_; }
-  void set_local_position(const glm::vec3& p) { local_position_ = p; }
+  void set_local_position(const glm::vec3& p) {
+    local_position_ = p;
+    moved();
+  }
   glm::quat local_rotation() const { return local_rotation_; }
-  void set_local_rotation(const glm::quat& r) { local_rotation_ = r; }
+  void set_local_rotation(const glm::quat& r) {
+    local_rotation_ = r;
+    moved();
+  }
   glm::vec3 forward() const;
   // Turn about an axis given in the object's own frame.
   void rotate_local(const glm::vec3& axis, float degrees);
@@ -79,8 +86,18 @@ class GameObject {
     return nullptr;
   }
 
+  // The physics world asks to hear of moves of the objects its colliders hang
+  // from, so a step in which nothing of them moved costs nothing: every transform
+  // write to a watched object is counted, process-wide.
+  void watch_moves() { watched_ = true; }
+  static std::uint64_t watched_moves() { return watched_moves_; }
+
  private:
   friend class Scene;
+  void moved() {
+    if (watched_) ++watched_moves_;
+  }
+  static inline std::uint64_t watched_moves_ = 0;
   void propagate_active(bool now_active);
   void refresh_active_in_scene();
   glm::mat4 parent_world() const;
@@ -90,6 +107,7 @@ class GameObject {
   std::string name_;
   std::string tag_;
   bool active_self_ = true;
+  bool watched_ = false;
   bool active_in_scene_ = true;  // active_self_ here and in every parent
   glm::vec3 local_position_{0.0f};
   glm::quat local_rotation_{1.0f, 0.0f, 0.0f, 0.0f};

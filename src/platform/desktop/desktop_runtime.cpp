@@ -62,6 +62,7 @@ class DesktopGame {
  private:
   bool start();
   void apply_script(long frame);
+  glm::vec2 script_point(const ScriptEvent& e, int w, int h);
   void poll_events();
   void window_event(const SDL_WindowEvent& e);
   void hold(bool held);
@@ -178,7 +179,7 @@ void DesktopGame::apply_script(long frame) {
       case ScriptEvent::Kind::click: {
         int w = 1, h = 1;
         window_.drawable(&w, &h);
-        const glm::vec2 p = Layout(w, h).point({e.x, e.y});
+        const glm::vec2 p = script_point(e, w, h);
         actions_.click(static_cast<int>(p.x), static_cast<int>(p.y));
         break;
       }
@@ -186,7 +187,7 @@ void DesktopGame::apply_script(long frame) {
         // Through the event queue, as SDL turns a finger into mouse events.
         int w = 1, h = 1;
         SDL_GetWindowSize(window_.sdl(), &w, &h);
-        const glm::vec2 p = Layout(w, h).point({e.x, e.y});
+        const glm::vec2 p = script_point(e, w, h);
         for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
           SDL_Event tap{};
           tap.button.type = type;
@@ -226,6 +227,21 @@ void DesktopGame::apply_script(long frame) {
         break;
     }
   }
+}
+
+// A script's canvas point on a w × h area: where the canvas maps it, or, when what
+// the 1280×720 canvas shows there is anchored elsewhere on this window, that
+// widget's centre — so a script clicks the same button at any window size.
+glm::vec2 DesktopGame::script_point(const ScriptEvent& e, int w, int h) {
+  glm::vec2 p = Layout(w, h).point({e.x, e.y});
+  Scene* s = eng_->scene();
+  if (!s || ui_->interstitial_up()) return p;
+  Widget* at = ui_->widget_at(*s, static_cast<int>(e.x), static_cast<int>(e.y), 1280, 720);
+  float cx = 0.0f, cy = 0.0f;
+  if (at && ui_->widget_at(*s, static_cast<int>(p.x), static_cast<int>(p.y), w, h) != at &&
+      ui_->widget_rect(*s, *at, w, h, &cx, &cy))
+    p = {cx, cy};
+  return p;
 }
 
 void DesktopGame::poll_events() {

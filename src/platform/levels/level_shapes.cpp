@@ -105,7 +105,10 @@ std::vector<Shape> shapes_under(const engine::GameObject& root, bool include_ina
         if (type == "FloorFail") s.floor_sensor = true;
         if (auto* r = dynamic_cast<const engine::Renderer*>(other.get())) {
           s.mesh = r->mesh;
-          if (r->material) s.colour = r->material->color;
+          if (r->material) {
+            s.colour = r->material->color;
+            s.texture = r->material->main_texture.name;
+          }
         }
       }
       out.push_back(s);

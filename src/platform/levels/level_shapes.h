@@ -19,6 +19,7 @@ struct Shape {
   glm::vec3 centre{0.0f}, half{0.5f};  // world centre, half extents in the shape's frame
   glm::quat rotation{1, 0, 0, 0};
   glm::vec4 colour{0.6f, 0.6f, 0.6f, 1.0f};  // its renderer's material, or a grey
+  std::string texture;                       // the material's main texture, if any
 
   float top() const;
   float bottom() const;

@@ -93,12 +93,15 @@ void fill_polygon(Image& img, const std::vector<glm::vec2>& poly, glm::vec3 c, f
   }
 }
 
-glm::vec3 colour_of(const Shape& s) {
+glm::vec3 colour_of(const Shape& s, const engine::Scene& scene) {
   if (s.tag == "Finish") return {0.25f, 0.85f, 0.35f};
   if (s.bay) return {0.96f, 0.77f, 0.19f};
   if (s.tag == "Enemy2") return {0.95f, 0.82f, 0.12f};
   if (s.floor_sensor) return {0.3f, 0.55f, 0.95f};
   glm::vec3 c(s.colour);
+  // A textured material is tinted white; its texture's main colour is what shows.
+  if (auto t = scene.textures().find(s.texture); t != scene.textures().end())
+    c *= glm::vec3(t->second.color);
   // Higher surfaces read lighter, so decks and ramps stand out from the ground.
   const float lift = std::clamp(s.top() * 0.08f, 0.0f, 0.35f);
   return glm::mix(c, glm::vec3(1.0f), lift);
@@ -199,10 +202,10 @@ std::string write_overview(const std::string& content_dir, const std::string& mo
     if (s.half.x > 60 && s.half.z > 60) continue;  // the ground itself
     if (player && s.object == player) continue;
     if (player && s.tag == "Box") continue;  // the load rides with the vehicle
-    fill_polygon(img, poly(s), colour_of(s), s.trigger ? (s.floor_sensor ? 0.15f : 0.55f) : 1.0f,
-                 false);
+    fill_polygon(img, poly(s), colour_of(s, scene),
+                 s.trigger ? (s.floor_sensor ? 0.15f : 0.55f) : 1.0f, false);
   }
-  for (auto& s : closed) fill_polygon(img, poly(s), colour_of(s), 0.25f, true);
+  for (auto& s : closed) fill_polygon(img, poly(s), colour_of(s, scene), 0.25f, true);
   if (player) {
     if (auto* c = player->get<engine::Collider>()) {
       Shape body;
@@ -228,9 +231,10 @@ std::string write_overview(const std::string& content_dir, const std::string& mo
   const std::string theme = theme_of(content_dir, mode_name, level);
   if (!theme.empty()) title += ": " + theme;
   img.text(8, 6, title, {1, 1, 1}, 3);
-  const int bar = static_cast<int>(10 * scale);
-  img.rect(w - bar - 10, caption - 10, w - 10, caption - 6, {1, 1, 1});
-  img.text(w - bar - 10, 4, "10 m", {1, 1, 1}, 2);
+  const int bar = static_cast<int>(10 * scale), base = img.h - 12;
+  img.rect(w - bar - 12, base - 22, w - 4, base + 8, {0.08f, 0.09f, 0.1f}, 0.7f);
+  img.rect(w - bar - 8, base, w - 8, base + 4, {1, 1, 1});
+  img.text(w - bar - 8, base - 18, "10 m", {1, 1, 1}, 2);
   if (!stbi_write_png(png.c_str(), img.w, img.h, 3, img.rgb.data(), img.w * 3))
     return "cannot write " + png;
   return "";

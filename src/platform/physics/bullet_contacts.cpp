@@ -1,5 +1,7 @@
 #include "platform/physics/bullet_contacts.h"
 
+#include <algorithm>
+
 #include "platform/core/engine.h"
 
 namespace engine::bullet {
@@ -13,8 +15,11 @@ void ContactTracker::report(btCollisionDispatcher& dispatcher,
                             const std::vector<std::unique_ptr<Entry>>& entries, Engine& engine,
                             float dt, const std::uint64_t& generation_ref) {
   clock_ += dt;
-  std::vector<Touch> now;
-  std::set<Key> seen;
+  // Buffers kept from step to step: a step allocates nothing once warmed up.
+  std::vector<Touch>& now = now_;
+  std::vector<Key>& seen = seen_;
+  now.clear();
+  seen.clear();
   const int manifolds = dispatcher.getNumManifolds();
   for (int m = 0; m < manifolds; ++m) {
     btPersistentManifold* pm = dispatcher.getManifoldByIndexInternal(m);
@@ -27,19 +32,28 @@ void ContactTracker::report(btCollisionDispatcher& dispatcher,
       Touch t{ea->object_of_part(pt.m_index0), ea->serial, eb->object_of_part(pt.m_index1),
               eb->serial, ea->is_trigger() || eb->is_trigger()};
       if (t.a == t.b) continue;
-      if (seen.insert(t.key()).second) now.push_back(t);
+      const Key k = t.key();
+      if (std::find(seen.begin(), seen.end(), k) != seen.end()) continue;
+      seen.push_back(k);
+      now.push_back(t);
     }
   }
 
   // New pairs in the order Bullet found them, gone ones in the order they began.
-  std::vector<Touch> began, ended;
-  std::set<Key> before;
-  for (const Touch& t : touching_) before.insert(t.key());
+  std::vector<Touch>& began = began_;
+  std::vector<Touch>& ended = ended_;
+  began.clear();
+  ended.clear();
+  before_.clear();
+  for (const Touch& t : touching_) before_.push_back(t.key());
+  std::sort(before_.begin(), before_.end());
+  std::sort(seen.begin(), seen.end());
   for (const Touch& t : now)
-    if (!before.count(t.key())) began.push_back(t);
+    if (!std::binary_search(before_.begin(), before_.end(), t.key())) began.push_back(t);
   for (const Touch& t : touching_)
-    if (!seen.count(t.key()) && still_there(t, entries)) ended.push_back(t);
-  touching_ = std::move(now);
+    if (!std::binary_search(seen.begin(), seen.end(), t.key()) && still_there(t, entries))
+      ended.push_back(t);
+  std::swap(touching_, now);
 
   // Collisions that parted are remembered for the grace; older ones are dropped.
   for (const Touch& t : ended)

@@ -47,6 +47,8 @@ class ContactTracker {
   void forget(const Touch& t);
 
   std::vector<Touch> touching_;
+  std::vector<Touch> now_, began_, ended_;  // per-step scratch
+  std::vector<Key> seen_, before_;
   std::map<Key, double> parted_;  // collisions that ended lately, and when
   double clock_ = 0.0;            // scaled seconds of steps so far
 };

@@ -93,7 +93,27 @@ bool BulletWorld::vehicle_changed(const Entry& e) const {
          (v && v->center_of_mass != e.com);
 }
 
+// What code may change on a body between steps without the scene's live set
+// changing: held or released, its mass, its surface, a collider's shape.
+bool BulletWorld::bodies_changed() const {
+  for (const Entry* e : bodies_) {
+    const Rigidbody& rb = *e->rb;
+    // A Vehicle added or taken away changes the live set; its fields are read here.
+    if (rb.kinematic != (e->role == Role::kinematic) || e->mass != body_mass(rb) ||
+        e->friction != rb.friction || e->restitution != rb.restitution ||
+        e->is_vehicle != (rb.vehicle || e->vehicle) ||
+        (e->vehicle && e->vehicle->center_of_mass != e->com))
+      return true;
+    for (const Part& p : e->parts)
+      if (p.shape != shape_kind(p.collider->shape) || p.size != p.collider->size ||
+          p.center != p.collider->center || p.collider->trigger)
+        return true;
+  }
+  return false;
+}
+
 void BulletWorld::reconcile(Scene& scene) {
+  synced_live_ = scene.live_version();
   std::vector<Want> wants;
   std::map<const void*, std::size_t> body_at;
   gather(scene.root(), wants, body_at);
@@ -127,6 +147,7 @@ void BulletWorld::reconcile(Scene& scene) {
 
   bodies_.clear();
   carried_.clear();
+  body_triggers_.clear();
   std::vector<Entry*> fresh_loads;
   for (auto& [w, e] : matched) {
     if (!e) {
@@ -151,7 +172,11 @@ void BulletWorld::reconcile(Scene& scene) {
       switch_role(*e, w->role);
     }
     if (e->is_body()) bodies_.push_back(e);
+    if (e->role == Role::body_trigger) body_triggers_.push_back(e);
     if (e->rb && e->object->get<Carried>()) carried_.push_back(e);
+    // Hear of code moving what it hangs from.
+    for (GameObject* o = e->object; o; o = o->parent()) o->watch_moves();
+    for (const Part& p : e->parts) p.object->watch_moves();
   }
   // Switched on: a load starts on its seat (its carrier is in place by now).
   for (Entry* load : fresh_loads) seat(*load);
@@ -299,7 +324,9 @@ void BulletWorld::clear() {
   by_key_.clear();
   bodies_.clear();
   carried_.clear();
+  body_triggers_.clear();
   contacts_.clear();
+  synced_live_ = moves_seen_ = ~std::uint64_t{0};
   ++generation_;
 }
 

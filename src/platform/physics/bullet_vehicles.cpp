@@ -246,32 +246,23 @@ void VehicleRig::apply(float force, float brake_impulse) {
   }
 }
 
-void VehicleRig::wheel_pose(int i, glm::vec3& position, glm::quat& rotation) const {
-  const btWheelInfo& w = car_->getWheelInfo(i);
-  const btTransform& chassis = entry_.body->getWorldTransform();
-  const btVector3 hub =
-      w.m_chassisConnectionPointCS + w.m_wheelDirectionCS * w.m_raycastInfo.m_suspensionLength;
-  position = gl(chassis * hub);
-  const glm::quat local = glm::angleAxis(w.m_steering, glm::vec3(0, 1, 0)) *
-                          glm::angleAxis(w.m_rotation, glm::vec3(1, 0, 0));
-  rotation = glm::normalize(gl(chassis.getRotation()) * local);
-}
-
 void VehicleRig::publish(Vehicle* v) {
   if (!v) return;
   v->speed = live_ ? speed() : 0.0f;
   v->steer_angle = glm::degrees(steer_);
-  v->wheel_spin.resize(tuning_.wheels.size());
-  for (int i = 0; i < wheel_count(); ++i) v->wheel_spin[i] = car_->getWheelInfo(i).m_rotation;
-  // Drawn wheels: at the hub, the axle along the object's x (the "wheel" model's).
-  for (std::size_t i = 0; i < v->wheel_objects.size() && i < tuning_.wheels.size(); ++i) {
-    GameObject* o = v->wheel_objects[i];
-    if (!o) continue;
-    glm::vec3 p;
-    glm::quat r;
-    wheel_pose(static_cast<int>(i), p, r);
-    o->set_position(p);
-    o->set_rotation(r);
+  const std::size_t n = tuning_.wheels.size();
+  v->wheel_spin.resize(n);
+  v->wheel_hub.resize(n);
+  v->wheel_turn.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const btWheelInfo& w = car_->getWheelInfo(static_cast<int>(i));
+    v->wheel_spin[i] = w.m_rotation;
+    // In the object's frame: the body's frame sits at the centre of mass.
+    v->wheel_hub[i] = gl(w.m_chassisConnectionPointCS +
+                         w.m_wheelDirectionCS * w.m_raycastInfo.m_suspensionLength) +
+                      entry_.com;
+    v->wheel_turn[i] = glm::angleAxis(w.m_steering, glm::vec3(0, 1, 0)) *
+                       glm::angleAxis(w.m_rotation, glm::vec3(1, 0, 0));
   }
 }
 

@@ -49,12 +49,10 @@ class VehicleRig {
 
   // Right after a step: a vehicle standing on its brakes stays where it stopped.
   void after_step();
-  // After a step: speed and steering to the Vehicle, the drawn wheels placed.
+  // After a step: speed, steering and each wheel's pose to the Vehicle.
   void publish(Vehicle* v);
   float speed() const;  // m/s, + forward
   int wheel_count() const { return static_cast<int>(tuning_.wheels.size()); }
-  // A wheel's pose in the world as the last step left it.
-  void wheel_pose(int i, glm::vec3& position, glm::quat& rotation) const;
 
  private:
   void apply(float force, float brake_impulse);

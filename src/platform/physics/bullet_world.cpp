@@ -73,6 +73,7 @@ void BulletWorld::scene_loaded(Scene& scene) {
   scene_ = &scene;
   // Bodies are built with the scene, so the first step only steps.
   reconcile(scene);
+  moves_seen_ = GameObject::watched_moves();
 }
 
 void BulletWorld::scene_unloading(Scene& scene) {
@@ -84,17 +85,27 @@ void BulletWorld::scene_unloading(Scene& scene) {
 
 void BulletWorld::step(Scene& scene, float dt, const VehicleInput& player) {
   if (scene_ != &scene) scene_loaded(scene);
-  reconcile(scene);
-  before_step(dt, player);
+  // In step by change: the collision objects are rebuilt from the scene only when
+  // its live set changed, a body's settings did, or something they hang from moved.
+  const bool moved = GameObject::watched_moves() != moves_seen_;
+  if (moved || scene.live_version() != synced_live_ || bodies_changed()) reconcile(scene);
+  before_step(dt, player, moved);
   world_->stepSimulation(dt, 0);  // exactly one step of dt
   after_step(dt);
   contacts_.report(*dispatcher_, entries_, engine_, dt, generation_);
 }
 
-void BulletWorld::before_step(float dt, const VehicleInput& player) {
+void BulletWorld::before_step(float dt, const VehicleInput& player, bool moved) {
   bool fixed_moved = false;
   std::vector<const GameObject*> teleported;
+  // Triggers riding on a body go where the body went; the rest only when code
+  // moved something.
+  for (Entry* e : body_triggers_) {
+    place(*e, world_of(*e->object));
+    remember(*e);
+  }
   for (auto& ep : entries_) {
+    if (!moved) break;
     Entry& e = *ep;
     switch (e.role) {
       case Role::fixed:
@@ -105,8 +116,9 @@ void BulletWorld::before_step(float dt, const VehicleInput& player) {
           fixed_moved = true;
         }
         break;
-      case Role::trigger:
       case Role::body_trigger:
+        break;
+      case Role::trigger:
       case Role::kinematic:
         place(e, world_of(*e.object));
         e.body->setLinearVelocity(btVector3(0, 0, 0));
@@ -171,6 +183,7 @@ void BulletWorld::after_step(float dt) {
   for (Entry* e : bodies_)
     if (e->rig) e->rig->publish(e->vehicle);
   hitches_.publish();
+  moves_seen_ = GameObject::watched_moves();  // our own writes are not code moving things
 }
 
 // ---- drawing between steps ---------------------------------------------------------

@@ -59,7 +59,8 @@ class BulletWorld final : public PhysicsWorld {
   bool vehicle_changed(const Entry& e) const;
 
   // ---- the step (bullet_world.cpp) ----
-  void before_step(float dt, const VehicleInput& player);
+  void before_step(float dt, const VehicleInput& player, bool moved);
+  bool bodies_changed() const;
   void after_step(float dt);
 
   Engine& engine_;
@@ -74,10 +75,13 @@ class BulletWorld final : public PhysicsWorld {
   ContactTracker contacts_;
 
   Scene* scene_ = nullptr;
-  std::vector<std::unique_ptr<Entry>> entries_;  // creation order
-  std::map<const void*, Entry*> by_key_;         // lookup only, never walked
-  std::vector<Entry*> bodies_;                   // scene order
-  std::vector<Entry*> carried_;                  // loads that sit on a carrier
+  std::vector<std::unique_ptr<Entry>> entries_;    // creation order
+  std::map<const void*, Entry*> by_key_;           // lookup only, never walked
+  std::vector<Entry*> bodies_;                     // scene order
+  std::vector<Entry*> carried_;                    // loads that sit on a carrier
+  std::vector<Entry*> body_triggers_;              // triggers riding on a body
+  std::uint64_t synced_live_ = ~std::uint64_t{0};  // the scene's live version last synced
+  std::uint64_t moves_seen_ = ~std::uint64_t{0};   // watched moves counted by then
   std::uint64_t next_serial_ = 0;
   std::uint64_t generation_ = 0;
 

@@ -1,5 +1,8 @@
 #include "platform/physics/vehicle.h"
 
+#include <algorithm>
+
+#include "platform/core/game_object.h"
 #include "platform/core/registry.h"
 
 namespace engine {
@@ -39,5 +42,24 @@ void Vehicle::describe(TypeBuilder<Vehicle>& t) {
       });
 }
 KERB_COMPONENT(Vehicle)
+
+void Vehicle::update(float) {
+  GameObject& me = game_object();
+  const std::size_t n = std::min({wheel_objects.size(), wheel_hub.size(), wheel_turn.size()});
+  if (n == 0) return;
+  const glm::vec3 at = me.position();
+  const glm::quat facing = me.rotation();
+  for (std::size_t i = 0; i < n; ++i) {
+    GameObject* w = wheel_objects[i];
+    if (!w) continue;
+    if (w->parent() == &me) {  // the usual case: no world matrices needed
+      w->set_local_position(wheel_hub[i]);
+      w->set_local_rotation(wheel_turn[i]);
+    } else {
+      w->set_position(at + facing * wheel_hub[i]);
+      w->set_rotation(facing * wheel_turn[i]);
+    }
+  }
+}
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 // than the player writes and reads. The physics world builds a raycast vehicle
 // from it on the object's Rigidbody (whose mass is the vehicle's).
 #include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 #include <string>
 #include <vector>
 
@@ -46,9 +47,14 @@ class Vehicle : public Component {
   VehicleInput control;
 
   // ---- read back after every physics step ----
-  float speed = 0.0f;             // m/s along the vehicle's forward, + forward
-  float steer_angle = 0.0f;       // degrees the steered wheels point now, + right
-  std::vector<float> wheel_spin;  // radians each wheel has turned (drawing)
+  float speed = 0.0f;                 // m/s along the vehicle's forward, + forward
+  float steer_angle = 0.0f;           // degrees the steered wheels point now, + right
+  std::vector<float> wheel_spin;      // radians each wheel has turned
+  std::vector<glm::vec3> wheel_hub;   // each wheel's hub, in the object's frame
+  std::vector<glm::quat> wheel_turn;  // and its steer and spin, axle along x
+
+  // Puts the drawn wheels where the last step left the wheels: once a frame.
+  void update(float dt) override;
 
   bool steers() const { return max_steer > 0.0f; }
   bool powered() const { return drive != "none"; }

@@ -26,8 +26,8 @@ namespace {
 constexpr int kMaxLights = 8;
 // The sun's depth map: one square sized for a software rasteriser, laid over the
 // ground around the point the camera looks at.
-constexpr int kShadowSize = 1024;
-constexpr float kShadowReach = 30.0f;  // half the side of the shadowed square, metres
+constexpr int kShadowSize = 640;
+constexpr float kShadowReach = 24.0f;  // half the side of the shadowed square, metres
 // Pieces this large (ground planes) are drawn after everything in front of them,
 // so early depth spares most of their pixels, and cast no shadow.
 constexpr float kGroundRadius = 40.0f;
@@ -533,12 +533,15 @@ void GlRenderer::render(Scene& scene, int width, int height, bool hidden) {
   std::stable_sort(
       m.transparent.begin(), m.transparent.end(),
       [](const Impl::Item& a, const Impl::Item& b) { return a.distance > b.distance; });
-  // The sun's square lies over the ground ahead of the camera.
+  // The sun's square is centred where the camera looks at the ground (a chase
+  // camera looks at its vehicle), a little past it, and never far off.
   const glm::vec3 flat_fwd = glm::length(glm::vec2(fwd.x, fwd.z)) > 1e-3f
                                  ? glm::normalize(glm::vec3(fwd.x, 0, fwd.z))
                                  : glm::vec3(0, 0, 1);
-  const glm::mat4 light_vp =
-      m.sun_view_proj(glm::vec3(eye.x, 0.0f, eye.z) + flat_fwd * (kShadowReach * 0.65f));
+  const float to_ground =
+      fwd.y < -0.05f ? eye.y / -fwd.y * glm::length(glm::vec2(fwd.x, fwd.z)) : kShadowReach;
+  const float ahead = std::clamp(to_ground + kShadowReach * 0.3f, kShadowReach * 0.5f, 50.0f);
+  const glm::mat4 light_vp = m.sun_view_proj(glm::vec3(eye.x, 0.0f, eye.z) + flat_fwd * ahead);
   // Pieces wholly outside the view (or the sun's square) are left out.
   const Frustum view_box(view_proj), sun_box(light_vp);
   m.instances.clear();

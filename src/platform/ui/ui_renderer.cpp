@@ -223,6 +223,18 @@ Widget* UiRenderer::widget_at(Scene& scene, int x, int y, int width, int height)
                            static_cast<float>(y) + 0.5f);
 }
 
+bool UiRenderer::widget_rect(Scene& scene, const Widget& widget, int width, int height, float* cx,
+                             float* cy) {
+  impl_->place(scene, width, height);
+  for (const PlacedWidget& p : impl_->placed)
+    if (p.widget == &widget) {
+      *cx = p.rect.cx();
+      *cy = p.rect.cy();
+      return true;
+    }
+  return false;
+}
+
 Button* UiRenderer::button_at(Scene& scene, int x, int y, int width, int height) {
   return dynamic_cast<Button*>(widget_at(scene, x, y, width, height));
 }

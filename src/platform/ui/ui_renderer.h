@@ -37,6 +37,10 @@ class UiRenderer {
   void set_pointer(int x, int y, bool down);
   // The topmost active widget that takes a click at a window point (see above).
   Widget* widget_at(Scene& scene, int x, int y, int width, int height);
+  // Where `widget` is drawn on a window of that size (its centre); false when it is
+  // not drawn.
+  bool widget_rect(Scene& scene, const Widget& widget, int width, int height, float* cx,
+                   float* cy);
   // The topmost active Button under a window point; an active widget drawn over it
   // (a lock) hides it. Null when nothing is there.
   Button* button_at(Scene& scene, int x, int y, int width, int height);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <glm/gtc/quaternion.hpp>
 
+#include "physics_engine.h"
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
 #include "platform/headless/headless_runtime.h"
@@ -35,14 +36,7 @@ class Vehicles : public ::testing::Test {
  protected:
   void SetUp() override { make(); }
 
-  void make() {
-    engine::Registry::instance().reset_statics();
-    engine::HeadlessOptions h;
-    h.content_dir = std::string(KERBSIDE_TEST_DIR) + "/fixtures/content";
-    h.physics = true;
-    e = engine::make_headless_engine(h);
-    e->load_scene_now("Second");
-  }
+  void make() { e = physics_engine(); }
 
   engine::Scene& scene() { return *e->scene(); }
   GameObject& object(const std::string& name, glm::vec3 at, GameObject* parent = nullptr) {

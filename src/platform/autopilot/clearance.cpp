@@ -35,4 +35,18 @@ float Clearance::nearest(const Pose& p) const {
   return best;
 }
 
+float Clearance::nearest_wall(const Pose& p) const {
+  float best = 1e9f;
+  for (const glm::vec2& e : footprint_.edge())
+    best = std::min(best, map_.wall_distance(footprint_.edge_point(p, e)));
+  return best;
+}
+
+float Clearance::nearest_hazard(const Pose& p) const {
+  float best = 1e9f;
+  for (const glm::vec2& e : footprint_.edge())
+    best = std::min(best, map_.hazard_distance(footprint_.edge_point(p, e)));
+  return best;
+}
+
 }  // namespace engine::autopilot

@@ -117,6 +117,8 @@ class Engine {
   // the new one cannot be built.
   void load_scene_now(std::string_view name);
   void load_scene_now(int build_index);
+  // Puts a scene built elsewhere in place of the running one, now.
+  void replace_scene(std::unique_ptr<Scene> next);
 
   // One frame of `real_dt` seconds.
   void frame(double real_dt);

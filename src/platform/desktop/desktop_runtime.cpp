@@ -10,11 +10,14 @@
 
 #include "platform/audio/desktop_audio.h"
 #include "platform/core/engine.h"
+#include "platform/core/scene_catalog.h"
+#include "platform/desktop/content_watch.h"
 #include "platform/desktop/desktop_device.h"
 #include "platform/desktop/desktop_input.h"
 #include "platform/desktop/desktop_script.h"
 #include "platform/desktop/desktop_window.h"
 #include "platform/headless/headless_runtime.h"
+#include "platform/headless/level_reload.h"
 #include "platform/physics/bullet_world.h"
 #include "platform/render/gl_renderer.h"
 #include "platform/render/render_components.h"
@@ -87,6 +90,7 @@ class DesktopGame {
   std::unique_ptr<Engine> eng_;
   SdlDevice* device_ = nullptr;
   DesktopInput::Actions actions_;
+  std::unique_ptr<ContentWatch> watch_;  // the level designer's reload on a saved edit
   std::vector<ScriptEvent> script_;
   std::size_t next_event_ = 0;
   bool scripted_ = false, running_ = true, held_ = false, portrait_ = false;
@@ -155,6 +159,10 @@ bool DesktopGame::start() {
       window_.toggle_fullscreen();
       return;
     }
+    if (name == "F5") {  // the level designer's reload
+      reload_from_disk(*eng_);
+      return;
+    }
     eng_->player_touched();
     if (ui_->ad_key(name)) return;
     if (Scene* s = eng_->scene())
@@ -163,6 +171,8 @@ bool DesktopGame::start() {
   actions_.to_pixels = [this](int x, int y, int* px, int* py) { window_.to_pixels(x, y, px, py); };
 
   eng_->set_physics(make_bullet_world(*eng_));
+  // Pictures and scripted runs stay as they were started; a played window follows edits.
+  if (!scripted_) watch_ = std::make_unique<ContentWatch>(eng_->catalog().content_dir());
   if (options_.scene.empty())
     eng_->load_scene_now(0);
   else
@@ -305,6 +315,7 @@ void DesktopGame::step() {
   if (scripted_) dt = kScriptedFrame;
   dt = std::clamp(dt, 0.0, kMaxFrame);
   clock_ += dt;
+  if (watch_ && watch_->changed(clock_)) reload_from_disk(*eng_);
   eng_->frame(dt);
   if (eng_->device().quit_requested()) running_ = false;
   const Feel f = feel();

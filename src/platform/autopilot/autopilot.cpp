@@ -192,6 +192,8 @@ class Driver {
       engine_.frame(frame_seconds);
       report_.distance += glm::length(vehicle_->position() - last);
       last = vehicle_->position();
+      if (report_.route.empty() || glm::length(last - report_.route.back()) > 0.25f)
+        report_.route.push_back(last);
     }
     if (engine_.scene() == scene || !own_) let_go();
     report_.seconds = engine_.time().now() - start;

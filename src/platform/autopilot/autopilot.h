@@ -2,6 +2,7 @@
 // Drives the loaded level by itself: reads the level's live colliders, plans a
 // path into each parking bay in turn and then the goal, and drives it on the
 // physics until the level's controller records a win or a loss, or time is up.
+#include <glm/glm.hpp>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@ struct Report {
   double planning_ms = 0.0;
   int plans = 0;
   std::vector<std::string> trace;  // one line per search: where from, margins, result
+  std::vector<glm::vec3> route;    // where the vehicle went, a point every 0.25 m or so
 
   std::string summary() const;
 };

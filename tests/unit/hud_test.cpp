@@ -116,14 +116,23 @@ TEST_F(Hud, AHitFlashesTheHazardShakesTheViewAndSoundsOnceOnlyForHazards) {
 
   feel.on_collision_enter(*scene->find_path("Cone"));
   EXPECT_EQ(eng_->audio().take_cues(), (std::vector<std::string>{"impact"}));
-  EXPECT_FLOAT_EQ(cone.flash, 1.0f);
+  const double hit_at = eng_->time().now();
+  EXPECT_GT(cone.flash(hit_at), 0.5f);
   EXPECT_GT(glm::length(feel.shake_offset()), 0.05f);
   EXPECT_EQ(cone.current_material().color, paint) << "the flash is a look: the paint is untouched";
+  EXPECT_GT(cone.flash(hit_at + 0.2), 0.0f);
+  EXPECT_FLOAT_EQ(cone.flash(hit_at + 0.4), 0.0f) << "over after a third of a second";
   feel.update(0.2f);
-  EXPECT_GT(cone.flash, 0.0f);
+  EXPECT_GT(glm::length(feel.shake_offset()), 0.0f);
   feel.update(0.2f);
-  EXPECT_FLOAT_EQ(cone.flash, 0.0f) << "over after a third of a second";
   EXPECT_EQ(feel.shake_offset(), glm::vec3(0.0f));
+
+  // A hazard that goes away right after the hit (a scenario's passing object) leaves
+  // nothing behind to write to (the sanitizer build would see it).
+  feel.on_collision_enter(*scene->find_path("Cone"));
+  scene->destroy_now(*scene->find_path("Cone"));
+  feel.update(0.1f);
+  feel.update(0.3f);
 }
 
 TEST_F(Hud, APanelWithACueChimesEachTimeItComesOn) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <glm/gtc/quaternion.hpp>
 
+#include "physics_engine.h"
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
 #include "platform/headless/headless_runtime.h"
@@ -40,12 +41,7 @@ class Physics : public ::testing::Test {
   void SetUp() override { make(); }
 
   void make() {
-    engine::Registry::instance().reset_statics();
-    engine::HeadlessOptions h;
-    h.content_dir = std::string(KERBSIDE_TEST_DIR) + "/fixtures/content";
-    h.physics = true;
-    e = engine::make_headless_engine(h);
-    e->load_scene_now("Second");  // a controller and nothing physical
+    e = physics_engine();
     // The option and the engine's own call install the same world; make sure of it.
     e->set_physics(engine::make_bullet_world(*e));
     log.clear();

@@ -8,11 +8,13 @@
 #include <cstring>
 #include <glm/gtc/quaternion.hpp>
 
+#include "physics_engine.h"
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
 #include "platform/headless/headless_runtime.h"
 #include "platform/physics/bullet_world.h"
 #include "platform/physics/carried.h"
+#include "platform/physics/chase_camera.h"
 #include "platform/physics/hitch.h"
 #include "platform/physics/physics.h"
 
@@ -34,14 +36,7 @@ class Vehicles : public ::testing::Test {
  protected:
   void SetUp() override { make(); }
 
-  void make() {
-    engine::Registry::instance().reset_statics();
-    engine::HeadlessOptions h;
-    h.content_dir = std::string(KERBSIDE_TEST_DIR) + "/fixtures/content";
-    h.physics = true;
-    e = engine::make_headless_engine(h);
-    e->load_scene_now("Second");
-  }
+  void make() { e = physics_engine(); }
 
   engine::Scene& scene() { return *e->scene(); }
   GameObject& object(const std::string& name, glm::vec3 at, GameObject* parent = nullptr) {
@@ -307,6 +302,109 @@ TEST_F(Vehicles, TwoRunsOfTheSameInputGiveIdenticalPositions) {
   ASSERT_EQ(first.size(), second.size());
   EXPECT_EQ(std::memcmp(first.data(), second.data(), first.size() * sizeof(float)), 0);
   EXPECT_GT(std::abs(first[2]), 5.0f) << "the rig got somewhere";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Vehicles, DrawingPosesBodiesBetweenStepsAndPutsThemBack) {
+  ground();
+  GameObject& box = object("Box", {0, 5, 0});
+  box.add<Rigidbody>().mass = 10;
+  collider(box, {1, 1, 1});
+  GameObject& mark = object("Mark", {0, 6, 0}, &box);  // 1 m above it, rides along
+  step();
+  step();
+  const glm::vec3 before = box.position();
+  step();
+  const glm::vec3 last = box.position(), last_local = box.local_position();
+  const glm::vec3 mark_local = mark.local_position();
+  engine::PhysicsWorld& physics = *e->physics();
+  physics.begin_drawing(0.5f);
+  EXPECT_NEAR(box.position().y, 0.5f * (before.y + last.y), 1e-4f) << "half-way between steps";
+  EXPECT_NEAR(mark.position().y, box.position().y + 1.0f, 1e-4f);
+  physics.end_drawing();
+  EXPECT_EQ(box.local_position(), last_local) << "bit for bit where the step left it";
+  EXPECT_EQ(mark.local_position(), mark_local);
+  EXPECT_EQ(box.position(), last);
+}
+
+TEST_F(Vehicles, TheChaseCameraTrailsPullsInAtAWallAndLooksDownInTheTopView) {
+  ground();
+  GameObject& car = object("Car", {0, 0.3f, 0});
+  car.add<Rigidbody>().mass = 1250;
+  Vehicle& v = car.add<Vehicle>();
+  v.wheels = {{0.79f, 0.58f, 1.28f},
+              {-0.79f, 0.58f, 1.28f},
+              {0.79f, 0.58f, -1.25f},
+              {-0.79f, 0.58f, -1.25f}};
+  collider(car, {1.76f, 0.55f, 4.1f}, {0, 0.615f, 0});
+  GameObject& cam = object("Cam", {0, 3.5f, -8}, &car);
+  engine::ChaseCamera& c = cam.add<engine::ChaseCamera>();
+  c.target = &car;
+  c.top_height = 20;
+  seconds(1);
+  const glm::vec3 behind = cam.position() - car.position();
+  EXPECT_NEAR(behind.z, -8.0f, 0.3f);
+  EXPECT_NEAR(behind.y, 3.5f, 0.3f);
+  EXPECT_LT(std::abs(heading(cam)), 1.0f) << "looks the way the car faces";
+
+  drive(0.3f, 1);  // a turn: the camera swings round behind, a little late
+  seconds(1.5);
+  const float lag = heading(car) - heading(cam);
+  EXPECT_GT(lag, 2.0f);
+  EXPECT_LT(lag, 60.0f);
+  drive(0, 0, true);
+  seconds(4);
+  EXPECT_LT(std::abs(heading(car) - heading(cam)), 2.0f) << "settles behind";
+
+  // A wall between them: the camera comes in front of it at once.
+  const glm::vec3 back = -car.forward();
+  GameObject& wall = object("Wall", car.position() + back * 5.0f + glm::vec3(0, 2, 0));
+  wall.set_rotation(car.rotation());
+  collider(wall, {10, 4, 0.3f});
+  seconds(0.1);
+  EXPECT_LT(glm::dot(cam.position() - car.position(), back), 4.9f);
+
+  c.SwitchView();
+  seconds(0.1);
+  EXPECT_NEAR(cam.position().y - car.position().y, 20.0f, 0.5f);
+  EXPECT_LT((cam.rotation() * glm::vec3(0, 0, 1)).y, -0.99f) << "straight down";
+  c.SwitchView();
+  seconds(0.1);
+  EXPECT_FALSE(c.top_view());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Vehicles, AKerbOfFifteenCentimetresIsClimbedAtWalkingPace) {
+  ground();
+  GameObject& car = object("Car", {0, 0.3f, 0});
+  car.add<Rigidbody>().mass = 1600;
+  Vehicle& v = car.add<Vehicle>();  // the parking pickup's build
+  v.engine_force = 4000;
+  v.max_steer = 35;
+  v.wheel_radius = 0.37f;
+  v.suspension_rest = 0.35f;
+  v.suspension_travel = 0.3f;
+  v.wheels = {
+      {0.81f, 0.64f, 1.45f}, {-0.81f, 0.64f, 1.45f}, {0.81f, 0.64f, -1.4f}, {-0.81f, 0.64f, -1.4f}};
+  collider(car, {1.8f, 0.62f, 4.6f}, {0, 0.69f, 0});
+  collider(object("Kerb", {0, 0.075f, 6}), {6, 0.15f, 0.3f});
+  collider(object("Pavement", {0, 0.075f, 13.65f}), {6, 0.15f, 15});
+  seconds(1);
+  float fastest = 0.0f;
+  seconds(10, [&] {  // held at walking pace, about 1.4 m/s
+    drive(v.speed < 1.4f ? 0.4f : 0.0f, 0);
+    fastest = std::max(fastest, v.speed);
+  });
+  EXPECT_GT(car.position().z, 10.0f) << "up on the pavement";
+  EXPECT_LT(car.position().z, 19.0f);
+  EXPECT_NEAR(car.position().y, 0.15f, 0.05f);
+  EXPECT_LT(fastest, 2.0f) << "at walking pace";
 }
 
 }  // namespace

@@ -13,6 +13,7 @@ struct Report {
   bool completed = false;  // the level's controller saw its completion flag first
   bool failed = false;
   bool loads_kept = true;  // every load that started aboard is still aboard
+  int loads = 0;           // how many started aboard
   bool planned = false;    // a path was found at least once
   double seconds = 0.0;    // scaled time driven
   float distance = 0.0f;   // m the vehicle moved

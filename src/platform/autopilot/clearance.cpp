@@ -27,11 +27,20 @@ bool Clearance::fits(const Pose& p, float* room) const {
 }
 
 float Clearance::nearest(const Pose& p) const {
+  return std::min(nearest_wall(p), nearest_hazard(p));
+}
+
+float Clearance::nearest_wall(const Pose& p) const {
   float best = 1e9f;
-  for (const glm::vec2& e : footprint_.edge()) {
-    const glm::vec2 at = footprint_.edge_point(p, e);
-    best = std::min({best, map_.wall_distance(at), map_.hazard_distance(at)});
-  }
+  for (const glm::vec2& e : footprint_.edge())
+    best = std::min(best, map_.wall_distance(footprint_.edge_point(p, e)));
+  return best;
+}
+
+float Clearance::nearest_hazard(const Pose& p) const {
+  float best = 1e9f;
+  for (const glm::vec2& e : footprint_.edge())
+    best = std::min(best, map_.hazard_distance(footprint_.edge_point(p, e)));
   return best;
 }
 

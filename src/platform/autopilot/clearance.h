@@ -21,6 +21,9 @@ class Clearance {
   bool fits(const Pose& p, float* room = nullptr) const;
   // The exact distance from the footprint's edge to the nearest wall or hazard.
   float nearest(const Pose& p) const;
+  // The same, to walls and to hazards apart.
+  float nearest_wall(const Pose& p) const;
+  float nearest_hazard(const Pose& p) const;
   const TerrainMap& map() const { return map_; }
   const Footprint& footprint() const { return footprint_; }
   const Margins& margins() const { return margins_; }

@@ -134,8 +134,13 @@ struct Node {
   int parent = -1;
   int dir = 1;
   float curvature = 0.0f;
-  float steer = 0.0f;  // fraction of the plan's lock
+  float steer = 0.0f;      // fraction of the plan's lock
+  float travelled = 0.0f;  // m from the start
 };
+
+// Within this distance of the start the vehicle may stay as close to things as it
+// already is (it may have stopped nearer a kerb than the margins allow).
+constexpr float kEscape = 3.0f;
 
 constexpr float kHitchBin = 0.17f;  // rad, about 10°
 
@@ -265,7 +270,11 @@ Plan plan_path(const Clearance& clearance, const Clearance* trailer, const Vehic
   using Item = std::pair<float, int>;
   std::priority_queue<Item, std::vector<Item>, std::greater<>> open;
 
-  nodes.push_back({start, trailer_start, 0.0f, -1, 1, 0.0f, 0.0f});
+  nodes.push_back({start, trailer_start, 0.0f, -1, 1, 0.0f, 0.0f, 0.0f});
+  const Margins& m = clearance.margins();
+  const Margins loose{std::min(m.wall, 0.8f * clearance.nearest_wall(start)),
+                      std::min(m.hazard, 0.8f * clearance.nearest_hazard(start))};
+  const Clearance escape(clearance.map(), fp, loose);
   open.push({heuristic(start), 0});
   int goal = -1;
   Pose goal_pose;
@@ -292,7 +301,8 @@ Plan plan_path(const Clearance& clearance, const Clearance* trailer, const Vehic
     if (here.closed) continue;
     here.closed = true;
     ++plan.expanded;
-    if (!ends.empty() && plan.expanded % 8 == 1 && heuristic(cur.pose) < 15.0f) {
+    const float to_go = ends.empty() ? kInf : heuristic(cur.pose);
+    if (to_go < 6.0f || (to_go < 15.0f && plan.expanded % 8 == 1)) {
       for (const Arrival& a : ends) {
         finish = shot(clearance, cur.pose, a, radius);
         if (!finish.empty()) break;
@@ -315,7 +325,8 @@ Plan plan_path(const Clearance& clearance, const Clearance* trailer, const Vehic
           const Pose before = p;
           p = advance(cur.pose, k, dir * kStep * s / kSamples);
           float r;
-          if (!clearance.fits(p, &r)) {
+          const bool near_start = cur.travelled + kStep * s / kSamples < kEscape;
+          if (!(near_start ? escape : clearance).fits(p, &r)) {
             ok = false;
             break;
           }
@@ -344,7 +355,7 @@ Plan plan_path(const Clearance& clearance, const Clearance* trailer, const Vehic
         g += 0.25f * std::abs(steer - cur.steer);
         if (at != 0 && dir != cur.dir) g += settings.switch_cost;
         if (at == 0 && dir < 0) g += 0.5f;  // pull away forwards when it is as good
-        Node n{p, tr, g, at, dir, k, steer};
+        Node n{p, tr, g, at, dir, k, steer, cur.travelled + len};
         if (hit) {
           nodes.push_back(n);
           goal = static_cast<int>(nodes.size()) - 1;
@@ -378,7 +389,7 @@ Plan plan_path(const Clearance& clearance, const Clearance* trailer, const Vehic
     const float total = std::abs(to.curvature) < 1e-6f
                             ? glm::length(to.pose.pos() - from.pose.pos())
                             : std::abs(wrap(to.pose.heading - from.pose.heading) / to.curvature);
-    const int n = std::max(1, static_cast<int>(std::lround(total / (kStep / kSamples))));
+    const int n = std::max(1, static_cast<int>(std::lround(total / 0.2f)));
     float tr = from.trailer;
     Pose at = from.pose;
     for (int s = 1; s <= n; ++s) {
@@ -397,11 +408,11 @@ Plan plan_path(const Clearance& clearance, const Clearance* trailer, const Vehic
       plan.length += glm::length(plan.points[i].pose.pos() - plan.points[i - 1].pose.pos());
       if (i > 1 && plan.points[i].dir != plan.points[i - 1].dir) ++plan.reversals;
     }
-    plan.tightest = std::min(plan.tightest, clearance.nearest(plan.points[i].pose));
+    PathPoint& pt = plan.points[i];
+    pt.room = clearance.nearest(pt.pose);
     if (trailer)
-      plan.tightest = std::min(
-          plan.tightest,
-          trailer->nearest(trailer_pose(model, plan.points[i].pose, plan.points[i].trailer)));
+      pt.room = std::min(pt.room, trailer->nearest(trailer_pose(model, pt.pose, pt.trailer)));
+    plan.tightest = std::min(plan.tightest, pt.room);
   }
   return plan;
 }

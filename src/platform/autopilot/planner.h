@@ -14,6 +14,7 @@ struct PathPoint {
   float trailer = 0.0f;  // the trailer's heading, when there is one
   int dir = 1;           // +1 forward, -1 reverse
   float curvature = 0;   // 1/m, of the arc that leads here
+  float room = 1e9f;     // m from the footprint (and trailer) to the nearest wall or hazard
 };
 
 struct Plan {

@@ -11,6 +11,7 @@
 #include <map>
 #include <vector>
 
+#include "platform/core/engine.h"
 #include "platform/core/game_object.h"
 #include "platform/core/scene.h"
 #include "platform/render/gl_program.h"
@@ -301,6 +302,7 @@ struct GlRenderer::Impl {
   }
 
   void collect(const Scene& scene, const glm::vec3& eye) {
+    const double now = scene.engine().time().now();
     const bool lamps = !walk.locals.empty();
     opaque.clear();
     transparent.clear();
@@ -319,9 +321,9 @@ struct GlRenderer::Impl {
       const glm::vec3 centre = f.pos + f.rot * r.center;
       float tex_scale = 1.0f;
       item.texture = texture_for(scene, mat.main_texture.name, &tex_scale);
-      const glm::vec4 color = r.flash > 0.0f
-                                  ? glm::mix(mat.color, glm::vec4(1, 1, 1, mat.color.a), r.flash)
-                                  : mat.color;
+      const float flash = r.flash(now);
+      const glm::vec4 color =
+          flash > 0.0f ? glm::mix(mat.color, glm::vec4(1, 1, 1, mat.color.a), flash) : mat.color;
       item.inst = {glm::vec4(centre, tex_scale), glm::vec4(f.rot.x, f.rot.y, f.rot.z, f.rot.w),
                    glm::vec4(r.size, 0.0f), color};
       item.distance = std::max(glm::length(centre - eye) - radius, 0.0f);

@@ -1,10 +1,20 @@
 #include "platform/render/render_components.h"
 
+#include <cmath>
+
 #include "platform/core/game_object.h"
 #include "platform/core/registry.h"
 #include "platform/core/scene.h"
 
 namespace engine {
+
+float Renderer::flash(double now) const {
+  constexpr double kFlashTime = 0.35;
+  const double since = now - flashed_at;
+  if (since < 0.0 || since >= kFlashTime) return 0.0f;
+  const auto k = static_cast<float>(1.0 - since / kFlashTime);
+  return k * (0.6f + 0.4f * std::cos(k * 12.0f));
+}
 
 Material& Renderer::current_material() {
   if (own_) return *own_;

@@ -16,9 +16,11 @@ class Renderer : public Component {
   glm::vec3 size{1.0f};          // the model's bounding box in metres
   glm::vec3 center{0.0f};        // where that box's centre sits in the object's frame
   Material* material = nullptr;  // shared with every renderer that names it
-  // 0…1: drawn that much towards white, a hit's brief flash; a look only, the
+  // A hit's brief flash: drawn towards white for a third of a second after
+  // `flashed_at` (the scene's scaled clock), blinking as it fades. A look only: the
   // material (and what the game reads of it) is untouched.
-  float flash = 0.0f;
+  double flashed_at = -1e9;
+  float flash(double now) const;
 
   // The material this renderer draws with now.
   Material& current_material();

@@ -18,32 +18,39 @@ void GoalArrow::describe(TypeBuilder<GoalArrow>& t) {
 }
 KERB_COMPONENT(GoalArrow)
 
+namespace {
+
+// Depth first through what is active: inactive levels, bays and goals are skipped
+// whole, and nothing is kept between frames that an unload could leave behind.
+template <class F>
+void each_active(GameObject& o, F& f) {
+  f(o);
+  for (auto& child : o.children())
+    if (child->active_self()) each_active(*child, f);
+}
+
+}  // namespace
+
 GameObject* GoalArrow::target() {
-  if (!gathered_) {
-    // Goals are part of the level layout: gathered once, only their activity changes.
-    gathered_ = true;
-    scene().visit([&](GameObject& o) {
-      if (&o == &scene().root()) return;
-      bool goal = !toward_tag.empty() && o.compare_tag(toward_tag);
-      if (!goal && !toward_type.empty())
-        for (auto& c : o.components())
-          if (c->type() && c->type()->name == toward_type) goal = true;
-      if (goal) candidates_.push_back(&o);
-    });
-  }
   if (!from) return nullptr;
   const glm::vec3 here = from->position();
   GameObject* best = nullptr;
   float best_d = 0.0f;
-  for (GameObject* o : candidates_) {
-    if (!o->active()) continue;
-    const glm::vec3 d = o->position() - here;
+  auto consider = [&](GameObject& o) {
+    bool goal = !toward_tag.empty() && o.compare_tag(toward_tag);
+    if (!goal && !toward_type.empty())
+      for (auto& c : o.components())
+        if (c->type() && c->type()->name == toward_type) goal = true;
+    if (!goal) return;
+    const glm::vec3 d = o.position() - here;
     const float dist = d.x * d.x + d.z * d.z;
     if (!best || dist < best_d) {
-      best = o;
+      best = &o;
       best_d = dist;
     }
-  }
+  };
+  for (auto& top : scene().root().children())
+    if (top->active_self()) each_active(*top, consider);
   return best;
 }
 

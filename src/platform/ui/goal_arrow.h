@@ -4,7 +4,6 @@
 // that spot when the camera sees it.
 #include <glm/glm.hpp>
 #include <string>
-#include <vector>
 
 #include "platform/ui/ui.h"
 
@@ -30,10 +29,6 @@ class GoalArrow : public Widget {
 
   // The nearest active goal, or null.
   GameObject* target();
-
- private:
-  std::vector<GameObject*> candidates_;  // every goal the scene holds, active or not
-  bool gathered_ = false;
 };
 
 }  // namespace engine

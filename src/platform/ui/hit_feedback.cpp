@@ -29,29 +29,18 @@ void HitFeedback::hit(GameObject& other) {
   if (!is_hazard(other.tag())) return;
   ++hits_;
   left_ = shake_time;
-  if (flashing_) flashing_->flash = 0.0f;
-  flashing_ = other.get<Renderer>();
-  if (flashing_) flashing_->flash = 1.0f;
+  // The hazard keeps the moment of the hit and draws its own flash from it, so
+  // nothing here points at an object that may go away.
+  if (auto* r = other.get<Renderer>()) r->flashed_at = engine().time().now();
   engine().audio().cue("impact");
 }
 
 void HitFeedback::update(float dt) {
   if (left_ <= 0.0f) return;
   left_ = std::max(0.0f, left_ - dt);
-  const float k = shake_time > 0.0f ? left_ / shake_time : 0.0f;
-  if (flashing_) {
-    // Blinks twice as it fades, so it reads as a flash rather than a tint.
-    flashing_->flash = k * (0.6f + 0.4f * std::cos(k * 12.0f));
-    if (left_ <= 0.0f) {
-      flashing_->flash = 0.0f;
-      flashing_ = nullptr;
-    }
-  }
 }
 
 void HitFeedback::on_disable() {
-  if (flashing_) flashing_->flash = 0.0f;
-  flashing_ = nullptr;
   left_ = 0.0f;
 }
 

@@ -9,14 +9,12 @@
 
 namespace engine {
 
-class Renderer;
-
 class HitFeedback : public Component {
  public:
   static void describe(TypeBuilder<HitFeedback>& t);
   std::string hazard_tags = "Enemy Enemy2 Enemy3";  // tags that count as a hit
   float shake = 0.18f;                              // metres the view moves at the hit
-  float shake_time = 0.35f;                         // seconds the shake and the flash last
+  float shake_time = 0.35f;                         // seconds the shake lasts
 
   void on_trigger_enter(GameObject& other) override { hit(other); }
   void on_collision_enter(GameObject& other) override { hit(other); }
@@ -30,8 +28,7 @@ class HitFeedback : public Component {
  private:
   void hit(GameObject& other);
   bool is_hazard(const std::string& tag) const;
-  Renderer* flashing_ = nullptr;
-  float left_ = 0.0f;  // seconds of shake and flash still to run
+  float left_ = 0.0f;  // seconds of shake still to run
   int hits_ = 0;
 };
 

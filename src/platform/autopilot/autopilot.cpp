@@ -13,6 +13,7 @@
 #include "platform/autopilot/terrain_map.h"
 #include "platform/autopilot/vehicle_model.h"
 #include "platform/core/registry.h"
+#include "platform/core/self_drive.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/vehicle.h"
 
@@ -132,26 +133,54 @@ class Driver {
  public:
   Driver(Engine& engine) : engine_(engine) {}
 
-  Report run(double seconds, double frame_seconds) {
-    Scene* scene = engine_.scene();
-    if (!scene) return report_;
-    const Outcome outcome = find_outcome(*scene);
-    vehicle_ = find_vehicle(*scene);
-    if (!vehicle_) return report_;
+  // Reads the vehicle and the course; false when there is nothing to drive.
+  bool begin() {
+    scene_ = engine_.scene();
+    if (!scene_) return false;
+    vehicle_ = find_vehicle(*scene_);
+    if (!vehicle_) return false;
     model_ = read_vehicle(*vehicle_);
     fp_ = std::make_unique<Footprint>(model_);
     if (model_.trailer.present) trailer_fp_ = std::make_unique<Footprint>(model_.trailer);
     if (model_.front + model_.rear > 9.0f) model_.reverses = false;  // a rig: forwards only
     own_ = vehicle_->get<Vehicle>();
-    refresh(*scene);
-    riders_ = riders_on(*scene, decks(*vehicle_, model_, *fp_, trailer_fp_.get()), *map_);
+    refresh(*scene_);
+    riders_ = riders_on(*scene_, decks(*vehicle_, model_, *fp_, trailer_fp_.get()), *map_);
     report_.loads = static_cast<int>(riders_.size());
     // A load keeps its place under about 2 m/s² either way; a rig on its road
     // may cruise a little faster than a pickup between kerbs.
     limits_ = riders_.empty()          ? DriveLimits{5.0f, 2.0f, 2.0f, 1.0f}
               : model_.trailer.present ? DriveLimits{4.5f, 1.6f, 1.2f, 0.8f}
                                        : DriveLimits{3.0f, 1.5f, 1.2f, 0.8f};
+    return true;
+  }
+  bool drives_itself() const { return own_ != nullptr; }
 
+  // One frame's controls, put where the vehicle reads them.
+  void steer(double frame_seconds) {
+    const VehicleInput in = control(*scene_, frame_seconds);
+    if (own_) {
+      own_->self_driven = true;
+      own_->control = in;
+    } else {
+      engine_.input() = in;
+    }
+  }
+
+  // The vehicle back on the player's controls (its scene still loaded).
+  void let_go() {
+    if (own_) {
+      own_->self_driven = false;
+      own_->control = VehicleInput{};
+    } else {
+      engine_.input() = VehicleInput{};
+    }
+  }
+
+  Report run(double seconds, double frame_seconds) {
+    if (!begin()) return report_;
+    Scene* scene = scene_;
+    const Outcome outcome = find_outcome(*scene);
     const double start = engine_.time().now();
     const long max_frames = std::lround(seconds / frame_seconds) * 4 + 1;
     glm::vec3 last = vehicle_->position();
@@ -159,23 +188,12 @@ class Driver {
       if (outcome.is(outcome.failed) || outcome.is(outcome.completed)) break;
       if (engine_.time().now() - start >= seconds) break;
       if (engine_.scene() != scene) break;  // the level left its scene
-      const VehicleInput in = control(*scene, frame_seconds);
-      if (own_) {
-        own_->self_driven = true;
-        own_->control = in;
-      } else {
-        engine_.input() = in;
-      }
+      steer(frame_seconds);
       engine_.frame(frame_seconds);
       report_.distance += glm::length(vehicle_->position() - last);
       last = vehicle_->position();
     }
-    if (engine_.scene() == scene && own_) {
-      own_->self_driven = false;
-      own_->control = VehicleInput{};
-    } else if (!own_) {
-      engine_.input() = VehicleInput{};
-    }
+    if (engine_.scene() == scene || !own_) let_go();
     report_.seconds = engine_.time().now() - start;
     report_.failed = outcome.is(outcome.failed);
     report_.completed = outcome.is(outcome.completed) && !report_.failed;
@@ -291,6 +309,7 @@ class Driver {
   }
 
   Engine& engine_;
+  Scene* scene_ = nullptr;
   Report report_;
   GameObject* vehicle_ = nullptr;
   VehicleModel model_;
@@ -329,5 +348,29 @@ Report drive(Engine& engine, double seconds, double frame_seconds) {
   Driver d(engine);
   return d.run(seconds, frame_seconds);
 }
+
+namespace {
+
+// The game's "Show me": the same driver, one frame at a time, on the game's own frames.
+class ShownDrive : public SelfDrive {
+ public:
+  explicit ShownDrive(Engine& engine) : driver_(engine) {}
+  bool begin() { return driver_.begin() && driver_.drives_itself(); }
+  void step(double dt) override { driver_.steer(dt); }
+  void release() override { driver_.let_go(); }
+
+ private:
+  Driver driver_;
+};
+
+std::unique_ptr<SelfDrive> make_shown_drive(Engine& engine) {
+  auto d = std::make_unique<ShownDrive>(engine);
+  if (!d->begin()) return nullptr;
+  return d;
+}
+
+[[maybe_unused]] const bool offered = offer_self_drive(make_shown_drive);
+
+}  // namespace
 
 }  // namespace engine::autopilot

@@ -145,6 +145,7 @@ bool DesktopGame::start() {
   actions_.click = [this](int px, int py) {
     int w = 1, h = 1;
     window_.drawable(&w, &h);
+    eng_->player_touched();
     if (ui_->ad_click(px, py, w, h)) return;
     if (Scene* s = eng_->scene())
       if (Button* b = ui_->button_at(*s, px, py, w, h)) b->press();
@@ -154,6 +155,7 @@ bool DesktopGame::start() {
       window_.toggle_fullscreen();
       return;
     }
+    eng_->player_touched();
     if (ui_->ad_key(name)) return;
     if (Scene* s = eng_->scene())
       if (Button* b = ui_->button_for_key(*s, name)) b->press();

@@ -55,6 +55,7 @@ void usage() {
       "                     FRAME blur        the window loses focus (the game holds)\n"
       "                     FRAME focus       the window has it back\n"
       "                     FRAME size W H    the window is resized (taller than wide holds)\n"
+      "                     FRAME autopilot   the autopilot drives the level from here\n"
       "  --overview MODE LEVEL FILE  draw level LEVEL of MODE (parking, cargo, driving)\n"
       "                   from above to FILE as PNG, set up as the game starts it,\n"
       "                   with the route the autopilot drives through it\n"

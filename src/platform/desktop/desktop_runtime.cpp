@@ -11,6 +11,7 @@
 #include "platform/audio/desktop_audio.h"
 #include "platform/core/engine.h"
 #include "platform/core/scene_catalog.h"
+#include "platform/core/self_drive.h"
 #include "platform/desktop/content_watch.h"
 #include "platform/desktop/desktop_device.h"
 #include "platform/desktop/desktop_input.h"
@@ -91,6 +92,8 @@ class DesktopGame {
   SdlDevice* device_ = nullptr;
   DesktopInput::Actions actions_;
   std::unique_ptr<ContentWatch> watch_;  // the level designer's reload on a saved edit
+  std::unique_ptr<SelfDrive> pilot_;     // a script's "autopilot": drives the level
+  const Scene* pilot_scene_ = nullptr;
   std::vector<ScriptEvent> script_;
   std::size_t next_event_ = 0;
   bool scripted_ = false, running_ = true, held_ = false, portrait_ = false;
@@ -237,6 +240,10 @@ void DesktopGame::apply_script(long frame) {
       case ScriptEvent::Kind::up:
         input_.release(e.key);
         break;
+      case ScriptEvent::Kind::autopilot:
+        pilot_ = make_self_drive(*eng_);
+        pilot_scene_ = eng_->scene();
+        break;
     }
   }
 }
@@ -316,6 +323,8 @@ void DesktopGame::step() {
   dt = std::clamp(dt, 0.0, kMaxFrame);
   clock_ += dt;
   if (watch_ && watch_->changed(clock_)) reload_from_disk(*eng_);
+  if (pilot_ && eng_->scene() != pilot_scene_) pilot_.reset();  // its level has gone
+  if (pilot_) pilot_->step(dt);
   eng_->frame(dt);
   if (eng_->device().quit_requested()) running_ = false;
   const Feel f = feel();

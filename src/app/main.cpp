@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/level_launch.h"
+#include "app/overview_route.h"
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
 #include "platform/headless/headless_runtime.h"
@@ -54,8 +55,10 @@ void usage() {
       "                     FRAME blur        the window loses focus (the game holds)\n"
       "                     FRAME focus       the window has it back\n"
       "                     FRAME size W H    the window is resized (taller than wide holds)\n"
+      "                     FRAME autopilot   the autopilot drives the level from here\n"
       "  --overview MODE LEVEL FILE  draw level LEVEL of MODE (parking, cargo, driving)\n"
-      "                   from above to FILE as PNG, set up as the game starts it\n"
+      "                   from above to FILE as PNG, set up as the game starts it,\n"
+      "                   with the route the autopilot drives through it\n"
       "  --help           this text\n"
       "\n"
       "In the window: F11 toggles fullscreen; the size and fullscreen are remembered.");
@@ -168,9 +171,11 @@ int main(int argc, char** argv) {
                      overview[1].c_str());
         return 2;
       }
-      const std::string fault =
-          levels::write_overview(content_dir.empty() ? engine::default_content_dir() : content_dir,
-                                 overview[0], static_cast<int>(which), overview[2]);
+      const std::string dir = content_dir.empty() ? engine::default_content_dir() : content_dir;
+      const kerbside::OverviewRoute route =
+          kerbside::autopilot_route(dir, overview[0], static_cast<int>(which));
+      const std::string fault = levels::write_overview(dir, overview[0], static_cast<int>(which),
+                                                       overview[2], route.points, route.note);
       if (!fault.empty()) {
         std::fprintf(stderr, "kerbside: --overview: %s\n", fault.c_str());
         return 1;

@@ -10,6 +10,7 @@ class Player1 : public engine::Component {
   static void describe(engine::TypeBuilder<Player1>& t);
   void start() override;
   void on_trigger_enter(engine::GameObject& other) override;
+  void on_collision_enter(engine::GameObject& other) override;
 };
 
 }  // namespace kerbside

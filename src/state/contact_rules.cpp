@@ -14,6 +14,7 @@ void hazard(engine::GameObject& vehicle, engine::GameObject& other, bool tint,
             run::LevelFlags& flags) {
   vehicle.scene().engine().device().vibrate();
   ++run::hazard_count;
+  ++run::hazards_touched;
   if (run::chances_left > 0) --run::chances_left;
   if (run::hazard_count < 2) return;
   if (tint) {

@@ -1,10 +1,14 @@
 #include "state/level_flow.h"
 
+#include <functional>
+
 #include "platform/core/engine.h"
+#include "platform/core/level_par.h"
 #include "platform/physics/physics.h"
 #include "state/keys.h"
 #include "state/scene_names.h"
 #include "state/session.h"
+#include "state/stars.h"
 
 namespace kerbside {
 
@@ -29,6 +33,17 @@ void LevelFlow::start() {
   mode_.flags->failed = false;
   latch_ = true;
   phase_ = Phase::playing;
+  run::hazards_touched = 0;
+  stars_earned_ = 0;
+  started_at_ = engine().time().now();
+  if (run::show_me_next) {
+    run::show_me_next = false;
+    demonstration_ = true;
+    showing_ = true;
+    touches_at_show_ = engine().player_touches();
+  }
+  if (ShowMeBanner) ShowMeBanner->set_active(showing_);
+  if (YourTurnPanel) YourTurnPanel->set_active(false);
   set_up_level(level());
   if (music_on(engine().settings()))
     track().play();
@@ -38,19 +53,26 @@ void LevelFlow::start() {
 
 // ---- the per-frame check ----------------------------------------------------------
 
-void LevelFlow::update(float) {
+void LevelFlow::update(float dt) {
   RemainingChances->text = std::to_string(run::chances_left);
+  if (showing_) drive_shown(dt);
   switch (check_level_end(mode_.flags->failed, mode_.flags->completed, latch_)) {
     case LevelEnd::failed:
       phase_ = Phase::ending;
+      TakeOver();
       start_routine("GameFailed");
       break;
     case LevelEnd::completed:
       phase_ = Phase::ending;
+      if (demonstration_ && YourTurnPanel) {
+        end_shown();
+        break;
+      }
       // The first level counts as completed at once; the others when the
       // sequence starts.
       if (level() == mode_.first_level) store_completed(level());
       start_routine("GameCompleted");
+      award_stars();  // after the level's own key, which matters more if saving fails
       break;
     case LevelEnd::none:
       break;
@@ -59,6 +81,70 @@ void LevelFlow::update(float) {
 
 void LevelFlow::store_completed(int level) {
   if (!demonstration_) keys::mark_completed(engine().settings(), level);
+}
+
+namespace {
+
+// Every widget of `T` on `panel` and below it.
+template <class T>
+void each_below(engine::GameObject& panel, const std::function<void(T&)>& f) {
+  if (auto* t = panel.get<T>()) f(*t);
+  for (auto& c : panel.children()) each_below<T>(*c, f);
+}
+
+}  // namespace
+
+void LevelFlow::award_stars() {
+  if (demonstration_) return;
+  const engine::LevelPar* par = engine::find_level_par(game_object().scene(), level());
+  const stars::Finish finish{run::hazards_touched, engine().time().now() - started_at_,
+                             par ? par->seconds : 0.0};
+  stars_earned_ = stars::earned(finish);
+  stars::record(engine().settings(), level(), stars_earned_);
+  each_below<engine::StarMark>(*CompletePanel, [&](engine::StarMark& m) {
+    if (m.key.empty()) m.count = stars_earned_;
+  });
+  each_below<engine::Text>(*CompletePanel, [&](engine::Text& t) {
+    if (t.game_object().name() == "StarNote") t.text = stars::explain(finish);
+  });
+}
+
+// ---- a shown drive -------------------------------------------------------------------
+
+void LevelFlow::drive_shown(float dt) {
+  const engine::VehicleInput& in = engine().input();
+  const bool pressed = in.throttle != 0.0f || in.steer != 0.0f || in.brake;
+  if (pressed || engine().player_touches() != touches_at_show_) {
+    TakeOver();
+    return;
+  }
+  if (!pilot_) pilot_ = engine::make_self_drive(engine());
+  if (!pilot_) {  // nothing here can drive: the player has the wheel
+    TakeOver();
+    return;
+  }
+  pilot_->step(dt);
+}
+
+void LevelFlow::TakeOver() {
+  if (!showing_) return;
+  showing_ = false;
+  if (pilot_) pilot_->release();
+  pilot_.reset();
+  if (ShowMeBanner) ShowMeBanner->set_active(false);
+}
+
+// On the goal: no result, no ad, only the panel that hands the level over.
+void LevelFlow::end_shown() {
+  TakeOver();
+  phase_ = Phase::ended;
+  Controlbtnzpanel->set_active(false);
+  YourTurnPanel->set_active(true);
+}
+
+void LevelFlow::ShowMe() {
+  run::show_me_next = true;
+  Replay();
 }
 
 // ---- sequences --------------------------------------------------------------------
@@ -113,6 +199,7 @@ void LevelFlow::set_vehicle_kinematic(bool kinematic) {
 }
 
 void LevelFlow::Pause() {
+  TakeOver();  // the pause is a tap like any other
   // Only the vehicle freezes at once; the game keeps running until the panel is up.
   set_vehicle_kinematic(true);
   AdsPanel->set_active(true);

@@ -8,11 +8,13 @@
 // Phases:  playing --Pause--> paused --Resume--> playing
 //          playing/paused --a flag seen--> ending --result panel up--> ended
 // Replay, Next and Home leave the scene; the next visit starts playing again.
+#include <memory>
 #include <vector>
 
 #include "platform/audio/audio_source.h"
 #include "platform/core/component.h"
 #include "platform/core/material.h"
+#include "platform/core/self_drive.h"
 #include "platform/ui/ui.h"
 #include "state/run_state.h"
 #include "state/scene_names.h"
@@ -61,6 +63,10 @@ class LevelFlow : public engine::Component {
   engine::GameObject* Controlbtnzpanel = nullptr;
   engine::GameObject* AdsPanel = nullptr;
   engine::Text* RemainingChances = nullptr;
+  // "Show me" (parking and cargo): the banner while the autopilot drives, and the
+  // small panel a shown drive ends on. Optional: a mode without them shows none.
+  engine::GameObject* ShowMeBanner = nullptr;
+  engine::GameObject* YourTurnPanel = nullptr;
   std::vector<engine::AudioSource*> _audio;  // music tracks
   // The ground's looks, for the modes that draw one per visit (describe_look).
   std::vector<engine::Texture> PlaneTex;
@@ -72,6 +78,11 @@ class LevelFlow : public engine::Component {
   void Replay();
   void Next();
   void Home();
+  // Starts the level again as Replay does, with the autopilot at the wheel; nothing
+  // of the drive is stored.
+  void ShowMe();
+  // Hands a shown drive's wheel back to the player (any tap or key does).
+  void TakeOver();
 
   // Started by name from the per-frame check.
   engine::Routine GameCompleted();
@@ -87,6 +98,10 @@ class LevelFlow : public engine::Component {
   // A drive the game shows rather than the player's own: its win stores nothing.
   void set_demonstration(bool on) { demonstration_ = on; }
   bool demonstration() const { return demonstration_; }
+  // The autopilot is driving a shown drive now.
+  bool showing() const { return showing_; }
+  // Stars the player's last finish of this visit earned (0: none yet).
+  int stars_earned() const { return stars_earned_; }
 
  protected:
   explicit LevelFlow(const LevelMode& mode) : mode_(mode) {}
@@ -115,12 +130,20 @@ class LevelFlow : public engine::Component {
   void start_result_ad(const char* name);
   void set_vehicle_kinematic(bool kinematic);
   void store_completed(int level);
+  void award_stars();
+  void drive_shown(float dt);
+  void end_shown();
 
   const LevelMode& mode_;
   Phase phase_ = Phase::playing;
   bool latch_ = false;  // armed on start; the first flag seen disarms it
   bool demonstration_ = false;
   bool starting_result_ad_ = false;
+  int stars_earned_ = 0;
+  bool showing_ = false;
+  std::unique_ptr<engine::SelfDrive> pilot_;
+  std::uint64_t touches_at_show_ = 0;
+  double started_at_ = 0.0;  // scaled clock at the level's start, for the par star
   int look_ = 0;
   int track_ = 0;
   engine::RoutineId pause_ad_ = 0;

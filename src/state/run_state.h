@@ -6,11 +6,15 @@
 // Player.count, Player.printChance, GamePlayParking.isFailed, …).
 namespace kerbside::run {
 
-inline int LevelNo = 0;         // chosen parking or cargo level, 1 to 50
-inline int DrivingLevelNo = 0;  // chosen driving level, 1 to 50
-inline int counter = 0;         // menu left by Play, or a game left by Home, this run
-inline int hazard_count = 0;    // hazard contacts since the vehicle started
-inline int chances_left = 0;    // remaining chances shown on screen
+inline int LevelNo = 0;          // chosen parking or cargo level, 1 to 50
+inline int DrivingLevelNo = 0;   // chosen driving level, 1 to 50
+inline int counter = 0;          // menu left by Play, or a game left by Home, this run
+inline int hazard_count = 0;     // hazard contacts since the vehicle started
+inline int chances_left = 0;     // remaining chances shown on screen
+inline int hazards_touched = 0;  // hazard contacts this visit of a level, for its stars
+
+// "Show me" asked for the next start of the level: the autopilot drives it.
+inline bool show_me_next = false;
 
 // Raised by a mode's contact rules, cleared when its controller starts.
 struct LevelFlags {

@@ -46,7 +46,8 @@ TEST(DesktopScript, BadLinesNameFileAndLine) {
       {"5 click 800\n", "s.txt:1: click needs X Y"},
       {"\nfive click 1 2\n", "s.txt:2: \"five\" is not a frame number"},
       {"5 swipe 1 2\n",
-       "s.txt:1: unknown event \"swipe\" (click, tap, key, down, up, blur, focus, size)"},
+       "s.txt:1: unknown event \"swipe\" (click, tap, key, down, up, blur, focus, size, "
+       "autopilot)"},
       {"5 key\n", "s.txt:1: key needs a key name"},
       {"5 size 800\n", "s.txt:1: size needs W H"},
       {"-1 key A\n", "s.txt:1: \"-1\" is not a frame number"},

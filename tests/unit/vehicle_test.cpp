@@ -377,3 +377,34 @@ TEST_F(Vehicles, TheChaseCameraTrailsPullsInAtAWallAndLooksDownInTheTopView) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Vehicles, AKerbOfFifteenCentimetresIsClimbedAtWalkingPace) {
+  ground();
+  GameObject& car = object("Car", {0, 0.3f, 0});
+  car.add<Rigidbody>().mass = 1600;
+  Vehicle& v = car.add<Vehicle>();  // the parking pickup's build
+  v.engine_force = 4000;
+  v.max_steer = 35;
+  v.wheel_radius = 0.37f;
+  v.suspension_rest = 0.35f;
+  v.suspension_travel = 0.3f;
+  v.wheels = {
+      {0.81f, 0.64f, 1.45f}, {-0.81f, 0.64f, 1.45f}, {0.81f, 0.64f, -1.4f}, {-0.81f, 0.64f, -1.4f}};
+  collider(car, {1.8f, 0.62f, 4.6f}, {0, 0.69f, 0});
+  collider(object("Kerb", {0, 0.075f, 6}), {6, 0.15f, 0.3f});
+  collider(object("Pavement", {0, 0.075f, 13.65f}), {6, 0.15f, 15});
+  seconds(1);
+  float fastest = 0.0f;
+  seconds(10, [&] {  // held at walking pace, about 1.4 m/s
+    drive(v.speed < 1.4f ? 0.4f : 0.0f, 0);
+    fastest = std::max(fastest, v.speed);
+  });
+  EXPECT_GT(car.position().z, 10.0f) << "up on the pavement";
+  EXPECT_LT(car.position().z, 19.0f);
+  EXPECT_NEAR(car.position().y, 0.15f, 0.05f);
+  EXPECT_LT(fastest, 2.0f) << "at walking pace";
+}
+
+}  // namespace

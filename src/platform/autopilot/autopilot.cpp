@@ -13,6 +13,7 @@
 #include "platform/autopilot/terrain_map.h"
 #include "platform/autopilot/vehicle_model.h"
 #include "platform/core/registry.h"
+#include "platform/core/self_drive.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/vehicle.h"
 
@@ -61,42 +62,57 @@ Outcome find_outcome(Scene& scene) {
   return out;
 }
 
-// Loads standing on the vehicle when it sets off.
+// Loads standing on the vehicle (or its trailer) when it sets off.
 struct Rider {
   GameObject* object;
   float height;  // above the ground under it
 };
 
-std::vector<Rider> riders_on(Scene& scene, const GameObject& vehicle, const Footprint& fp,
-                             const VehicleModel& model, const TerrainMap& map) {
+// Where a load can ride: the vehicle's box and its trailer's, where they are now.
+struct Deck {
+  const Footprint* fp;
+  Pose at;
+};
+
+std::vector<Deck> decks(const GameObject& vehicle, const VehicleModel& model, const Footprint& fp,
+                        const Footprint* trailer_fp) {
+  std::vector<Deck> out{{&fp, pose_of(vehicle, model)}};
+  if (trailer_fp && model.trailer.present) {
+    VehicleModel t;
+    t.ref_z = model.trailer.ref_z;
+    out.push_back({trailer_fp, pose_of(*model.trailer.object, t)});
+  }
+  return out;
+}
+
+bool over(const std::vector<Deck>& ds, const glm::vec3& at, float slack) {
+  for (const Deck& d : ds) {
+    const glm::vec2 rel = glm::vec2(at.x, at.z) - d.at.pos();
+    const float along = glm::dot(rel, d.at.forward()), side = glm::dot(rel, d.at.side());
+    if (along >= -d.fp->rear() - slack && along <= d.fp->front() + slack &&
+        std::abs(side) <= d.fp->half_width() + slack)
+      return true;
+  }
+  return false;
+}
+
+std::vector<Rider> riders_on(Scene& scene, const std::vector<Deck>& ds, const TerrainMap& map) {
   std::vector<Rider> out;
-  const Pose p = pose_of(vehicle, model);
   scene.visit([&](GameObject& o) {
     if (!o.active() || o.tag() != "Box") return;
     auto* rb = o.get<Rigidbody>();
     if (!rb || rb->kinematic) return;
     const glm::vec3 at = o.position();
-    const glm::vec2 rel = glm::vec2(at.x, at.z) - p.pos();
-    const float along = glm::dot(rel, p.forward()), side = glm::dot(rel, p.side());
-    if (along < -fp.rear() - 0.3f || along > fp.front() + 0.3f ||
-        std::abs(side) > fp.half_width() + 0.3f)
-      return;
     const float h = at.y - map.height({at.x, at.z});
-    if (h > 0.4f) out.push_back({&o, h});
+    if (over(ds, at, 0.3f) && h > 0.4f) out.push_back({&o, h});
   });
   return out;
 }
 
-bool still_aboard(const Rider& r, const GameObject& vehicle, const Footprint& fp,
-                  const VehicleModel& model, const TerrainMap& map) {
+bool still_aboard(const Rider& r, const std::vector<Deck>& ds, const TerrainMap& map) {
   if (!r.object->active()) return false;
-  const Pose p = pose_of(vehicle, model);
   const glm::vec3 at = r.object->position();
-  const glm::vec2 rel = glm::vec2(at.x, at.z) - p.pos();
-  const float along = glm::dot(rel, p.forward()), side = glm::dot(rel, p.side());
-  const bool over = along >= -fp.rear() - 0.2f && along <= fp.front() + 0.2f &&
-                    std::abs(side) <= fp.half_width() + 0.2f;
-  return over && at.y - map.height({at.x, at.z}) > 0.6f * r.height;
+  return over(ds, at, 0.2f) && at.y - map.height({at.x, at.z}) > 0.6f * r.height;
 }
 
 // What the map is built from; when it changes the map is built again.
@@ -117,22 +133,54 @@ class Driver {
  public:
   Driver(Engine& engine) : engine_(engine) {}
 
-  Report run(double seconds, double frame_seconds) {
-    Scene* scene = engine_.scene();
-    if (!scene) return report_;
-    const Outcome outcome = find_outcome(*scene);
-    vehicle_ = find_vehicle(*scene);
-    if (!vehicle_) return report_;
+  // Reads the vehicle and the course; false when there is nothing to drive.
+  bool begin() {
+    scene_ = engine_.scene();
+    if (!scene_) return false;
+    vehicle_ = find_vehicle(*scene_);
+    if (!vehicle_) return false;
     model_ = read_vehicle(*vehicle_);
     fp_ = std::make_unique<Footprint>(model_);
     if (model_.trailer.present) trailer_fp_ = std::make_unique<Footprint>(model_.trailer);
     if (model_.front + model_.rear > 9.0f) model_.reverses = false;  // a rig: forwards only
     own_ = vehicle_->get<Vehicle>();
-    refresh(*scene);
-    riders_ = riders_on(*scene, *vehicle_, *fp_, model_, *map_);
-    limits_ =
-        riders_.empty() ? DriveLimits{5.0f, 2.0f, 2.0f, 1.0f} : DriveLimits{3.0f, 1.5f, 1.2f, 0.8f};
+    refresh(*scene_);
+    riders_ = riders_on(*scene_, decks(*vehicle_, model_, *fp_, trailer_fp_.get()), *map_);
+    report_.loads = static_cast<int>(riders_.size());
+    // A load keeps its place under about 2 m/s² either way; a rig on its road
+    // may cruise a little faster than a pickup between kerbs.
+    limits_ = riders_.empty()          ? DriveLimits{5.0f, 2.0f, 2.0f, 1.0f}
+              : model_.trailer.present ? DriveLimits{4.5f, 1.6f, 1.2f, 0.8f}
+                                       : DriveLimits{3.0f, 1.5f, 1.2f, 0.8f};
+    return true;
+  }
+  bool drives_itself() const { return own_ != nullptr; }
 
+  // One frame's controls, put where the vehicle reads them.
+  void steer(double frame_seconds) {
+    const VehicleInput in = control(*scene_, frame_seconds);
+    if (own_) {
+      own_->self_driven = true;
+      own_->control = in;
+    } else {
+      engine_.input() = in;
+    }
+  }
+
+  // The vehicle back on the player's controls (its scene still loaded).
+  void let_go() {
+    if (own_) {
+      own_->self_driven = false;
+      own_->control = VehicleInput{};
+    } else {
+      engine_.input() = VehicleInput{};
+    }
+  }
+
+  Report run(double seconds, double frame_seconds) {
+    if (!begin()) return report_;
+    Scene* scene = scene_;
+    const Outcome outcome = find_outcome(*scene);
     const double start = engine_.time().now();
     const long max_frames = std::lround(seconds / frame_seconds) * 4 + 1;
     glm::vec3 last = vehicle_->position();
@@ -140,29 +188,22 @@ class Driver {
       if (outcome.is(outcome.failed) || outcome.is(outcome.completed)) break;
       if (engine_.time().now() - start >= seconds) break;
       if (engine_.scene() != scene) break;  // the level left its scene
-      const VehicleInput in = control(*scene, frame_seconds);
-      if (own_) {
-        own_->self_driven = true;
-        own_->control = in;
-      } else {
-        engine_.input() = in;
-      }
+      steer(frame_seconds);
       engine_.frame(frame_seconds);
       report_.distance += glm::length(vehicle_->position() - last);
       last = vehicle_->position();
+      if (report_.route.empty() || glm::length(last - report_.route.back()) > 0.25f)
+        report_.route.push_back(last);
     }
-    if (engine_.scene() == scene && own_) {
-      own_->self_driven = false;
-      own_->control = VehicleInput{};
-    } else if (!own_) {
-      engine_.input() = VehicleInput{};
-    }
+    if (engine_.scene() == scene || !own_) let_go();
     report_.seconds = engine_.time().now() - start;
     report_.failed = outcome.is(outcome.failed);
     report_.completed = outcome.is(outcome.completed) && !report_.failed;
     if (engine_.scene() == scene)
       for (const Rider& r : riders_)
-        report_.loads_kept = report_.loads_kept && still_aboard(r, *vehicle_, *fp_, model_, *map_);
+        report_.loads_kept =
+            report_.loads_kept &&
+            still_aboard(r, decks(*vehicle_, model_, *fp_, trailer_fp_.get()), *map_);
     if (follower_) report_.direction_changes += follower_->direction_changes();
     return report_;
   }
@@ -270,6 +311,7 @@ class Driver {
   }
 
   Engine& engine_;
+  Scene* scene_ = nullptr;
   Report report_;
   GameObject* vehicle_ = nullptr;
   VehicleModel model_;
@@ -293,12 +335,14 @@ std::string Report::summary() const {
   char line[256];
   std::snprintf(line, sizeof line,
                 "autopilot: %s in %.1f s, %.1f m driven, %d direction changes, tightest %.2f m, "
-                "%d plans in %.0f ms%s",
+                "%d plans in %.0f ms, %s",
                 completed ? "completed"
                 : failed  ? "failed"
                           : "not finished",
                 seconds, distance, direction_changes, tightest, plans, planning_ms,
-                loads_kept ? "" : ", load lost");
+                loads == 0   ? "no load"
+                : loads_kept ? "load aboard"
+                             : "load lost");
   return line;
 }
 
@@ -306,5 +350,29 @@ Report drive(Engine& engine, double seconds, double frame_seconds) {
   Driver d(engine);
   return d.run(seconds, frame_seconds);
 }
+
+namespace {
+
+// The game's "Show me": the same driver, one frame at a time, on the game's own frames.
+class ShownDrive : public SelfDrive {
+ public:
+  explicit ShownDrive(Engine& engine) : driver_(engine) {}
+  bool begin() { return driver_.begin() && driver_.drives_itself(); }
+  void step(double dt) override { driver_.steer(dt); }
+  void release() override { driver_.let_go(); }
+
+ private:
+  Driver driver_;
+};
+
+std::unique_ptr<SelfDrive> make_shown_drive(Engine& engine) {
+  auto d = std::make_unique<ShownDrive>(engine);
+  if (!d->begin()) return nullptr;
+  return d;
+}
+
+[[maybe_unused]] const bool offered = offer_self_drive(make_shown_drive);
+
+}  // namespace
 
 }  // namespace engine::autopilot

@@ -2,6 +2,7 @@
 // Drives the loaded level by itself: reads the level's live colliders, plans a
 // path into each parking bay in turn and then the goal, and drives it on the
 // physics until the level's controller records a win or a loss, or time is up.
+#include <glm/glm.hpp>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@ struct Report {
   bool completed = false;  // the level's controller saw its completion flag first
   bool failed = false;
   bool loads_kept = true;  // every load that started aboard is still aboard
+  int loads = 0;           // how many started aboard
   bool planned = false;    // a path was found at least once
   double seconds = 0.0;    // scaled time driven
   float distance = 0.0f;   // m the vehicle moved
@@ -21,6 +23,7 @@ struct Report {
   double planning_ms = 0.0;
   int plans = 0;
   std::vector<std::string> trace;  // one line per search: where from, margins, result
+  std::vector<glm::vec3> route;    // where the vehicle went, a point every 0.25 m or so
 
   std::string summary() const;
 };

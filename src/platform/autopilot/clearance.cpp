@@ -27,12 +27,7 @@ bool Clearance::fits(const Pose& p, float* room) const {
 }
 
 float Clearance::nearest(const Pose& p) const {
-  float best = 1e9f;
-  for (const glm::vec2& e : footprint_.edge()) {
-    const glm::vec2 at = footprint_.edge_point(p, e);
-    best = std::min({best, map_.wall_distance(at), map_.hazard_distance(at)});
-  }
-  return best;
+  return std::min(nearest_wall(p), nearest_hazard(p));
 }
 
 float Clearance::nearest_wall(const Pose& p) const {

@@ -165,7 +165,7 @@ Course read_course(Scene& scene) {
           course.bays.push_back(s);
         else if (hazard)
           course.hazards.push_back(s);
-        else if (has_component_named(o, "FloorFail"))
+        else if (has_component_named(o, "FloorFail") && !tag.empty())
           course.keep_off.push_back(s);
       } else if (hazard) {
         course.hazards.push_back(s);

@@ -75,6 +75,11 @@ void Engine::load_scene_now(int build_index) {
   switch_to(catalog_->build(*this, build_index));  // throws before the old scene is touched
 }
 
+void Engine::replace_scene(std::unique_ptr<Scene> next) {
+  pending_.reset();
+  switch_to(std::move(next));
+}
+
 void Engine::switch_to(std::unique_ptr<Scene> next) {
   if (scene_) {
     scene_->unload();

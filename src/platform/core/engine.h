@@ -84,6 +84,10 @@ class Engine {
   // The player's driving controls this frame (the runtime fills them; the engine
   // hands them to each physics step).
   VehicleInput& input() { return input_; }
+  // Every key press and tap of the player's, whatever it lands on (a shown
+  // drive hands the wheel back on the next one).
+  void player_touched() { ++player_touches_; }
+  std::uint64_t player_touches() const { return player_touches_; }
   // How far the clock has run past the last physics step, in steps (0 … 1): what
   // drawing interpolates by.
   float step_fraction() const { return physics_accumulator_ / kFixedStep; }
@@ -113,6 +117,8 @@ class Engine {
   // the new one cannot be built.
   void load_scene_now(std::string_view name);
   void load_scene_now(int build_index);
+  // Puts a scene built elsewhere in place of the running one, now.
+  void replace_scene(std::unique_ptr<Scene> next);
 
   // One frame of `real_dt` seconds.
   void frame(double real_dt);
@@ -131,6 +137,7 @@ class Engine {
   Random random_;
   GameConfig config_;
   VehicleInput input_;
+  std::uint64_t player_touches_ = 0;
   std::unique_ptr<Settings> settings_;
   std::unique_ptr<Ads> ads_;
   std::unique_ptr<Device> device_;

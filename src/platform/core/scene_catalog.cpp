@@ -68,17 +68,29 @@ int SceneCatalog::index_of(std::string_view name) const {
   return -1;
 }
 
+std::unique_ptr<Json> SceneCatalog::read(const std::string& file) {
+  auto doc = std::make_unique<Json>(load_scene_document(content_dir_ + "/scenes/" + file, file));
+  naming_file(file, [&] {
+    for (auto& hook : scene_file_hooks()) hook(*doc, content_dir_, file);
+  });
+  return doc;
+}
+
 const Json& SceneCatalog::parsed(const std::string& file) {
   auto& slot = parsed_[file];
-  if (!slot) {
-    // Cached only once whole: a file that fails is read again on the next load.
-    auto doc = std::make_unique<Json>(load_scene_document(content_dir_ + "/scenes/" + file, file));
-    naming_file(file, [&] {
-      for (auto& hook : scene_file_hooks()) hook(*doc, content_dir_, file);
-    });
-    slot = std::move(doc);
-  }
+  // Cached only once whole: a file that fails is read again on the next load.
+  if (!slot) slot = read(file);
   return *slot;
+}
+
+std::unique_ptr<Scene> SceneCatalog::build_from_disk(Engine& engine, int index) {
+  if (index < 0 || index >= size())
+    throw SceneError("no scene with build index " + std::to_string(index));
+  const Entry& e = entries_[index];
+  std::unique_ptr<Json> doc = read(e.file);
+  auto scene = build_expanded_scene(engine, *doc, e.file, e.name, index);
+  parsed_[e.file] = std::move(doc);
+  return scene;
 }
 
 std::unique_ptr<Scene> SceneCatalog::build(Engine& engine, int index) {

@@ -32,6 +32,9 @@ class SceneCatalog {
   // Builds scene `index`. Any fault of the file, of whatever kind, is a SceneError
   // naming it (object path, field and fault where there are ones).
   std::unique_ptr<Scene> build(Engine& engine, int index);
+  // The same, from the file (and what it includes) read again from disk; the
+  // copy kept for later builds is replaced only when the new one builds.
+  std::unique_ptr<Scene> build_from_disk(Engine& engine, int index);
 
  private:
   struct Entry {
@@ -39,6 +42,7 @@ class SceneCatalog {
     std::string file;  // relative to content_dir/scenes
   };
   const Json& parsed(const std::string& file);
+  std::unique_ptr<Json> read(const std::string& file);
 
   std::string content_dir_;
   std::vector<Entry> entries_;

@@ -10,11 +10,15 @@
 
 #include "platform/audio/desktop_audio.h"
 #include "platform/core/engine.h"
+#include "platform/core/scene_catalog.h"
+#include "platform/core/self_drive.h"
+#include "platform/desktop/content_watch.h"
 #include "platform/desktop/desktop_device.h"
 #include "platform/desktop/desktop_input.h"
 #include "platform/desktop/desktop_script.h"
 #include "platform/desktop/desktop_window.h"
 #include "platform/headless/headless_runtime.h"
+#include "platform/headless/level_reload.h"
 #include "platform/physics/bullet_world.h"
 #include "platform/render/gl_renderer.h"
 #include "platform/render/render_components.h"
@@ -87,6 +91,9 @@ class DesktopGame {
   std::unique_ptr<Engine> eng_;
   SdlDevice* device_ = nullptr;
   DesktopInput::Actions actions_;
+  std::unique_ptr<ContentWatch> watch_;  // the level designer's reload on a saved edit
+  std::unique_ptr<SelfDrive> pilot_;     // a script's "autopilot": drives the level
+  const Scene* pilot_scene_ = nullptr;
   std::vector<ScriptEvent> script_;
   std::size_t next_event_ = 0;
   bool scripted_ = false, running_ = true, held_ = false, portrait_ = false;
@@ -145,6 +152,7 @@ bool DesktopGame::start() {
   actions_.click = [this](int px, int py) {
     int w = 1, h = 1;
     window_.drawable(&w, &h);
+    eng_->player_touched();
     if (ui_->ad_click(px, py, w, h)) return;
     if (Scene* s = eng_->scene())
       if (Button* b = ui_->button_at(*s, px, py, w, h)) b->press();
@@ -154,6 +162,11 @@ bool DesktopGame::start() {
       window_.toggle_fullscreen();
       return;
     }
+    if (name == "F5") {  // the level designer's reload
+      reload_from_disk(*eng_);
+      return;
+    }
+    eng_->player_touched();
     if (ui_->ad_key(name)) return;
     if (Scene* s = eng_->scene())
       if (Button* b = ui_->button_for_key(*s, name)) b->press();
@@ -161,6 +174,8 @@ bool DesktopGame::start() {
   actions_.to_pixels = [this](int x, int y, int* px, int* py) { window_.to_pixels(x, y, px, py); };
 
   eng_->set_physics(make_bullet_world(*eng_));
+  // Pictures and scripted runs stay as they were started; a played window follows edits.
+  if (!scripted_) watch_ = std::make_unique<ContentWatch>(eng_->catalog().content_dir());
   if (options_.scene.empty())
     eng_->load_scene_now(0);
   else
@@ -224,6 +239,10 @@ void DesktopGame::apply_script(long frame) {
         break;
       case ScriptEvent::Kind::up:
         input_.release(e.key);
+        break;
+      case ScriptEvent::Kind::autopilot:
+        pilot_ = make_self_drive(*eng_);
+        pilot_scene_ = eng_->scene();
         break;
     }
   }
@@ -303,6 +322,9 @@ void DesktopGame::step() {
   if (scripted_) dt = kScriptedFrame;
   dt = std::clamp(dt, 0.0, kMaxFrame);
   clock_ += dt;
+  if (watch_ && watch_->changed(clock_)) reload_from_disk(*eng_);
+  if (pilot_ && eng_->scene() != pilot_scene_) pilot_.reset();  // its level has gone
+  if (pilot_) pilot_->step(dt);
   eng_->frame(dt);
   if (eng_->device().quit_requested()) running_ = false;
   const Feel f = feel();

@@ -46,8 +46,11 @@ bool parse_script(const std::string& text, const std::string& file, std::vector<
       if (!(words >> e.x >> e.y) || e.x < 1 || e.y < 1) return fail("size needs W H");
     } else if (kind == "blur" || kind == "focus") {
       e.kind = kind == "blur" ? ScriptEvent::Kind::blur : ScriptEvent::Kind::focus;
+    } else if (kind == "autopilot") {
+      e.kind = ScriptEvent::Kind::autopilot;
     } else {
-      return fail("unknown event \"" + kind + "\" (click, tap, key, down, up, blur, focus, size)");
+      return fail("unknown event \"" + kind +
+                  "\" (click, tap, key, down, up, blur, focus, size, autopilot)");
     }
     out->push_back(e);
   }

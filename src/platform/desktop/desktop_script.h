@@ -8,6 +8,8 @@
 //   FRAME blur          the window loses the focus (as when the player switches away)
 //   FRAME focus         … and gets it back
 //   FRAME size W H      the window is resized to W × H (as a player would drag it)
+//   FRAME autopilot     the autopilot drives the running level from here (a picture
+//                       of a finished level)
 // FRAME counts from 0 (the first frame); events apply before that frame runs.
 // Blank lines and lines starting with # are skipped.
 #include <string>
@@ -16,7 +18,7 @@
 namespace engine {
 
 struct ScriptEvent {
-  enum class Kind { click, tap, key, down, up, blur, focus, size };
+  enum class Kind { click, tap, key, down, up, blur, focus, size, autopilot };
   long frame = 0;
   Kind kind = Kind::key;
   float x = 0.0f, y = 0.0f;

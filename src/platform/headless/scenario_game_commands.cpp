@@ -87,6 +87,7 @@ void click(ScenarioContext& s, const Args& a) {
   Button& b = s.component_on<Button>(o, "Button");
   if (!b.active_and_enabled())
     scenario_fail("a button the player can press", o.path() + " is not active");
+  s.eng().player_touched();
   b.press();
 }
 

@@ -83,6 +83,21 @@ std::string read_text(const std::string& path, const std::string& where) {
   return s.str();
 }
 
+// The level's number (the digits ending its name) and par time, for the game to
+// read from the scene; a level with neither gets nothing.
+void add_level_par(Json& o, const std::string& ref, const LevelText& text) {
+  std::size_t digits = ref.size();
+  while (digits > 0 && std::isdigit(static_cast<unsigned char>(ref[digits - 1]))) --digits;
+  if (digits == ref.size() || ref.size() - digits > 6) return;
+  const auto par = text.headers.find("par");
+  const double seconds =
+      par == text.headers.end() ? 0.0 : std::strtod(par->second.c_str(), nullptr);
+  if (!o.contains("components")) o["components"] = Json::array();
+  if (!o["components"].is_array()) return;  // the loader reports it
+  o["components"].push_back(
+      {{"type", "LevelPar"}, {"level", std::stoi(ref.substr(digits))}, {"seconds", seconds}});
+}
+
 struct Includer {
   const std::string& content_dir;
   const std::string& scene_file;
@@ -116,6 +131,7 @@ struct Includer {
         throw engine::SceneError(where + ": \"children\" must be a list");
       for (auto& child : level.objects) o["children"].push_back(child);
       if (!o.contains("comment")) o["comment"] = level.text.headers["theme"];
+      add_level_par(o, o["level"].get<std::string>(), level.text);
       for (auto& [m, style] : level.materials.items())
         if (!materials.contains(m)) materials[m] = style;
       o.erase("level");

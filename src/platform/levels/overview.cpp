@@ -123,7 +123,8 @@ std::string theme_of(const std::string& content_dir, const std::string& mode, in
 }  // namespace
 
 std::string write_overview(const std::string& content_dir, const std::string& mode_name, int level,
-                           const std::string& png) {
+                           const std::string& png, const std::vector<glm::vec2>& route,
+                           const std::string& note) {
   const LevelMode* mode = find_mode(mode_name);
   if (!mode) return "unknown mode \"" + mode_name + "\" (parking, cargo, driving)";
   if (level < mode->first || level > mode->last)
@@ -206,6 +207,24 @@ std::string write_overview(const std::string& content_dir, const std::string& mo
                  s.trigger ? (s.floor_sensor ? 0.15f : 0.55f) : 1.0f, false);
   }
   for (auto& s : closed) fill_polygon(img, poly(s), colour_of(s, scene), 0.25f, true);
+  // The route: a band 0.4 m wide, a dot every 5 m so its speed-free length reads.
+  float along = 0.0f;
+  for (std::size_t i = 1; i < route.size(); ++i) {
+    const glm::vec2 a = route[i - 1], b = route[i];
+    const float len = glm::length(b - a);
+    if (len < 1e-4f) continue;
+    const glm::vec2 n = glm::vec2(-(b - a).y, (b - a).x) / len * 0.2f;
+    std::vector<glm::vec2> band = {v.px(a + n), v.px(b + n), v.px(b - n), v.px(a - n)};
+    for (auto& p : band) p.y += caption;
+    fill_polygon(img, band, {1.0f, 0.62f, 0.1f}, 0.9f);
+    if (std::floor((along + len) / 5.0f) > std::floor(along / 5.0f)) {
+      const glm::vec2 c = v.px(b) + glm::vec2(0, caption);
+      const int r = std::max(2, static_cast<int>(0.35f * scale));
+      img.rect(static_cast<int>(c.x) - r, static_cast<int>(c.y) - r, static_cast<int>(c.x) + r,
+               static_cast<int>(c.y) + r, {1.0f, 0.85f, 0.4f});
+    }
+    along += len;
+  }
   if (player) {
     if (auto* c = player->get<engine::Collider>()) {
       Shape body;
@@ -231,6 +250,10 @@ std::string write_overview(const std::string& content_dir, const std::string& mo
   const std::string theme = theme_of(content_dir, mode_name, level);
   if (!theme.empty()) title += ": " + theme;
   img.text(8, 6, title, {1, 1, 1}, 3);
+  if (!note.empty()) {
+    img.rect(0, caption, w, caption + 24, {0.08f, 0.09f, 0.1f}, 0.7f);
+    img.text(8, caption + 5, note, {1.0f, 0.75f, 0.35f}, 2);
+  }
   const int bar = static_cast<int>(10 * scale), base = img.h - 12;
   img.rect(w - bar - 12, base - 22, w - 4, base + 8, {0.08f, 0.09f, 0.1f}, 0.7f);
   img.rect(w - bar - 8, base, w - 8, base + 4, {1, 1, 1});

@@ -407,19 +407,27 @@ const bool ground_pieces = [] {
                     out.use_material("ramp", "#a39a86");
                   }});
 
-  register_piece({"deck",
-                  {"x1", "z1", "x2", "z2"},
-                  {"h=1.5", "y=0", "name="},
-                  "a raised deck from corner to corner, its top at y+h",
-                  [](const PieceArgs& a, LevelOut& out) {
-                    const glm::vec2 p(a.num("x1"), a.num("z1")), q(a.num("x2"), a.num("z2"));
-                    const glm::vec2 size = glm::abs(q - p), m = (p + q) * 0.5f;
-                    if (size.x < 1 || size.y < 1) a.fail("the deck must be at least 1 m each way");
-                    const float h = positive(a, "h");
-                    out.add(out.name(a, "Deck"), solid({m.x, a.num("y") + h / 2, m.y}, 0,
-                                                       {size.x, h, size.y}, "box", "deck"));
-                    out.use_material("deck", "#8e9196");
-                  }});
+  register_piece(
+      {"deck",
+       {"x1", "z1", "x2", "z2"},
+       {"h=1.5", "y=0", "name="},
+       "a raised deck from corner to corner, its top at y+h, with a floor sensor on top",
+       [](const PieceArgs& a, LevelOut& out) {
+         const glm::vec2 p(a.num("x1"), a.num("z1")), q(a.num("x2"), a.num("z2"));
+         const glm::vec2 size = glm::abs(q - p), m = (p + q) * 0.5f;
+         if (size.x < 1 || size.y < 1) a.fail("the deck must be at least 1 m each way");
+         const float h = positive(a, "h");
+         Json deck = solid({m.x, a.num("y") + h / 2, m.y}, 0, {size.x, h, size.y}, "box", "deck");
+         // A load that falls out of the bed up here lands on the deck, not in
+         // the yard's floor sensor: the deck carries one of its own.
+         Json sensor = object_at({0, h / 2 + 0.15f, 0}, 0);
+         sensor["name"] = "FloorSensor";
+         sensor["components"].push_back(collider("box", {size.x, 0.3f, size.y}, true));
+         sensor["components"].push_back({{"type", "FloorFail"}});
+         deck["children"] = Json::array({sensor});
+         out.add(out.name(a, "Deck"), deck);
+         out.use_material("deck", "#8e9196");
+       }});
 
   register_piece({"floor",
                   {"x1", "z1", "x2", "z2"},

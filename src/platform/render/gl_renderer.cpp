@@ -126,8 +126,8 @@ struct GlRenderer::Impl {
   bool software = false;
 
   struct {
-    GLint view_proj, shadow_proj, tex, shadow_map, sun_dir, sun_color, ambient_sky, ambient_ground,
-        light_count, light_pos, light_color, light_dir, cam_pos, fog, fog_color;
+    GLint view_proj, shadow_proj, tex, textured, shadow_map, sun_dir, sun_color, ambient_sky,
+        ambient_ground, light_count, light_pos, light_color, light_dir, cam_pos, fog, fog_color;
   } u{};
   GLint u_light_view_proj = -1, u_inv_view_proj = -1, u_eye = -1, u_horizon = -1, u_zenith = -1,
         u_rows = -1;
@@ -368,9 +368,12 @@ struct GlRenderer::Impl {
   }
 
   void draw_lit(const Batch& b, GLuint& bound_texture) {
+    // Untextured pieces keep the white texture bound (one sampling state for the
+    // driver) but skip the fetch.
     const GLuint texture = b.texture ? b.texture : white;
     if (texture != bound_texture) {
       glBindTexture(GL_TEXTURE_2D, texture);
+      glUniform1i(u.textured, b.texture ? 1 : 0);
       bound_texture = texture;
     }
     draw(b);
@@ -424,10 +427,10 @@ bool GlRenderer::init(std::string* error) {
   if (m.depth) m.sky = gl_build_program(shaders::kSkyVertex, shaders::kSkyFragment, error);
   if (!m.sky) return false;
   auto loc = [&](const char* name) { return glGetUniformLocation(m.lit, name); };
-  m.u = {loc("u_view_proj"),   loc("u_shadow_proj"), loc("u_tex"),         loc("u_shadow_map"),
-         loc("u_sun_dir"),     loc("u_sun_color"),   loc("u_ambient_sky"), loc("u_ambient_ground"),
-         loc("u_light_count"), loc("u_light_pos"),   loc("u_light_color"), loc("u_light_dir"),
-         loc("u_cam_pos"),     loc("u_fog"),         loc("u_fog_color")};
+  m.u = {loc("u_view_proj"),      loc("u_shadow_proj"), loc("u_tex"),       loc("u_textured"),
+         loc("u_shadow_map"),     loc("u_sun_dir"),     loc("u_sun_color"), loc("u_ambient_sky"),
+         loc("u_ambient_ground"), loc("u_light_count"), loc("u_light_pos"), loc("u_light_color"),
+         loc("u_light_dir"),      loc("u_cam_pos"),     loc("u_fog"),       loc("u_fog_color")};
   m.u_light_view_proj = glGetUniformLocation(m.depth, "u_light_view_proj");
   m.u_inv_view_proj = glGetUniformLocation(m.sky, "u_inv_view_proj");
   m.u_eye = glGetUniformLocation(m.sky, "u_eye");

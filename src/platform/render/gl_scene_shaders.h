@@ -81,8 +81,7 @@ void main() {
 }
 )";
 
-// A piece without a texture samples a white one (no branch), and without shadows
-// the depth map is cleared to "lit".
+// Without shadows the depth map is cleared to "lit".
 inline const char* kLitFragment = R"(#version 300 es
 precision highp float;
 precision highp sampler2DShadow;
@@ -95,11 +94,13 @@ in vec3 v_sun;
 in vec3 v_spec;
 in float v_fog;
 uniform sampler2D u_tex;
+uniform bool u_textured;  // the same for a whole draw: untextured pieces skip the fetch
 uniform sampler2DShadow u_shadow_map;
 uniform vec3 u_fog_color;
 out vec4 frag;
 void main() {
-  vec3 base = v_base.rgb * mix(vec3(1.0), texture(u_tex, v_uv).rgb, v_textured);
+  vec3 base = v_base.rgb;
+  if (u_textured) base *= mix(vec3(1.0), texture(u_tex, v_uv).rgb, v_textured);
   // The sun's depth where the sun reaches and the map covers; elsewhere lit. (Whole
   // blocks of pixels outside take the short way.)
   float lit = 1.0;

@@ -85,6 +85,39 @@ bool ProgressMark::shown() {
   return s.get(slot_) == 1;
 }
 
+void StarMark::describe(TypeBuilder<StarMark>& t) {
+  describe_widget(t);
+  t.field("key", &StarMark::key).field("count", &StarMark::count).field("ink", &StarMark::ink);
+}
+KERB_COMPONENT(StarMark)
+
+int StarMark::stars() {
+  if (key.empty()) return std::clamp(count, 0, 3);
+  Settings& s = engine().settings();
+  if (!resolved_) {
+    slot_ = s.resolve(key);
+    resolved_ = true;
+  }
+  return std::clamp(s.get(slot_), 0, 3);
+}
+
+void StarTotal::describe(TypeBuilder<StarTotal>& t) {
+  describe_widget(t);
+  t.field("prefix", &StarTotal::prefix)
+      .field("first", &StarTotal::first)
+      .field("last", &StarTotal::last)
+      .field("font_size", &StarTotal::font_size)
+      .field("ink", &StarTotal::ink);
+}
+KERB_COMPONENT(StarTotal)
+
+int StarTotal::sum() {
+  const Settings& s = engine().settings();
+  int total = 0;
+  for (int n = first; n <= last; ++n) total += std::clamp(s.get(prefix + std::to_string(n)), 0, 3);
+  return total;
+}
+
 void Button::describe(TypeBuilder<Button>& t) {
   describe_widget(t);
   t.field("label", &Button::label)

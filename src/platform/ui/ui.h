@@ -84,6 +84,35 @@ class ProgressMark : public Widget {
   std::uint32_t slot_ = 0;
 };
 
+// A level's stars as three star shapes, the earned ones filled. With a `key`
+// ("stars12") it shows that stored best and nothing while there is none (a grid
+// tile); without one it shows `count`, which the game sets (an end panel).
+class StarMark : public Widget {
+ public:
+  static void describe(TypeBuilder<StarMark>& t);
+  std::string key;
+  int count = 0;
+  glm::vec4 ink{1.0f, 0.82f, 0.25f, 1.0f};
+  int stars();  // 0..3
+
+ private:
+  bool resolved_ = false;
+  std::uint32_t slot_ = 0;
+};
+
+// A star and the sum of the stored values `prefix`+first … `prefix`+last beside it
+// (the menu's total of every level's best stars).
+class StarTotal : public Widget {
+ public:
+  static void describe(TypeBuilder<StarTotal>& t);
+  std::string prefix = "stars";
+  int first = 1;
+  int last = 50;
+  float font_size = 30.0f;
+  glm::vec4 ink{1.0f, 0.82f, 0.25f, 1.0f};
+  int sum();
+};
+
 // Calls a public operation of a component when pressed.
 class Button : public Widget {
  public:

@@ -94,6 +94,17 @@ void draw_icon(UiCanvas& canvas, const std::string& name, const ScreenRect& r, c
     canvas.triangle(a - n, b + n, b - n, glm::vec4(0.85f, 0.2f, 0.2f, c.a));
     return;
   }
+  if (name == "star") {
+    // Five points: ten triangles from the centre to each point and the notches beside it.
+    const float outer = 5.0f * u, inner = 2.0f * u;
+    auto corner = [&](int k) {
+      const float a = static_cast<float>(k) * 0.6283185f - 1.5707963f;  // from straight up
+      const float radius = k % 2 == 0 ? outer : inner;
+      return glm::vec2(cx + radius * std::cos(a), cy + 0.4f * u + radius * std::sin(a));
+    };
+    for (int k = 0; k < 10; ++k) canvas.triangle({cx, cy + 0.4f * u}, corner(k), corner(k + 1), c);
+    return;
+  }
   canvas.rect({cx - s * 0.5f, cy - s * 0.5f, s, s}, c, u);  // unknown symbol: a plain mark
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The interface's symbols, drawn from shapes so they scale to any window: "lock",
 // "arrow-left|right|up|down", "pause", "heart", "hand", "badge", "no-connection",
-// "check"; an unknown name draws a plain mark.
+// "check", "star"; an unknown name draws a plain mark.
 #include <glm/glm.hpp>
 #include <string>
 

@@ -127,6 +127,26 @@ struct UiRenderer::Impl {
       if (!mark->shown()) return;
       canvas.rect(r, w.color, std::min(r.w, r.h) * 0.5f);
       draw_icon(canvas, mark->icon, r, mark->ink);
+    } else if (auto* sm = dynamic_cast<StarMark*>(&w)) {
+      const int n = sm->stars();
+      if (n == 0 && !sm->key.empty()) return;  // a tile with no finish yet shows none
+      canvas.rect(r, w.color, r.h * 0.3f);
+      const float side = std::min(r.h, r.w / 3.0f);
+      const float x0 = r.x + (r.w - side * 3.0f) * 0.5f;
+      for (int k = 0; k < 3; ++k) {
+        const glm::vec4 ink = k < n ? sm->ink : glm::vec4(sm->ink.r, sm->ink.g, sm->ink.b, 0.35f);
+        // The symbol fills about two thirds of its box: give it a larger one.
+        const float big = side * 1.45f;
+        const float cx = x0 + side * (static_cast<float>(k) + 0.5f), cy = r.y + r.h * 0.5f;
+        draw_icon(canvas, "star", {cx - big * 0.5f, cy - big * 0.5f, big, big}, ink);
+      }
+    } else if (auto* st = dynamic_cast<StarTotal*>(&w)) {
+      canvas.rect(r, w.color, r.h * 0.3f);
+      draw_icon(canvas, "star", {r.x, r.y, r.h, r.h}, st->ink);
+      canvas.text(std::to_string(st->sum()) + " / " +
+                      std::to_string(3 * std::max(0, st->last - st->first + 1)),
+                  {r.x + r.h, r.y, r.w - r.h, r.h}, st->font_size * mapping.scale(),
+                  glm::vec4(1.0f), "left", false);
     } else if (auto* b = dynamic_cast<Button*>(&w)) {
       draw_button(*b, r, hovered);
     } else if (auto* t = dynamic_cast<Text*>(&w)) {

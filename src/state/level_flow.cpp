@@ -118,6 +118,9 @@ void LevelFlow::drive_shown(float dt) {
     TakeOver();
     return;
   }
+  // The restarted level and its banner are drawn before the first plan, which may
+  // take a moment.
+  if (!pilot_ && ++shown_frames_ < 3) return;
   if (!pilot_) pilot_ = engine::make_self_drive(engine());
   if (!pilot_) {  // nothing here can drive: the player has the wheel
     TakeOver();

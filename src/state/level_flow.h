@@ -143,6 +143,7 @@ class LevelFlow : public engine::Component {
   bool showing_ = false;
   std::unique_ptr<engine::SelfDrive> pilot_;
   std::uint64_t touches_at_show_ = 0;
+  int shown_frames_ = 0;
   double started_at_ = 0.0;  // scaled clock at the level's start, for the par star
   int look_ = 0;
   int track_ = 0;

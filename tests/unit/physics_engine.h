@@ -3,8 +3,10 @@
 // a controller and nothing physical: the stage the physics tests build on.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/core/engine.h"
+#include "platform/core/game_object.h"
 #include "platform/core/registry.h"
 #include "platform/headless/headless_runtime.h"
 
@@ -16,4 +18,12 @@ inline std::unique_ptr<engine::Engine> physics_engine() {
   auto e = engine::make_headless_engine(h);
   e->load_scene_now("Second");
   return e;
+}
+
+// An object's world pose appended as seven floats (position, then rotation w x y z),
+// for comparing runs bit for bit.
+inline void append_pose(std::vector<float>& out, const engine::GameObject& o) {
+  const glm::vec3 p = o.position();
+  const glm::quat q = o.rotation();
+  out.insert(out.end(), {p.x, p.y, p.z, q.w, q.x, q.y, q.z});
 }

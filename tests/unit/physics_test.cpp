@@ -407,9 +407,7 @@ TEST_F(Physics, TwoRunsAreBitIdentical) {
       const glm::vec3 p = o->position();
       out.insert(out.end(), {p.x, p.y, p.z});
     }
-    const glm::vec3 p = v.position();
-    const glm::quat q = v.rotation();
-    out.insert(out.end(), {p.x, p.y, p.z, q.w, q.x, q.y, q.z});
+    append_pose(out, v);
     return out;
   };
   const auto first = run();

@@ -290,11 +290,7 @@ TEST_F(Vehicles, TwoRunsOfTheSameInputGiveIdenticalPositions) {
       drive(i < 200 ? 1.0f : 0.4f, std::sin(i * 0.03f), i > 350);
       step();
     }
-    for (GameObject* o : {r.tractor, r.trailer, &l}) {
-      const glm::vec3 p = o->position();
-      const glm::quat q = o->rotation();
-      out.insert(out.end(), {p.x, p.y, p.z, q.w, q.x, q.y, q.z});
-    }
+    for (GameObject* o : {r.tractor, r.trailer, &l}) append_pose(out, *o);
     return out;
   };
   const auto first = run();
@@ -303,10 +299,6 @@ TEST_F(Vehicles, TwoRunsOfTheSameInputGiveIdenticalPositions) {
   EXPECT_EQ(std::memcmp(first.data(), second.data(), first.size() * sizeof(float)), 0);
   EXPECT_GT(std::abs(first[2]), 5.0f) << "the rig got somewhere";
 }
-
-}  // namespace
-
-namespace {
 
 TEST_F(Vehicles, DrawingPosesBodiesBetweenStepsAndPutsThemBack) {
   ground();
@@ -375,10 +367,6 @@ TEST_F(Vehicles, TheChaseCameraTrailsPullsInAtAWallAndLooksDownInTheTopView) {
   seconds(0.1);
   EXPECT_FALSE(c.top_view());
 }
-
-}  // namespace
-
-namespace {
 
 TEST_F(Vehicles, AKerbOfFifteenCentimetresIsClimbedAtWalkingPace) {
   ground();

@@ -13,6 +13,7 @@
 
 #include "platform/render/gl_program.h"
 #include "platform/ui/ui_layer_cache.h"
+#include "platform/ui/ui_run_order.h"
 
 namespace engine {
 
@@ -177,6 +178,7 @@ struct UiCanvas::Impl {
   // The frame's drawing, batched in runs and drawn at its end (or shown from the
   // picture of it when it repeats the last frame).
   UiFrame frame;
+  UiFrame ordered;  // the frame as drawn: its runs joined (ui_run_order.h)
   UiLayerCache layer;
   bool keep_picture = false;        // this frame may be shown from (and kept as) a picture
   std::uint64_t textures_made = 0;  // counts the times the atlases were let go
@@ -252,6 +254,7 @@ struct UiCanvas::Impl {
   // Draws what is batched so far on the bound framebuffer, in one upload.
   void draw_batched() {
     if (frame.vertices.empty()) return;
+    order_runs(frame, &ordered);
     const auto w = static_cast<float>(frame.width), h = static_cast<float>(frame.height);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -265,13 +268,13 @@ struct UiCanvas::Impl {
     glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(vao);
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(frame.vertices.size() * sizeof(UiVertex)),
-                 frame.vertices.data(), GL_STREAM_DRAW);
-    for (std::size_t i = 0; i < frame.runs.size(); ++i) {
-      const UiRun& run = frame.runs[i];
-      const std::size_t end =
-          i + 1 < frame.runs.size() ? frame.runs[i + 1].first : frame.vertices.size();
-      if (end == run.first) continue;
+    const std::vector<UiVertex>& v = ordered.vertices;
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(UiVertex)), v.data(),
+                 GL_STREAM_DRAW);
+    const std::vector<UiRun>& runs = ordered.runs;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      const UiRun& run = runs[i];
+      const std::size_t end = i + 1 < runs.size() ? runs[i + 1].first : v.size();
       const auto mode = static_cast<Mode>(run.program);
       glUseProgram(mode == Mode::text    ? text_program
                    : mode == Mode::shape ? shape_program

@@ -9,36 +9,11 @@
 // interface holds still. Needs a current GL context.
 #include <epoxy/gl.h>
 
-#include <cstdint>
 #include <string>
-#include <vector>
+
+#include "platform/ui/ui_frame.h"
 
 namespace engine {
-
-struct UiVertex {
-  float x, y, u, v;
-  float r, g, b, a;
-  float p0, p1, p2, p3;
-};
-
-// Vertices drawn with one program (and, for text, one atlas), from `first` to the
-// next run's first.
-struct UiRun {
-  int program = 0;  // which of the canvas's programs
-  GLuint texture = 0;
-  std::size_t first = 0;
-  bool operator==(const UiRun&) const = default;
-};
-
-// One frame of interface drawing, as the canvas batched it.
-struct UiFrame {
-  std::vector<UiVertex> vertices;
-  std::vector<UiRun> runs;
-  int width = 0, height = 0;
-  // Bumped whenever a texture a run names may have changed its pixels (the text
-  // atlases were let go), so equal names no longer mean equal pictures.
-  std::uint64_t textures = 0;
-};
 
 class UiLayerCache {
  public:

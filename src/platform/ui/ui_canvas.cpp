@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "platform/render/gl_program.h"
+#include "platform/ui/ui_layer_cache.h"
+#include "platform/ui/ui_run_order.h"
 
 namespace engine {
 
@@ -82,14 +84,6 @@ void main() {
 )";
 
 constexpr float kSmallPiece = 64.0f * 64.0f;  // px²
-
-struct UiVertex {
-  float x, y, u, v;
-  float r, g, b, a;
-  float p0, p1, p2, p3;
-};
-
-using Rect = ScreenRect;
 
 // UTF-8 to code points; a broken byte becomes '?'.
 std::vector<std::uint32_t> decode_utf8(const std::string& s) {
@@ -181,7 +175,13 @@ struct UiCanvas::Impl {
   Face regular, bold;
   bool have_bold = false;
   std::map<std::pair<bool, int>, Atlas> atlases;
-  std::vector<UiVertex> batch;
+  // The frame's drawing, batched in runs and drawn at its end (or shown from the
+  // picture of it when it repeats the last frame).
+  UiFrame frame;
+  UiFrame ordered;  // the frame as drawn: its runs joined (ui_run_order.h)
+  UiLayerCache layer;
+  bool keep_picture = false;        // this frame may be shown from (and kept as) a picture
+  std::uint64_t textures_made = 0;  // counts the times the atlases were let go
   enum class Mode { flat, shape, text };
   Mode batch_mode = Mode::flat;
   GLuint batch_texture = 0;
@@ -197,24 +197,43 @@ struct UiCanvas::Impl {
   }
 
   // ---- a frame of drawing --------------------------------------------------------
-  void begin(int width, int height) {
+  void begin(int width, int height, bool cached) {
+    keep_picture = cached;
+    frame.width = width;
+    frame.height = height;
+    frame.textures = textures_made;
+    frame.vertices.clear();
+    frame.runs.clear();
+    batch_mode = Mode::flat;
+    batch_texture = 0;
+    frame.runs.push_back({static_cast<int>(Mode::flat), 0, 0});
     glViewport(0, 0, width, height);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
-    glEnable(GL_BLEND);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glUseProgram(text_program);
-    glUniform2f(text_screen, static_cast<float>(width), static_cast<float>(height));
-    glUniform1i(text_font, 0);
-    glUseProgram(flat_program);
-    glUniform2f(flat_screen, static_cast<float>(width), static_cast<float>(height));
-    glUseProgram(shape_program);
-    glUniform2f(shape_screen, static_cast<float>(width), static_cast<float>(height));
-    glActiveTexture(GL_TEXTURE0);
-    glBindVertexArray(vao);
   }
   void end() {
-    flush();
+    if (!keep_picture) {
+      draw_batched();
+    } else {
+      switch (layer.plan(frame)) {
+        case UiLayerCache::Use::direct:
+          draw_batched();
+          break;
+        case UiLayerCache::Use::build:
+          layer.begin_build(frame);
+          draw_batched();
+          layer.end_build();
+          if (!layer.built()) break;  // no picture here: drawn as it is
+          [[fallthrough]];
+        case UiLayerCache::Use::reuse:
+          layer.show();
+          break;
+      }
+      layer.keep(frame);
+    }
+    frame.vertices.clear();
+    frame.runs.clear();
+    frame.runs.push_back({static_cast<int>(Mode::flat), 0, 0});
     glBindVertexArray(0);
     glUseProgram(0);
     glDisable(GL_BLEND);
@@ -223,22 +242,58 @@ struct UiCanvas::Impl {
   // ---- batching ---------------------------------------------------------------
   void use(Mode mode, GLuint texture = 0) {
     if (mode != batch_mode || texture != batch_texture) {
-      flush();
       batch_mode = mode;
       batch_texture = texture;
+      UiRun& last = frame.runs.back();
+      if (last.first == frame.vertices.size())
+        last = {static_cast<int>(mode), texture, last.first};  // nothing drawn with it yet
+      else
+        frame.runs.push_back({static_cast<int>(mode), texture, frame.vertices.size()});
     }
   }
-  void flush() {
-    if (batch.empty()) return;
-    glUseProgram(batch_mode == Mode::text    ? text_program
-                 : batch_mode == Mode::shape ? shape_program
-                                             : flat_program);
-    if (batch_mode == Mode::text) glBindTexture(GL_TEXTURE_2D, batch_texture);
+  // Draws what is batched so far on the bound framebuffer, in one upload.
+  void draw_batched() {
+    if (frame.vertices.empty()) return;
+    order_runs(frame, &ordered);
+    const auto w = static_cast<float>(frame.width), h = static_cast<float>(frame.height);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(text_program);
+    glUniform2f(text_screen, w, h);
+    glUniform1i(text_font, 0);
+    glUseProgram(flat_program);
+    glUniform2f(flat_screen, w, h);
+    glUseProgram(shape_program);
+    glUniform2f(shape_screen, w, h);
+    glActiveTexture(GL_TEXTURE0);
+    glBindVertexArray(vao);
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch.size() * sizeof(UiVertex)),
-                 batch.data(), GL_STREAM_DRAW);
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(batch.size()));
-    batch.clear();
+    const std::vector<UiVertex>& v = ordered.vertices;
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(UiVertex)), v.data(),
+                 GL_STREAM_DRAW);
+    const std::vector<UiRun>& runs = ordered.runs;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      const UiRun& run = runs[i];
+      const std::size_t end = i + 1 < runs.size() ? runs[i + 1].first : v.size();
+      const auto mode = static_cast<Mode>(run.program);
+      glUseProgram(mode == Mode::text    ? text_program
+                   : mode == Mode::shape ? shape_program
+                                         : flat_program);
+      if (mode == Mode::text) glBindTexture(GL_TEXTURE_2D, run.texture);
+      glDrawArrays(GL_TRIANGLES, static_cast<GLint>(run.first),
+                   static_cast<GLsizei>(end - run.first));
+    }
+  }
+  // The atlases are let go mid-frame: what is batched is drawn now (it names their
+  // textures), and no picture is made of this frame.
+  void draw_before_textures_go() {
+    draw_batched();
+    frame.vertices.clear();
+    frame.runs.clear();
+    frame.runs.push_back({static_cast<int>(batch_mode), batch_texture, 0});
+    frame.textures = ++textures_made;
+    keep_picture = false;
+    layer.drop();
   }
   void push_quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
                  const glm::vec4& color, const glm::vec4& p) {
@@ -247,7 +302,7 @@ struct UiCanvas::Impl {
     const UiVertex b{x1, y0, u1, v0, c.r, c.g, c.b, c.a, p.x, p.y, p.z, p.w};
     const UiVertex d{x1, y1, u1, v1, c.r, c.g, c.b, c.a, p.x, p.y, p.z, p.w};
     const UiVertex e{x0, y1, u0, v1, c.r, c.g, c.b, c.a, p.x, p.y, p.z, p.w};
-    batch.insert(batch.end(), {a, b, d, a, d, e});
+    frame.vertices.insert(frame.vertices.end(), {a, b, d, a, d, e});
   }
 
   // ---- shapes -----------------------------------------------------------------
@@ -307,7 +362,7 @@ struct UiCanvas::Impl {
     use(Mode::flat);
     const glm::vec4 p{0, 0, 0, 3.0f};
     for (const glm::vec2& v : {a, b, d})
-      batch.push_back({v.x, v.y, 0, 0, c.r, c.g, c.b, c.a * alpha, p.x, p.y, p.z, p.w});
+      frame.vertices.push_back({v.x, v.y, 0, 0, c.r, c.g, c.b, c.a * alpha, p.x, p.y, p.z, p.w});
   }
 
   // ---- text -------------------------------------------------------------------
@@ -318,7 +373,7 @@ struct UiCanvas::Impl {
     auto it = atlases.find(key);
     if (it != atlases.end()) return it->second;
     if (atlases.size() > 32) {  // many window sizes: start over rather than grow without end
-      flush();
+      draw_before_textures_go();
       for (auto& [k, a] : atlases) glDeleteTextures(1, &a.texture);
       atlases.clear();
     }
@@ -346,7 +401,6 @@ struct UiCanvas::Impl {
                                           static_cast<int>(ranges.size()));
       stbtt_PackEnd(&ctx);
       if (ok || a.height >= 4096) {
-        flush();
         glGenTextures(1, &a.texture);
         glBindTexture(GL_TEXTURE_2D, a.texture);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -483,6 +537,9 @@ bool UiCanvas::init(const std::string& font, std::string* error) {
   if (!m.text_program) return false;
   m.flat_program = gl_build_program(kVertexShader, kFlatShader, error);
   if (!m.flat_program) return false;
+  // Without the picture every frame is drawn as it is, which only costs time.
+  std::string no_picture;
+  m.layer.init(&no_picture);
   m.flat_screen = glGetUniformLocation(m.flat_program, "u_screen");
   m.shape_screen = glGetUniformLocation(m.shape_program, "u_screen");
   m.text_screen = glGetUniformLocation(m.text_program, "u_screen");
@@ -507,8 +564,8 @@ bool UiCanvas::init(const std::string& font, std::string* error) {
   return true;
 }
 
-void UiCanvas::begin(int width, int height) {
-  impl_->begin(width, height);
+void UiCanvas::begin(int width, int height, bool keep_picture) {
+  impl_->begin(width, height, keep_picture);
 }
 void UiCanvas::end() {
   impl_->end();

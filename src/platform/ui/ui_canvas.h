@@ -19,8 +19,11 @@ class UiCanvas {
   // `font` is a TTF file (DejaVu Sans); a bold face beside it (DejaVuSans-Bold.ttf)
   // is used for `bold` text when present.
   bool init(const std::string& font, std::string* error);
-  void begin(int width, int height);  // the window's drawable size
-  void end();                         // draws what is batched
+  // `width`×`height` is the window's drawable size. With `keep_picture`, a frame
+  // that draws exactly what the last one did is shown from a picture of it (see
+  // ui_layer_cache.h).
+  void begin(int width, int height, bool keep_picture = false);
+  void end();  // draws what is batched
   // The whole window in one colour (a screen instead of the game).
   void clear(int width, int height, const glm::vec4& color);
 

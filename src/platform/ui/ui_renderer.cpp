@@ -186,7 +186,7 @@ void UiRenderer::draw(Scene& scene, const Ads& ads, int width, int height, doubl
   Impl& m = *impl_;
   m.now = real_seconds;
   m.ads.update(ads, real_seconds);
-  m.canvas.begin(width, height);
+  m.canvas.begin(width, height, true);
   m.place(scene, width, height);
   Button* hovered = nullptr;
   if (!m.ads.interstitial_up() && m.pointer_x >= 0)

@@ -39,8 +39,7 @@ class UiRenderer {
   Widget* widget_at(Scene& scene, int x, int y, int width, int height);
   // Where `widget` is drawn on a window of that size (its centre); false when it is
   // not drawn.
-  bool widget_rect(Scene& scene, const Widget& widget, int width, int height, float* cx,
-                   float* cy);
+  bool widget_rect(Scene& scene, const Widget& widget, int width, int height, float* cx, float* cy);
   // The topmost active Button under a window point; an active widget drawn over it
   // (a lock) hides it. Null when nothing is there.
   Button* button_at(Scene& scene, int x, int y, int width, int height);

@@ -255,6 +255,13 @@ struct UiCanvas::Impl {
         frame.runs.push_back({static_cast<int>(mode), texture, frame.vertices.size()});
     }
   }
+  // What follows is another widget: a run of its own, however it is drawn, so the
+  // runs can be joined by where each widget lies (ui_run_order.h).
+  void mark() {
+    UiRun& last = frame.runs.back();
+    if (last.first != frame.vertices.size())
+      frame.runs.push_back({last.program, last.texture, frame.vertices.size()});
+  }
   // Draws what is batched so far on the bound framebuffer, in one upload.
   void draw_batched() {
     if (frame.vertices.empty()) return;
@@ -583,6 +590,9 @@ void UiCanvas::end() {
 }
 void UiCanvas::discard() {
   impl_->discard();
+}
+void UiCanvas::mark() {
+  impl_->mark();
 }
 void UiCanvas::collect_opaque(std::vector<glm::vec4>* out) {
   impl_->opaque = out;

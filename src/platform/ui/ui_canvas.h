@@ -26,6 +26,7 @@ class UiCanvas {
   void begin(int width, int height, bool keep_picture = false);
   void end();      // draws what is batched
   void discard();  // forgets what is batched, drawing nothing
+  void mark();     // what follows belongs to another widget
   // While set, every flat fill drawn fully opaque is listed in `out` as window
   // pixels (x0, y0, x1, y1): what is under those never shows.
   void collect_opaque(std::vector<glm::vec4>* out);

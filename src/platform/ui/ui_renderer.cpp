@@ -200,11 +200,14 @@ void UiRenderer::Impl::record(Scene& scene, const Ads& ads, int width, int heigh
       const PlacedWidget& p = placed[i];
       if (p.opacity <= 0.0f) continue;
       canvas.alpha = p.opacity;
+      canvas.mark();
       draw_widget(p, hovered);
     }
     canvas.alpha = 1.0f;
+    canvas.mark();
     draw_notice_banner(scene.engine().notice());
   }
+  canvas.mark();
   this->ads.draw(canvas, mapping);
 }
 

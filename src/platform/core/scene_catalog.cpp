@@ -83,6 +83,15 @@ const Json& SceneCatalog::parsed(const std::string& file) {
   return *slot;
 }
 
+void SceneCatalog::prepare(int index) noexcept {
+  if (index < 0 || index >= size()) return;
+  try {
+    parsed(entries_[index].file);
+  } catch (...) {
+    // Not kept: the build reads the file again and says what is wrong.
+  }
+}
+
 std::unique_ptr<Scene> SceneCatalog::build_from_disk(Engine& engine, int index) {
   if (index < 0 || index >= size())
     throw SceneError("no scene with build index " + std::to_string(index));

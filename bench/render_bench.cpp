@@ -149,6 +149,7 @@ int main(int argc, char** argv) {
 
   using Clock = std::chrono::steady_clock;
   double clock = 0.0;
+  std::vector<glm::vec4> covered;  // what the interface paints over, as the game passes it
   // Whole frames as the game draws them; with `split`, the GPU is waited for after
   // each part, so the parts' medians show where a frame goes.
   struct Times {
@@ -169,7 +170,8 @@ int main(int argc, char** argv) {
       clock += kFrame;
       if (split && keep) t.logic.push_back(since(t0));
       auto t1 = Clock::now();
-      renderer.render(s, width, height, ui.hides_view(s, width, height));
+      ui.opaque_cover(s, eng.ads(), width, height, clock, &covered);
+      renderer.render(s, width, height, ui.hides_view(s, width, height), covered);
       if (split) glFinish();
       if (split && keep) t.view.push_back(since(t1));
       t1 = Clock::now();
@@ -212,7 +214,8 @@ int main(int argc, char** argv) {
       std::string file = shots + "/" + c.label + ".png";
       std::replace(file.begin() + static_cast<long>(shots.size()) + 1, file.end(), ' ', '_');
       engine::Scene& s = *eng->scene();
-      renderer.render(s, width, height, ui.hides_view(s, width, height));
+      ui.opaque_cover(s, eng->ads(), width, height, clock, &covered);
+      renderer.render(s, width, height, ui.hides_view(s, width, height), covered);
       ui.draw(s, eng->ads(), width, height, clock);
       if (!engine::write_screenshot(file, width, height))
         std::fprintf(stderr, "render_bench: cannot write %s\n", file.c_str());

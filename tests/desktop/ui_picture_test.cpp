@@ -14,6 +14,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/headless/headless_runtime.h"
+#include "platform/render/gl_renderer.h"
 #include "platform/ui/ui_renderer.h"
 
 namespace {
@@ -32,7 +33,8 @@ class Gl {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-    window_ = SDL_CreateWindow("t", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    window_ = SDL_CreateWindow("t", 0, 0, 1280, 720, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     context_ = window_ ? SDL_GL_CreateContext(window_) : nullptr;
     return context_ != nullptr;
   }
@@ -72,6 +74,20 @@ class Gl {
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
     glReadPixels(0, 0, w_, h_, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    return px;
+  }
+  // The window itself (the 3D view draws there): its size now, its pixels.
+  bool window_size(int w, int h) {
+    SDL_SetWindowSize(window_, w, h);
+    int dw = 0, dh = 0;
+    SDL_GL_GetDrawableSize(window_, &dw, &dh);
+    return dw == w && dh == h;
+  }
+  std::vector<unsigned char> window_pixels(int w, int h) {
+    std::vector<unsigned char> px(static_cast<std::size_t>(w) * h * 4);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
     return px;
   }
   // A window pixel (from the top left) as 0xRRGGBB.
@@ -154,6 +170,44 @@ TEST(UiPicture, TheLevelGridFromItsPictureMatchesAFreshDrawingThroughEveryChange
   check("a window of another shape");
 
   gl.size(0, 0);
+  fs::remove_all(cache);
+}
+
+// The 3D view is not shaded under the interface's opaque tiles, and the picture
+// does not change for it: not a pixel at a tile's edge shows the bare background.
+TEST(UiPicture, TheViewUnderOpaqueTilesIsLeftOutWithoutChangingThePicture) {
+  const fs::path cache = fs::temp_directory_path() / ("kerbside-ui-" + std::to_string(::getpid()));
+  setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+  Gl gl;
+  if (!gl.open()) GTEST_SKIP() << "no OpenGL ES 3 context: " << SDL_GetError();
+  if (!fs::exists(kFont)) GTEST_SKIP() << "no DejaVu font";
+  auto eng = engine::make_headless_engine({});
+  eng->load_scene_now("LevelSelection");
+  for (int f = 0; f < 5; ++f) eng->frame(engine::kHeadlessFrame);
+  std::string error;
+  engine::GlRenderer view;
+  ASSERT_TRUE(view.init(&error)) << error;
+  // Each picture from an interface that has drawn nothing before, so none is kept.
+  auto picture = [&](int w, int h, bool cover) {
+    engine::UiRenderer ui;
+    EXPECT_TRUE(ui.init(kFont, &error)) << error;
+    std::vector<glm::vec4> covered;
+    if (cover) {
+      ui.opaque_cover(*eng->scene(), eng->ads(), w, h, 1.0, &covered);
+      EXPECT_GE(covered.size(), 40u) << "the tiles are opaque";
+    }
+    view.render(*eng->scene(), w, h, false, covered);
+    ui.draw(*eng->scene(), eng->ads(), w, h, 1.0);
+    return gl.window_pixels(w, h);
+  };
+  for (auto [w, h] : {std::pair{1280, 720}, {1000, 800}, {2340, 1080}}) {
+    if (!gl.window_size(w, h)) continue;  // this driver keeps its first size
+    const auto plain = picture(w, h, false), covered = picture(w, h, true);
+    ASSERT_EQ(plain.size(), covered.size());
+    int differ = 0;
+    for (std::size_t i = 0; i < plain.size(); ++i) differ += plain[i] != covered[i];
+    EXPECT_EQ(differ, 0) << w << "x" << h;
+  }
   fs::remove_all(cache);
 }
 

@@ -86,6 +86,7 @@ class DesktopGame {
   DesktopWindow window_;
   std::unique_ptr<GlRenderer> renderer_;
   std::unique_ptr<UiRenderer> ui_;
+  std::vector<glm::vec4> covered_;  // the interface's opaque parts, this frame
   DesktopAudio audio_;
   DesktopInput input_;
   Log device_log_;
@@ -366,12 +367,14 @@ void DesktopGame::draw(int w, int h) {
     if (physics) physics->begin_drawing(eng_->step_fraction());
     // A hit shakes the view: the camera is moved for this picture only, so nothing
     // the game reads of it changes.
+    // What the interface will paint over is not shaded under it.
+    ui_->opaque_cover(*s, eng_->ads(), w, h, clock_, &covered_);
     const Feel f = feel();
     const glm::vec3 shake = f.hit && f.camera ? f.hit->shake_offset() : glm::vec3(0.0f);
     GameObject* cam = f.camera ? &f.camera->game_object() : nullptr;
     const glm::vec3 at = cam ? cam->position() : glm::vec3(0.0f);
     if (cam && shake != glm::vec3(0.0f)) cam->set_position(at + cam->rotation() * shake);
-    renderer_->render(*s, w, h, ui_->hides_view(*s, w, h));
+    renderer_->render(*s, w, h, ui_->hides_view(*s, w, h), covered_);
     if (cam && shake != glm::vec3(0.0f)) cam->set_position(at);
     if (physics) physics->end_drawing();
     ui_->draw(*s, eng_->ads(), w, h, clock_);

@@ -14,6 +14,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
 #include "platform/core/scene.h"
+#include "platform/render/depth_cover.h"
 #include "platform/render/gl_program.h"
 #include "platform/render/gl_scene_shaders.h"
 #include "platform/render/gl_textures.h"
@@ -110,6 +111,7 @@ GlMesh upload(const MeshBuilder& d, GLuint instances) {
 }  // namespace
 
 struct GlRenderer::Impl {
+  DepthCover cover;  // the interface's opaque parts, kept out of the shading
   GLuint lit = 0, depth = 0, sky = 0;
   GLuint instance_buffer = 0, empty_vao = 0;
   GLuint shadow_fbo = 0, shadow_map = 0, white = 0;
@@ -422,6 +424,7 @@ GlRenderer::~GlRenderer() = default;
 
 bool GlRenderer::init(std::string* error) {
   Impl& m = *impl_;
+  if (!m.cover.init(error)) return false;
   m.lit = gl_build_program(shaders::kLitVertex, shaders::kLitFragment, error);
   if (m.lit) m.depth = gl_build_program(shaders::kDepthVertex, shaders::kDepthFragment, error);
   if (m.depth) m.sky = gl_build_program(shaders::kSkyVertex, shaders::kSkyFragment, error);
@@ -458,7 +461,8 @@ bool GlRenderer::init(std::string* error) {
   return true;
 }
 
-void GlRenderer::render(Scene& scene, int width, int height, bool hidden) {
+void GlRenderer::render(Scene& scene, int width, int height, bool hidden,
+                        const std::vector<glm::vec4>& covered) {
   Impl& m = *impl_;
   m.walk = {};
   m.found.clear();
@@ -608,6 +612,11 @@ void GlRenderer::render(Scene& scene, int width, int height, bool hidden) {
 
   glClearColor(bg.r, bg.g, bg.b, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  if (!covered.empty()) {
+    m.cover.draw(covered, width, height);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_CULL_FACE);
+  }
 
   glUseProgram(m.lit);
   glUniformMatrix4fv(m.u.view_proj, 1, GL_FALSE, glm::value_ptr(view_proj));

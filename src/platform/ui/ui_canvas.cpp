@@ -186,6 +186,7 @@ struct UiCanvas::Impl {
   Mode batch_mode = Mode::flat;
   GLuint batch_texture = 0;
   float alpha = 1.0f;
+  std::vector<glm::vec4>* opaque = nullptr;  // where flat opaque fills are listed, if anywhere
 
   ~Impl() {
     for (auto& [key, a] : atlases) glDeleteTextures(1, &a.texture);
@@ -207,9 +208,12 @@ struct UiCanvas::Impl {
     batch_mode = Mode::flat;
     batch_texture = 0;
     frame.runs.push_back({static_cast<int>(Mode::flat), 0, 0});
-    glViewport(0, 0, width, height);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
+  }
+  // Forgets what is batched (a frame recorded only for what it covers).
+  void discard() {
+    frame.vertices.clear();
+    frame.runs.clear();
+    frame.runs.push_back({static_cast<int>(Mode::flat), 0, 0});
   }
   void end() {
     if (!keep_picture) {
@@ -256,6 +260,9 @@ struct UiCanvas::Impl {
     if (frame.vertices.empty()) return;
     order_runs(frame, &ordered);
     const auto w = static_cast<float>(frame.width), h = static_cast<float>(frame.height);
+    glViewport(0, 0, frame.width, frame.height);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glUseProgram(text_program);
@@ -295,6 +302,11 @@ struct UiCanvas::Impl {
     keep_picture = false;
     layer.drop();
   }
+  // A flat fill; listed when it hides what is under it.
+  void flat_quad(float x0, float y0, float x1, float y1, const glm::vec4& c) {
+    push_quad(x0, y0, x1, y1, 0, 0, 0, 0, c, {0, 0, 0, 3.0f});
+    if (opaque && c.a * alpha >= 1.0f) opaque->push_back({x0, y0, x1, y1});
+  }
   void push_quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
                  const glm::vec4& color, const glm::vec4& p) {
     const glm::vec4 c{color.r, color.g, color.b, color.a * alpha};
@@ -319,7 +331,7 @@ struct UiCanvas::Impl {
     }
     if (radius < 0.5f) {
       use(Mode::flat);
-      push_quad(r.x, r.y, r.x + r.w, r.y + r.h, 0, 0, 0, 0, c, {0, 0, 0, 3.0f});
+      flat_quad(r.x, r.y, r.x + r.w, r.y + r.h, c);
       return;
     }
     // Rounded: flat bands for the body, the distance shader only in the corners,
@@ -327,11 +339,10 @@ struct UiCanvas::Impl {
     const float x0 = r.x, x1 = r.x + radius, x2 = r.x + r.w - radius, x3 = r.x + r.w;
     const float y0 = r.y, y1 = r.y + radius, y2 = r.y + r.h - radius, y3 = r.y + r.h;
     use(Mode::flat);
-    const glm::vec4 flat{0, 0, 0, 3.0f};
-    if (x2 > x1) push_quad(x1, y0, x2, y3, 0, 0, 0, 0, c, flat);
+    if (x2 > x1) flat_quad(x1, y0, x2, y3, c);
     if (y2 > y1) {
-      push_quad(x0, y1, x1, y2, 0, 0, 0, 0, c, flat);
-      push_quad(x2, y1, x3, y2, 0, 0, 0, 0, c, flat);
+      flat_quad(x0, y1, x1, y2, c);
+      flat_quad(x2, y1, x3, y2, c);
     }
     use(Mode::shape);
     const float cx = r.cx(), cy = r.cy();
@@ -569,6 +580,12 @@ void UiCanvas::begin(int width, int height, bool keep_picture) {
 }
 void UiCanvas::end() {
   impl_->end();
+}
+void UiCanvas::discard() {
+  impl_->discard();
+}
+void UiCanvas::collect_opaque(std::vector<glm::vec4>* out) {
+  impl_->opaque = out;
 }
 void UiCanvas::clear(int width, int height, const glm::vec4& color) {
   glDisable(GL_SCISSOR_TEST);

@@ -7,6 +7,7 @@
 #include <glm/glm.hpp>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/ui/ui_layout.h"
 
@@ -23,7 +24,11 @@ class UiCanvas {
   // that draws exactly what the last one did is shown from a picture of it (see
   // ui_layer_cache.h).
   void begin(int width, int height, bool keep_picture = false);
-  void end();  // draws what is batched
+  void end();      // draws what is batched
+  void discard();  // forgets what is batched, drawing nothing
+  // While set, every flat fill drawn fully opaque is listed in `out` as window
+  // pixels (x0, y0, x1, y1): what is under those never shows.
+  void collect_opaque(std::vector<glm::vec4>* out);
   // The whole window in one colour (a screen instead of the game).
   void clear(int width, int height, const glm::vec4& color);
 

@@ -7,8 +7,10 @@
 // widget is a Button, the button is pressed, otherwise the click ends there. So a
 // lock image laid over a level button, or a dimmed panel over a screen, keeps the
 // buttons below from being pressed, while empty layout panels let clicks through.
+#include <glm/glm.hpp>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -28,6 +30,10 @@ class UiRenderer {
   // to the window, then the banners the ad service shows and, while an
   // interstitial is up, the full-screen house ad.
   void draw(Scene& scene, const Ads& ads, int width, int height, double real_seconds);
+  // What the same draw() would paint fully opaque, as window rectangles (x0, y0,
+  // x1, y1): the 3D view need not shade the pixels under them.
+  void opaque_cover(Scene& scene, const Ads& ads, int width, int height, double real_seconds,
+                    std::vector<glm::vec4>* out);
   // A plain screen with one line of text, instead of the game (a window the game
   // cannot be played in).
   void draw_notice(const std::string& text, int width, int height);

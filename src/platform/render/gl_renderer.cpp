@@ -457,7 +457,9 @@ bool GlRenderer::init(std::string* error) {
     glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &m.max_anisotropy);
   // What an untextured piece samples, so the shader needs no branch for it.
   glGenTextures(1, &m.white);
-  m.upload_texture(m.white, std::vector<std::uint8_t>(4, 255), 1);
+  // 2 × 2 with its 1 × 1 level: a texture of one level alone is another sampling
+  // state to a software rasteriser (another compilation at start).
+  m.upload_texture(m.white, std::vector<std::uint8_t>(2 * 2 * 4, 255), 2);
   return true;
 }
 

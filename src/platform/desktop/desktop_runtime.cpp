@@ -133,10 +133,18 @@ bool DesktopGame::start() {
     eng_->log().write("settings file was damaged; kept it as " + moved_aside +
                       " and started with fresh settings");
 
-  // The first scene's file is read and expanded while the window and the drawing
-  // start (most of a start is spent there, waiting on the driver).
+  // The first scene's file is read and expanded, and the physics world made, while
+  // the window and the drawing start (most of a start is spent there, in the driver).
   const int first = options_.scene.empty() ? 0 : eng_->catalog().index_of(options_.scene);
-  std::jthread reading([this, first] { eng_->catalog().prepare(first); });
+  std::unique_ptr<PhysicsWorld> physics;
+  std::jthread reading([this, first, &physics] {
+    eng_->catalog().prepare(first);
+    try {
+      physics = make_bullet_world(*eng_);
+    } catch (...) {
+      // Made again below, where a fault stops the start with its message.
+    }
+  });
 
   // Test and picture runs open at the size asked, whatever the player last left.
   WindowPlacement placement{options_.width, options_.height, false};
@@ -180,8 +188,8 @@ bool DesktopGame::start() {
   };
   actions_.to_pixels = [this](int x, int y, int* px, int* py) { window_.to_pixels(x, y, px, py); };
 
-  eng_->set_physics(make_bullet_world(*eng_));
   reading.join();
+  eng_->set_physics(physics ? std::move(physics) : make_bullet_world(*eng_));
   // Pictures and scripted runs stay as they were started; a played window follows edits.
   if (!scripted_) watch_ = std::make_unique<ContentWatch>(eng_->catalog().content_dir());
   if (options_.scene.empty())

@@ -230,29 +230,45 @@ double tidy(float v) {
   return r == 0.0 ? 0.0 : r;
 }
 Json vec(glm::vec3 v) {
-  return Json::array({tidy(v.x), tidy(v.y), tidy(v.z)});
+  Json a(Json::value_t::array);
+  auto& list = a.get_ref<Json::array_t&>();
+  list.reserve(3);
+  for (float c : {v.x, v.y, v.z}) list.emplace_back(tidy(c));
+  return a;
+}
+// Built key by key: a braced list makes (and then takes apart) a pair per key,
+// and the pieces make thousands of these.
+Json& put(Json& o, const char* key, Json value) {
+  return o.get_ref<Json::object_t&>().insert_or_assign(key, std::move(value)).first->second;
 }
 }  // namespace
 
 Json object_at(glm::vec3 pos, float heading_deg, float pitch_deg) {
-  Json o = Json::object();
-  o["position"] = vec(pos);
+  Json o(Json::value_t::object);
+  put(o, "position", vec(pos));
   if (heading_deg != 0.0f || pitch_deg != 0.0f)
-    o["rotation"] = vec(glm::vec3(pitch_deg, heading_deg, 0.0f));
-  o["components"] = Json::array();
+    put(o, "rotation", vec(glm::vec3(pitch_deg, heading_deg, 0.0f)));
+  put(o, "components", Json(Json::value_t::array));
   return o;
 }
 
 Json collider(const std::string& shape, glm::vec3 size, bool trigger, glm::vec3 center) {
-  Json c = {{"type", "Collider"}, {"size", vec(size)}};
-  if (shape != "box") c["shape"] = shape;
-  if (trigger) c["trigger"] = true;
-  if (center != glm::vec3(0.0f)) c["center"] = vec(center);
+  Json c(Json::value_t::object);
+  put(c, "type", "Collider");
+  put(c, "size", vec(size));
+  if (shape != "box") put(c, "shape", shape);
+  if (trigger) put(c, "trigger", true);
+  if (center != glm::vec3(0.0f)) put(c, "center", vec(center));
   return c;
 }
 
 Json renderer(const std::string& mesh, glm::vec3 size, const std::string& material) {
-  return {{"type", "Renderer"}, {"mesh", mesh}, {"size", vec(size)}, {"material", material}};
+  Json r(Json::value_t::object);
+  put(r, "type", "Renderer");
+  put(r, "mesh", mesh);
+  put(r, "size", vec(size));
+  put(r, "material", material);
+  return r;
 }
 
 }  // namespace levels

@@ -2,6 +2,10 @@
 //   MapLookups48      the floor of SettingsReads48: 48 lookups in a std::map
 //   BareSqliteWrite   the floor of SettingsWrite: one upsert on bare SQLite with the
 //                     store's journal and sync
+//   DurableWritePair  both of them in turns, one write each per iteration, in the
+//                     same folder: a synced write's cost drifts with the disk from
+//                     second to second, so only writes made side by side compare
+//                     (counters "ours_us", "bare_us": medians)
 //   PhysicsFrame      a headless frame with physics (the realtime factor's input)
 //   ReloadFirstStep   a scene reload and the frame after it, physics on
 //   GrowthLogic       a logic frame over N static boxes, active or under an
@@ -13,6 +17,8 @@
 #include <btBulletDynamicsCommon.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -73,6 +79,80 @@ void BareSqliteWrite(benchmark::State& state) {
   fs::remove_all(dir);
 }
 BENCHMARK(BareSqliteWrite)->Unit(benchmark::kMicrosecond);
+
+// A bare SQLite store opened as the game opens its own: the same journal, sync,
+// table and statement.
+struct BareStore {
+  sqlite3* db = nullptr;
+  sqlite3_stmt* st = nullptr;
+  int v = 0;
+  explicit BareStore(const fs::path& file) {
+    if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) return;
+    sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA synchronous=EXTRA", nullptr, nullptr, nullptr);
+    sqlite3_exec(db,
+                 "CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY NOT NULL, value "
+                 "INTEGER NOT NULL)",
+                 nullptr, nullptr, nullptr);
+    sqlite3_prepare_v3(db,
+                       "INSERT INTO settings(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO "
+                       "UPDATE SET value = excluded.value",
+                       -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+  }
+  bool write() {
+    sqlite3_bind_text(st, 1, "level7", -1, SQLITE_STATIC);
+    sqlite3_bind_int(st, 2, ++v & 1);
+    const bool ok = sqlite3_step(st) == SQLITE_DONE;
+    sqlite3_reset(st);
+    return ok;
+  }
+  ~BareStore() {
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+  }
+};
+
+double median_of(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+void DurableWritePair(benchmark::State& state) {
+  const fs::path dir = fs::temp_directory_path() / "kerbside-bench-write-pair";
+  fs::remove_all(dir);
+  fs::create_directories(dir / "bare");
+  std::vector<double> ours, bare;
+  {
+    BareStore b(dir / "bare" / "settings.db");
+    if (!b.st) {
+      state.SkipWithError("cannot open a bare database");
+      return;
+    }
+    engine::HeadlessOptions h;
+    h.data_dir = (dir / "game").string();
+    auto e = engine::make_headless_engine(h);
+    int v = 0;
+    using Clock = std::chrono::steady_clock;
+    for (auto _ : state) {
+      // Turn about which goes first, so neither always follows the other's sync.
+      const bool ours_first = (v & 2) != 0;
+      for (int k = 0; k < 2; ++k) {
+        const auto t0 = Clock::now();
+        if ((k == 0) == ours_first) {
+          e->settings().set("level7", ++v & 1);
+          ours.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+        } else {
+          if (!b.write()) state.SkipWithError("bare write failed");
+          bare.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+        }
+      }
+    }
+  }
+  fs::remove_all(dir);
+  state.counters["ours_us"] = median_of(ours);
+  state.counters["bare_us"] = median_of(bare);
+}
+BENCHMARK(DurableWritePair)->Unit(benchmark::kMicrosecond);
 
 struct Level {
   const char* label;

@@ -150,6 +150,7 @@ int main(int argc, char** argv) {
 
   using Clock = std::chrono::steady_clock;
   double clock = 0.0;
+  std::vector<glm::vec4> covered;  // what the interface paints over, as the game passes it
   // Whole frames as the game draws them; with `split`, the GPU is waited for after
   // each part, so the parts' medians show where a frame goes.
   struct Times {
@@ -170,11 +171,13 @@ int main(int argc, char** argv) {
       clock += kFrame;
       if (split && keep) t.logic.push_back(since(t0));
       auto t1 = Clock::now();
-      renderer.render(s, width, height, ui.hides_view(s, width, height));
+      // As the game does: the interface laid out first, so the view skips what it covers.
+      ui.prepare(s, eng.ads(), width, height, clock, &covered);
+      renderer.render(s, width, height, ui.hides_view(s, width, height), covered);
       if (split) glFinish();
       if (split && keep) t.view.push_back(since(t1));
       t1 = Clock::now();
-      ui.draw(s, eng.ads(), width, height, clock);
+      ui.present();
       renderer.end_frame(true);
       if (split && keep) t.ui.push_back(since(t1));
       SDL_GL_SwapWindow(win.window);
@@ -213,8 +216,9 @@ int main(int argc, char** argv) {
       std::string file = shots + "/" + c.label + ".png";
       std::replace(file.begin() + static_cast<long>(shots.size()) + 1, file.end(), ' ', '_');
       engine::Scene& s = *eng->scene();
-      renderer.render(s, width, height, ui.hides_view(s, width, height));
-      ui.draw(s, eng->ads(), width, height, clock);
+      ui.prepare(s, eng->ads(), width, height, clock, &covered);
+      renderer.render(s, width, height, ui.hides_view(s, width, height), covered);
+      ui.present();
       if (!engine::write_screenshot(file, width, height))
         std::fprintf(stderr, "render_bench: cannot write %s\n", file.c_str());
     }

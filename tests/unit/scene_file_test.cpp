@@ -116,6 +116,36 @@ TEST(SceneFiles, FailedLoadKeepsTheOldSceneRunning) {
   fs::remove_all(dir);
 }
 
+// A start reads the first scene's file ahead of its build: the build then finds it
+// read, and a file that failed is read again (and its fault told) by the build.
+TEST(SceneFiles, PreparedAheadBuildsTheSameAndAFaultWaitsForTheBuild) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("kerbside-prepare-" + std::to_string(getpid()));
+  fs::create_directories(dir / "scenes");
+  std::ofstream(dir / "scenes/build.json")
+      << R"([{"name": "Good", "file": "good.json"}, {"name": "Later", "file": "later.json"}])";
+  std::ofstream(dir / "scenes/good.json") << R"({"objects": [{"name": "C"}]})";
+  std::ofstream(dir / "scenes/later.json") << R"({"objects": [{"name": "C",)";
+  engine::HeadlessOptions h;
+  h.content_dir = dir.string();
+  auto e = engine::make_headless_engine(h);
+  for (int index : {-1, 0, 1, 2}) e->catalog().prepare(index);  // never throws
+  // Edited after it was read ahead: the build uses what was read.
+  std::ofstream(dir / "scenes/good.json") << R"({"objects": [{"name": "Edited"}]})";
+  e->load_scene_now("Good");
+  EXPECT_NE(e->scene()->find_path("C"), nullptr);
+  try {
+    e->load_scene_now("Later");
+    FAIL() << "a broken file loaded";
+  } catch (const engine::SceneError& err) {
+    EXPECT_NE(std::string(err.what()).find("later.json:1:"), std::string::npos) << err.what();
+  }
+  std::ofstream(dir / "scenes/later.json") << R"({"objects": [{"name": "Fixed"}]})";
+  e->load_scene_now("Later");
+  EXPECT_NE(e->scene()->find_path("Fixed"), nullptr);
+  fs::remove_all(dir);
+}
+
 TEST(SceneFiles, RepeatAndNumberedFieldsExpand) {
   engine::HeadlessOptions h;
   h.content_dir = std::string(KERBSIDE_TEST_DIR) + "/fixtures/content";

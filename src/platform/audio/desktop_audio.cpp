@@ -17,6 +17,11 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kRest = Synth::kRest;
+// Frames per callback: short enough for a prompt hit sound on a real device. The
+// silent driver plays to nobody, so its period only sets how long closing it
+// waits for its thread (about two periods): there it is short.
+constexpr int kPeriod = 1024;
+constexpr int kSilentPeriod = 128;
 
 // A tune: tempo, a melody and a bass line in eighth notes (semitones from the root).
 struct Tune {
@@ -250,11 +255,12 @@ bool DesktopAudio::open() {
   want.freq = 48000;
   want.format = AUDIO_F32SYS;
   want.channels = 2;
-  want.samples = 1024;
   want.callback = &DesktopAudio::callback;
   want.userdata = this;
   auto try_open = [&]() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    const char* driver = SDL_GetCurrentAudioDriver();
+    want.samples = driver && std::string(driver) == "dummy" ? kSilentPeriod : kPeriod;
     SDL_AudioSpec got{};
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &got, 0);
     if (!device_) {

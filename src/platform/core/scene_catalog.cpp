@@ -24,10 +24,21 @@ auto naming_file(const std::string& file, F&& f) {
 
 }  // namespace
 
+namespace {
+
+// Whether the text may hold a template: a file that never spells "repeat" (nor
+// escapes a character, as a key could be spelt) has none to expand.
+bool may_hold_templates(const std::string& text) {
+  return text.find("repeat") != std::string::npos || text.find("\\u") != std::string::npos;
+}
+
+}  // namespace
+
 Json load_scene_document(const std::string& path, const std::string& file) {
   return naming_file(file, [&] {
-    Json doc = parse_scene_text(read_scene_file(path), file);
-    expand_templates(doc, file);
+    const std::string text = read_scene_file(path);
+    Json doc = parse_scene_text(text, file);
+    if (may_hold_templates(text)) expand_templates(doc, file);
     return doc;
   });
 }
@@ -81,6 +92,15 @@ const Json& SceneCatalog::parsed(const std::string& file) {
   // Cached only once whole: a file that fails is read again on the next load.
   if (!slot) slot = read(file);
   return *slot;
+}
+
+void SceneCatalog::prepare(int index) noexcept {
+  if (index < 0 || index >= size()) return;
+  try {
+    parsed(entries_[index].file);
+  } catch (...) {
+    // Not kept: the build reads the file again and says what is wrong.
+  }
 }
 
 std::unique_ptr<Scene> SceneCatalog::build_from_disk(Engine& engine, int index) {

@@ -32,6 +32,10 @@ class SceneCatalog {
   // Builds scene `index`. Any fault of the file, of whatever kind, is a SceneError
   // naming it (object path, field and fault where there are ones).
   std::unique_ptr<Scene> build(Engine& engine, int index);
+  // Reads, parses and expands scene `index`'s file now, so that its first build
+  // only builds (a start-up reads it while the window opens). Quiet about faults:
+  // the build reports them. The catalog must not be used elsewhere meanwhile.
+  void prepare(int index) noexcept;
   // The same, from the file (and what it includes) read again from disk; the
   // copy kept for later builds is replaced only when the new one builds.
   std::unique_ptr<Scene> build_from_disk(Engine& engine, int index);

@@ -32,9 +32,28 @@ std::string line_col(std::string_view text, std::size_t byte) {
   return std::to_string(line) + ":" + std::to_string(col);
 }
 
+// The deepest nesting of lists and objects in `text`, strings skipped; stops
+// counting once past `limit`.
+int deepest(std::string_view text, int limit) {
+  int depth = 0, most = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"') {
+      for (++i; i < text.size() && text[i] != '"';) i += text[i] == '\\' ? 2 : 1;
+    } else if (c == '[' || c == '{') {
+      if (++depth > most && (most = depth) > limit) return most;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return most;
+}
+
 // The parser itself does not recurse, but everything that walks the document
 // afterwards does: refuse deep nesting before parsing, naming where it happens.
+// Only a file that is too deep pays for finding where.
 void check_nesting(std::string_view text, const std::string& file) {
+  if (deepest(text, kMaxJsonDepth) <= kMaxJsonDepth) return;
   struct Level {
     bool object;
     std::size_t index = 0;
@@ -52,10 +71,13 @@ void check_nesting(std::string_view text, const std::string& file) {
       if (open.size() >= static_cast<std::size_t>(kMaxJsonDepth)) {
         std::string at;
         for (const Level& l : open) {
-          if (l.object)
-            at += (at.empty() ? "" : ".") + std::string(l.key);
-          else
-            at += "[" + std::to_string(l.index) + "]";
+          if (l.object) {
+            if (!at.empty()) at += '.';
+            at += l.key;
+          } else {
+            (at += '[') += std::to_string(l.index);
+            at += ']';
+          }
         }
         throw SceneError(file + ":" + line_col(text, i) + ": " +
                          (at.empty() ? "(top)" : shortened(at)) + ": nested deeper than " +

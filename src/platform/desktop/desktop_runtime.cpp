@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/audio/desktop_audio.h"
@@ -85,6 +86,7 @@ class DesktopGame {
   DesktopWindow window_;
   std::unique_ptr<GlRenderer> renderer_;
   std::unique_ptr<UiRenderer> ui_;
+  std::vector<glm::vec4> covered_;  // the interface's opaque parts, this frame
   DesktopAudio audio_;
   DesktopInput input_;
   Log device_log_;
@@ -131,6 +133,19 @@ bool DesktopGame::start() {
     eng_->log().write("settings file was damaged; kept it as " + moved_aside +
                       " and started with fresh settings");
 
+  // The first scene's file is read and expanded, and the physics world made, while
+  // the window and the drawing start (most of a start is spent there, in the driver).
+  const int first = options_.scene.empty() ? 0 : eng_->catalog().index_of(options_.scene);
+  std::unique_ptr<PhysicsWorld> physics;
+  std::jthread reading([this, first, &physics] {
+    eng_->catalog().prepare(first);
+    try {
+      physics = make_bullet_world(*eng_);
+    } catch (...) {
+      // Made again below, where a fault stops the start with its message.
+    }
+  });
+
   // Test and picture runs open at the size asked, whatever the player last left.
   WindowPlacement placement{options_.width, options_.height, false};
   if (!options_.size_given && !scripted_)
@@ -173,7 +188,8 @@ bool DesktopGame::start() {
   };
   actions_.to_pixels = [this](int x, int y, int* px, int* py) { window_.to_pixels(x, y, px, py); };
 
-  eng_->set_physics(make_bullet_world(*eng_));
+  reading.join();
+  eng_->set_physics(physics ? std::move(physics) : make_bullet_world(*eng_));
   // Pictures and scripted runs stay as they were started; a played window follows edits.
   if (!scripted_) watch_ = std::make_unique<ContentWatch>(eng_->catalog().content_dir());
   if (options_.scene.empty())
@@ -354,6 +370,9 @@ void DesktopGame::draw(int w, int h) {
     return;
   }
   if (Scene* s = eng_->scene()) {
+    // The interface is laid out first (as the game stands, before the moves below
+    // that are for the 3D picture only): what it will paint over is not shaded.
+    ui_->prepare(*s, eng_->ads(), w, h, clock_, &covered_);
     // Bodies drawn between their last two physics steps, for this picture only.
     PhysicsWorld* physics = eng_->physics();
     if (physics) physics->begin_drawing(eng_->step_fraction());
@@ -364,10 +383,10 @@ void DesktopGame::draw(int w, int h) {
     GameObject* cam = f.camera ? &f.camera->game_object() : nullptr;
     const glm::vec3 at = cam ? cam->position() : glm::vec3(0.0f);
     if (cam && shake != glm::vec3(0.0f)) cam->set_position(at + cam->rotation() * shake);
-    renderer_->render(*s, w, h, ui_->hides_view(*s, w, h));
+    renderer_->render(*s, w, h, ui_->hides_view(*s, w, h), covered_);
     if (cam && shake != glm::vec3(0.0f)) cam->set_position(at);
     if (physics) physics->end_drawing();
-    ui_->draw(*s, eng_->ads(), w, h, clock_);
+    ui_->present();
     // A window in the background says why nothing moves.
     if (held_) ui_->draw_caption("Paused while the window is in the background", w, h);
   }

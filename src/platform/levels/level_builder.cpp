@@ -49,7 +49,7 @@ BuiltLevel build_level(const std::string& text, const std::string& file,
     piece->build(args, level);
   }
   level.finish();
-  out.objects = level.objects();
+  out.objects = level.take_objects();
   for (auto& [name, colour] : level.materials()) out.materials[name] = {{"color", colour}};
   return out;
 }
@@ -98,6 +98,8 @@ void add_level_par(Json& o, const std::string& ref, const LevelText& text) {
       {{"type", "LevelPar"}, {"level", std::stoi(ref.substr(digits))}, {"seconds", seconds}});
 }
 
+const std::string kNoName;
+
 struct Includer {
   const std::string& content_dir;
   const std::string& scene_file;
@@ -110,15 +112,18 @@ struct Includer {
 
   void one(Json& o, const std::string& parent) {
     if (!o.is_object()) return;
-    const std::string name =
-        o.contains("name") && o["name"].is_string() ? o["name"].get<std::string>() : "";
+    const auto name_it = o.find("name");
+    const std::string& name = name_it != o.end() && name_it->is_string()
+                                  ? name_it->get_ref<const std::string&>()
+                                  : kNoName;
     const std::string path = parent.empty() ? name : parent + "/" + name;
-    if (o.contains("level")) {
+    if (auto ref = o.find("level"); ref != o.end()) {
       const std::string where = scene_file + ": " + path + ": level";
-      if (!o["level"].is_string() || !safe_ref(o["level"].get<std::string>()))
+      if (!ref->is_string() || !safe_ref(ref->get_ref<const std::string&>()))
         throw engine::SceneError(where +
                                  ": expected a name like \"parking/7\" (letters, digits, '/')");
-      const std::string file = level_file(o["level"].get<std::string>());
+      const std::string level_ref = ref->get<std::string>();
+      const std::string file = level_file(level_ref);
       const std::string text = read_text(content_dir + "/" + file, where);
       BuiltLevel level;
       try {
@@ -126,17 +131,22 @@ struct Includer {
       } catch (const engine::SceneError& e) {
         throw engine::SceneError(scene_file + ": " + path + ": " + e.what());
       }
-      if (!o.contains("children")) o["children"] = Json::array();
-      if (!o["children"].is_array())
-        throw engine::SceneError(where + ": \"children\" must be a list");
-      for (auto& child : level.objects) o["children"].push_back(child);
+      auto children = o.find("children");
+      if (children == o.end()) children = o.emplace("children", Json::array()).first;
+      if (!children->is_array()) throw engine::SceneError(where + ": \"children\" must be a list");
       if (!o.contains("comment")) o["comment"] = level.text.headers["theme"];
-      add_level_par(o, o["level"].get<std::string>(), level.text);
+      add_level_par(o, level_ref, level.text);
       for (auto& [m, style] : level.materials.items())
-        if (!materials.contains(m)) materials[m] = style;
+        if (!materials.contains(m)) materials[m] = std::move(style);
       o.erase("level");
+      // The entry's own children may include levels; the level's objects never do.
+      list(*children, path);
+      // They are moved, not copied: they are most of the scene.
+      children->get_ref<Json::array_t&>().reserve(children->size() + level.objects.size());
+      for (auto& child : level.objects) children->push_back(std::move(child));
+      return;
     }
-    if (o.contains("children")) list(o["children"], path);
+    if (auto children = o.find("children"); children != o.end()) list(*children, path);
   }
 };
 

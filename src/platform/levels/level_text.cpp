@@ -1,7 +1,8 @@
 #include "platform/levels/level_text.h"
 
 #include <cctype>
-#include <sstream>
+#include <string_view>
+#include <vector>
 
 #include "platform/core/registry.h"
 
@@ -20,25 +21,41 @@ bool is_header_key(const std::string& word) {
   return true;
 }
 
+// The words of a line, split at white space as a stream would split them.
+void split_words(std::string_view raw, std::vector<std::string_view>& words) {
+  words.clear();
+  std::size_t i = 0;
+  for (;;) {
+    while (i < raw.size() && std::isspace(static_cast<unsigned char>(raw[i]))) ++i;
+    if (i >= raw.size()) return;
+    const std::size_t start = i;
+    while (i < raw.size() && !std::isspace(static_cast<unsigned char>(raw[i]))) ++i;
+    words.push_back(raw.substr(start, i - start));
+  }
+}
+
 }  // namespace
 
 LevelText parse_level_text(const std::string& text, const std::string& file) {
   LevelText out;
   out.file = file;
-  std::istringstream in(text);
-  std::string raw;
+  std::vector<std::string_view> words;
   int line = 0;
-  while (std::getline(in, raw)) {
+  for (std::size_t at = 0; at <= text.size();) {
+    const std::size_t eol = std::min(text.find('\n', at), text.size());
+    std::string_view raw = std::string_view(text).substr(at, eol - at);
+    at = eol + 1;
     ++line;
-    if (auto hash = raw.find('#'); hash != std::string::npos) raw.erase(hash);
-    std::istringstream words(raw);
-    std::string first;
-    if (!(words >> first)) continue;
+    if (auto hash = raw.find('#'); hash != std::string_view::npos) raw = raw.substr(0, hash);
+    split_words(raw, words);
+    if (words.empty()) continue;
+    const std::string first(words.front());
     if (is_header_key(first)) {
       if (!out.pieces.empty()) fail(file, line, "header line \"" + first + "\" after the pieces");
       const std::string key = first.substr(0, first.size() - 1);
-      std::string value, w;
-      while (words >> w) value += (value.empty() ? "" : " ") + w;
+      std::string value;
+      for (std::size_t i = 1; i < words.size(); ++i)
+        (value += value.empty() ? "" : " ") += words[i];
       if (value.empty()) fail(file, line, "header \"" + key + "\" has no value");
       if (!out.headers.emplace(key, value).second)
         fail(file, line, "header \"" + key + "\" given twice");
@@ -48,8 +65,8 @@ LevelText parse_level_text(const std::string& text, const std::string& file) {
     PieceLine p;
     p.line = line;
     p.piece = first;
-    std::string w;
-    while (words >> w) {
+    for (std::size_t i = 1; i < words.size(); ++i) {
+      const std::string w(words[i]);
       const auto eq = w.find('=');
       if (eq == std::string::npos) {
         if (!p.options.empty())

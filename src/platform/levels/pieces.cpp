@@ -4,6 +4,7 @@
 #include <glm/gtc/constants.hpp>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <utility>
 
 namespace levels {
 
@@ -25,14 +26,37 @@ std::pair<std::string, const char*> split_default(const std::string& p, std::str
 std::string all_params(const Piece& p) {
   std::string s;
   for (auto& list : {p.params, p.options})
-    for (auto& n : list) s += (s.empty() ? "" : " ") + n.substr(0, n.find('='));
+    for (auto& n : list) {
+      if (!s.empty()) s += ' ';
+      s.append(n, 0, n.find('='));
+    }
   return s;
+}
+
+// Each piece's parameters, read once when it registers: its positional ones first,
+// in order, then its options, each with its default where it has one.
+std::map<const Piece*, std::vector<PieceArgs::Param>>& specs() {
+  static std::map<const Piece*, std::vector<PieceArgs::Param>> s;
+  return s;
+}
+
+const std::vector<PieceArgs::Param>& params_of(const Piece& piece) {
+  return specs().at(&piece);
 }
 
 }  // namespace
 
 bool register_piece(Piece piece) {
-  return table().emplace(piece.name, std::move(piece)).second;
+  auto [it, added] = table().emplace(piece.name, std::move(piece));
+  if (!added) return false;
+  auto& spec = specs()[&it->second];
+  for (auto* list : {&it->second.params, &it->second.options})
+    for (auto& p : *list) {
+      std::string value;
+      auto [name, def] = split_default(p, value);
+      spec.push_back({name, def ? value : std::string(), def != nullptr});
+    }
+  return true;
 }
 
 const Piece* find_piece(const std::string& name) {
@@ -50,36 +74,36 @@ std::vector<const Piece*> all_pieces() {
 
 PieceArgs::PieceArgs(const Piece& piece, const PieceLine& line, const std::string& file)
     : file_(file), piece_(piece.name), line_(line.line) {
-  std::set<std::string> known;
-  std::vector<std::string> required;
-  for (auto* list : {&piece.params, &piece.options}) {
-    for (auto& p : *list) {
-      std::string value;
-      auto [name, def] = split_default(p, value);
-      known.insert(name);
-      if (def)
-        values_[name] = value;
-      else
-        required.push_back(name);
-    }
-  }
+  const std::vector<Param>& spec = params_of(piece);
+  values_.reserve(spec.size());
+  for (const Param& p : spec) values_.push_back({&p.name, p.fallback, false, p.has_default});
   if (line.positional.size() > piece.params.size())
     fail("takes at most " + std::to_string(piece.params.size()) + " plain values (" +
          all_params(piece) + "), found " + std::to_string(line.positional.size()));
+  // The positional parameters come first in the spec, in order.
   for (std::size_t i = 0; i < line.positional.size(); ++i) {
-    std::string unused;
-    const std::string name = split_default(piece.params[i], unused).first;
-    values_[name] = line.positional[i];
-    given_.insert(name);
+    values_[i].value = line.positional[i];
+    values_[i].given = values_[i].set = true;
   }
   for (auto& [k, v] : line.options) {
-    if (!known.count(k)) fail("unknown option \"" + k + "\" (" + all_params(piece) + ")");
-    if (given_.count(k)) fail("\"" + k + "\" given twice");
-    values_[k] = v;
-    given_.insert(k);
+    Value* slot = find(k);
+    if (!slot) fail("unknown option \"" + k + "\" (" + all_params(piece) + ")");
+    if (slot->given) fail("\"" + k + "\" given twice");
+    slot->value = v;
+    slot->given = slot->set = true;
   }
-  for (auto& r : required)
-    if (!values_.count(r)) fail("needs \"" + r + "\" (" + all_params(piece) + ")");
+  for (const Value& v : values_)
+    if (!v.set) fail("needs \"" + *v.name + "\" (" + all_params(piece) + ")");
+}
+
+const PieceArgs::Value* PieceArgs::find(const std::string& name) const {
+  for (const Value& v : values_)
+    if (*v.name == name) return &v;
+  return nullptr;
+}
+
+PieceArgs::Value* PieceArgs::find(const std::string& name) {
+  return const_cast<Value*>(std::as_const(*this).find(name));
 }
 
 void PieceArgs::fail(const std::string& what) const {
@@ -87,9 +111,9 @@ void PieceArgs::fail(const std::string& what) const {
 }
 
 const std::string& PieceArgs::raw(const std::string& name) const {
-  auto it = values_.find(name);
-  if (it == values_.end()) fail("has no parameter \"" + name + "\"");  // a piece's own fault
-  return it->second;
+  const Value* v = find(name);
+  if (!v) fail("has no parameter \"" + name + "\"");  // a piece's own fault
+  return v->value;
 }
 
 float PieceArgs::num(const std::string& name) const {
@@ -118,7 +142,8 @@ std::string PieceArgs::text(const std::string& name) const {
 }
 
 bool PieceArgs::given(const std::string& name) const {
-  return given_.count(name) > 0;
+  const Value* v = find(name);
+  return v && v->given;
 }
 
 // ---- output ---------------------------------------------------------------------
@@ -205,29 +230,45 @@ double tidy(float v) {
   return r == 0.0 ? 0.0 : r;
 }
 Json vec(glm::vec3 v) {
-  return Json::array({tidy(v.x), tidy(v.y), tidy(v.z)});
+  Json a(Json::value_t::array);
+  auto& list = a.get_ref<Json::array_t&>();
+  list.reserve(3);
+  for (float c : {v.x, v.y, v.z}) list.emplace_back(tidy(c));
+  return a;
+}
+// Built key by key: a braced list makes (and then takes apart) a pair per key,
+// and the pieces make thousands of these.
+Json& put(Json& o, const char* key, Json value) {
+  return o.get_ref<Json::object_t&>().insert_or_assign(key, std::move(value)).first->second;
 }
 }  // namespace
 
 Json object_at(glm::vec3 pos, float heading_deg, float pitch_deg) {
-  Json o = Json::object();
-  o["position"] = vec(pos);
+  Json o(Json::value_t::object);
+  put(o, "position", vec(pos));
   if (heading_deg != 0.0f || pitch_deg != 0.0f)
-    o["rotation"] = vec(glm::vec3(pitch_deg, heading_deg, 0.0f));
-  o["components"] = Json::array();
+    put(o, "rotation", vec(glm::vec3(pitch_deg, heading_deg, 0.0f)));
+  put(o, "components", Json(Json::value_t::array));
   return o;
 }
 
 Json collider(const std::string& shape, glm::vec3 size, bool trigger, glm::vec3 center) {
-  Json c = {{"type", "Collider"}, {"size", vec(size)}};
-  if (shape != "box") c["shape"] = shape;
-  if (trigger) c["trigger"] = true;
-  if (center != glm::vec3(0.0f)) c["center"] = vec(center);
+  Json c(Json::value_t::object);
+  put(c, "type", "Collider");
+  put(c, "size", vec(size));
+  if (shape != "box") put(c, "shape", shape);
+  if (trigger) put(c, "trigger", true);
+  if (center != glm::vec3(0.0f)) put(c, "center", vec(center));
   return c;
 }
 
 Json renderer(const std::string& mesh, glm::vec3 size, const std::string& material) {
-  return {{"type", "Renderer"}, {"mesh", mesh}, {"size", vec(size)}, {"material", material}};
+  Json r(Json::value_t::object);
+  put(r, "type", "Renderer");
+  put(r, "mesh", mesh);
+  put(r, "size", vec(size));
+  put(r, "material", material);
+  return r;
 }
 
 }  // namespace levels

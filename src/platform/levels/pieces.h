@@ -31,6 +31,11 @@ struct Piece;
 // piece's parameters in order; key=value words fill any parameter by its name.
 class PieceArgs {
  public:
+  // One parameter of a piece as declared ("w=3": w, default 3).
+  struct Param {
+    std::string name, fallback;
+    bool has_default = false;
+  };
   PieceArgs(const Piece& piece, const PieceLine& line, const std::string& file);
   float num(const std::string& name) const;  // a number, or the line fails
   int count(const std::string& name) const;  // a whole number ≥ 0
@@ -40,9 +45,16 @@ class PieceArgs {
   [[noreturn]] void fail(const std::string& what) const;
 
  private:
+  struct Value {
+    const std::string* name;  // the piece's own parameter
+    std::string value;
+    bool given = false;  // on the line
+    bool set = false;    // given or defaulted
+  };
   const std::string& raw(const std::string& name) const;
-  std::map<std::string, std::string> values_;
-  std::set<std::string> given_;
+  const Value* find(const std::string& name) const;
+  Value* find(const std::string& name);
+  std::vector<Value> values_;  // a handful: a list beats a map
   std::string file_, piece_;
   int line_;
 };
@@ -65,6 +77,7 @@ class LevelOut {
 
   void finish();
   const Json& objects() const { return objects_; }
+  Json take_objects() { return std::move(objects_); }  // once finished
   const std::map<std::string, std::string>& materials() const { return materials_; }
 
  private:

@@ -125,7 +125,7 @@ const bool bay_pieces = [] {
                     const std::string n = out.name(a, "EmptyBay");
                     Json o = object_at(b.centre + glm::vec3(0, 0.02f, 0), b.heading);
                     o["components"].push_back(renderer("bay", {b.w, 0.03f, b.l}, "bay"));
-                    out.add(n, o);
+                    out.add(n, std::move(o));
                     bay_kerbs(out, n, b);
                     out.use_material("bay", "#f2f2f2");
                   }});
@@ -137,14 +137,14 @@ const bool bay_pieces = [] {
                     if (!a.given("name") && out.find("Goal")) a.fail("a second goal needs a name=");
                     Json o = bay_volume(b, "goal", "goal");
                     o["tag"] = "Finish";
-                    out.add(n, o);
+                    out.add(n, std::move(o));
                     bay_kerbs(out, n, b);
                     // A flag beyond the back stop says where the goal is from afar.
                     Json flag = object_at(
                         place(b.centre, b.heading, {b.w / 2 + 0.3f, 1.25f, b.l / 2 + 0.6f}),
                         b.heading);
                     flag["components"].push_back(renderer("flag", {1.0f, 2.5f, 0.1f}, "flag"));
-                    out.add(n + "Flag", flag);
+                    out.add(n + "Flag", std::move(flag));
                     out.use_material("goal", "#3fcf5f");
                     out.use_material("flag", "#ffffff");
                   }});
@@ -190,7 +190,7 @@ const bool bay_pieces = [] {
            const std::string slot = n_row + "/Slot" + std::to_string(i);
            Json mark = object_at(b.centre + glm::vec3(0, 0.02f, 0), b.heading);
            mark["components"].push_back(renderer("bay", {b.w, 0.03f, b.l}, "bay"));
-           out.add(slot, mark);
+           out.add(slot, std::move(mark));
            bay_kerbs(out, slot, b);
            if (empty.count(i)) continue;
            const glm::vec3 size(1.8f, 1.45f, 4.5f);
@@ -220,7 +220,7 @@ const bool bay_pieces = [] {
                                     {"Currentparking", out.path_of(n)},
                                     {"Nextparking", out.path_of(next)},
                                     {"info", a.text("info")}});
-         out.add(n, o);
+         out.add(n, std::move(o));
          bay_kerbs(out, n, b);
          out.use_material("nextbay", "#f5c431");
          // What follows a bay opens only when that bay has been parked in.
@@ -307,7 +307,7 @@ const bool hazard_pieces = [] {
          // The volume stands up from the paint so a wheel's chassis meets it.
          o["components"].push_back(collider("box", {size.x, 0.6f, size.z}, true, {0, 0.28f, 0}));
          o["components"].push_back(renderer("zebra", size, "strip"));
-         out.add(out.name(a, "Strip"), o);
+         out.add(out.name(a, "Strip"), std::move(o));
          out.use_material("strip", "#f0d020");
        }});
 
@@ -321,7 +321,7 @@ const bool hazard_pieces = [] {
                     o["tag"] = "Enemy2";
                     o["components"].push_back(collider("box", {w, 0.6f, w}, true, {0, 0.28f, 0}));
                     o["components"].push_back(renderer("cylinder", {w, 0.02f, w}, "oil"));
-                    out.add(out.name(a, "OilSpill"), o);
+                    out.add(out.name(a, "OilSpill"), std::move(o));
                     out.use_material("oil", "#141414");
                   }});
 
@@ -403,7 +403,7 @@ const bool ground_pieces = [] {
                     s["name"] = "Slope";
                     s["components"].push_back(collider("box", {w, t, std::sqrt(l * l + h * h)}));
                     o["children"] = Json::array({s});
-                    out.add(n, o);
+                    out.add(n, std::move(o));
                     out.use_material("ramp", "#a39a86");
                   }});
 
@@ -425,7 +425,7 @@ const bool ground_pieces = [] {
          sensor["components"].push_back(collider("box", {size.x, 0.3f, size.y}, true));
          sensor["components"].push_back({{"type", "FloorFail"}});
          deck["children"] = Json::array({sensor});
-         out.add(out.name(a, "Deck"), deck);
+         out.add(out.name(a, "Deck"), std::move(deck));
          out.use_material("deck", "#8e9196");
        }});
 
@@ -441,7 +441,7 @@ const bool ground_pieces = [] {
                     Json o = object_at({m.x, a.num("y") + h / 2, m.y}, 0);
                     o["components"].push_back(collider("box", {size.x, h, size.y}, true));
                     o["components"].push_back({{"type", "FloorFail"}});
-                    out.add(out.name(a, "FloorSensor"), o);
+                    out.add(out.name(a, "FloorSensor"), std::move(o));
                   }});
   return true;
 }();

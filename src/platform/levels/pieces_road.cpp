@@ -221,7 +221,7 @@ void lay_ground(LevelOut& out, const Pen& pen) {
     Json f = object_at({m.x, 0.75f, m.y}, heading_of(p, q) - 90.0f);
     f["components"].push_back(collider("box", s));
     f["components"].push_back(renderer("fence", s, "fence"));
-    out.add(std::string("Fence/") + sides[i], f);
+    out.add(std::string("Fence/") + sides[i], std::move(f));
   }
   out.use_material("fence", "#7d8790");
   out.use_material("ground", "#4f8a3a");
@@ -245,7 +245,7 @@ const bool road_pieces = [] {
          Json stop = object_at(at3(pen.at - forward(pen.heading) * 0.2f, 0.6f), pen.heading);
          stop["components"].push_back(collider("box", size));
          stop["components"].push_back(renderer("barrier", size, "barrier"));
-         out.add("EndStop", stop);
+         out.add("EndStop", std::move(stop));
          out.use_material("barrier", "#d23c2a");
          out.use_material("road", "#3a3a3e");
          out.use_material("ditch", "#2d6fa8");
@@ -361,7 +361,7 @@ const bool road_pieces = [] {
            Json o = object_at(at3(c, pen.y + 1.0f), pen.heading);
            o["components"].push_back(collider("box", size));
            o["components"].push_back(renderer("barrier", size, "barrier"));
-           out.add(n + "/" + (side < 0 ? "Left" : "Right"), o);
+           out.add(n + "/" + (side < 0 ? "Left" : "Right"), std::move(o));
          }
        }});
 
@@ -384,22 +384,22 @@ const bool road_pieces = [] {
          o["components"].push_back({{"type", "ContainerTrueFalse"},
                                     {"container1", out.path_of(n + "/BarrierDown")},
                                     {"container2", out.path_of(n + "/BarrierUp")}});
-         out.add(n, o);
+         out.add(n, std::move(o));
          // Children sit in the checkpoint's frame: its centre, facing along the road.
          const float arm_z = 4.0f - l / 2;
          Json booth = object_at({w / 2 + 1.6f, 1.25f, arm_z}, 0);
          booth["components"].push_back(collider("box", {2.0f, 2.5f, 2.0f}));
          booth["components"].push_back(renderer("box", {2.0f, 2.5f, 2.0f}, "booth"));
-         out.add(n + "/Booth", booth);
+         out.add(n + "/Booth", std::move(booth));
          Json down = object_at({0, 1.1f, arm_z}, 0);
          down["components"].push_back(collider("box", {w, 0.25f, 0.25f}));
          down["components"].push_back(renderer("box", {w, 0.25f, 0.25f}, "barrier"));
-         out.add(n + "/BarrierDown", down);
+         out.add(n + "/BarrierDown", std::move(down));
          Json up = object_at({w / 2 + 0.4f, 1.1f + w / 2, arm_z}, 0);
          up["rotation"] = Json::array({0, 0, 90});
          up["active"] = false;
          up["components"].push_back(renderer("box", {w, 0.25f, 0.25f}, "barrier"));
-         out.add(n + "/BarrierUp", up);
+         out.add(n + "/BarrierUp", std::move(up));
          out.use_material("booth", "#a8a59e");
          out.use_material("barrier", "#d23c2a");
        }});
@@ -420,12 +420,12 @@ const bool road_pieces = [] {
                     o["tag"] = "Finish";
                     o["components"].push_back(collider("box", size, true));
                     o["components"].push_back(renderer("box", size, "finish"));
-                    out.add(n, o);
+                    out.add(n, std::move(o));
                     for (int side : {-1, 1}) {
                       Json f = object_at(at3(c + right(h) * (side * (w / 2 + 0.3f)), pen.y + 2.0f),
                                          h - 90.0f);
                       f["components"].push_back(renderer("flag", {1.2f, 4.0f, 0.1f}, "flag"));
-                      out.add(n + (side < 0 ? "FlagLeft" : "FlagRight"), f);
+                      out.add(n + (side < 0 ? "FlagLeft" : "FlagRight"), std::move(f));
                     }
                     out.use_material("finish", "#33e64d");
                     out.use_material("flag", "#ffffff");

@@ -61,7 +61,7 @@ const bool town_pieces = [] {
                     Json o = object_at({a.num("x"), h / 2, a.num("z")}, 0);
                     o["components"].push_back(collider("cylinder", {0.5f, h, 0.5f}));
                     o["components"].push_back(renderer("tree", {h * 0.55f, h, h * 0.55f}, "tree"));
-                    out.add(out.name(a, "Tree"), o);
+                    out.add(out.name(a, "Tree"), std::move(o));
                     out.use_material("tree", "#3f8f3a");
                   }});
 
@@ -85,7 +85,7 @@ const bool town_pieces = [] {
                     flag["name"] = "Flag";
                     flag["components"].push_back(renderer("flag", {2.4f, 8.0f, 0.15f}, "Finish"));
                     o["children"] = Json::array({pad, flag});
-                    out.add(n, o);
+                    out.add(n, std::move(o));
                     out.use_material("Finish", "#f5f5f5");
                   }});
 
@@ -96,7 +96,7 @@ const bool town_pieces = [] {
                   [](const PieceArgs& a, LevelOut& out) {
                     Json o = object_at({a.num("x"), 0.03f, a.num("z")}, a.num("heading"));
                     o["components"].push_back(renderer("arrow", {2.2f, 0.03f, 4.5f}, "sign"));
-                    out.add(out.name(a, "Sign"), o);
+                    out.add(out.name(a, "Sign"), std::move(o));
                     out.use_material("sign", "#ffd21a");
                   }});
   return true;

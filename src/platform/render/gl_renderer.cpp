@@ -15,6 +15,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
 #include "platform/core/scene.h"
+#include "platform/render/depth_cover.h"
 #include "platform/render/gl_program.h"
 #include "platform/render/gl_scene_shaders.h"
 #include "platform/render/gl_textures.h"
@@ -149,6 +150,7 @@ struct LitFrame {
 };
 
 struct GlRenderer::Impl {
+  DepthCover cover;  // the interface's opaque parts, kept out of the shading
   // The lit pass by variant: textured * 2 + shadowed.
   LitProgram lit[4];
   GLuint depth = 0, sky = 0, mark = 0;
@@ -593,6 +595,7 @@ GlRenderer::~GlRenderer() = default;
 
 bool GlRenderer::init(std::string* error) {
   Impl& m = *impl_;
+  if (!m.cover.init(error)) return false;
   for (int v = 0; v < 4; ++v) {
     const std::string fs = "#version 300 es\n#define TEXTURED " + std::to_string(v / 2) +
                            "\n#define SHADOWED " + std::to_string(v % 2) + "\n" +
@@ -660,11 +663,14 @@ bool GlRenderer::init(std::string* error) {
     glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &m.max_anisotropy);
   // What an untextured piece samples, so the shader needs no branch for it.
   glGenTextures(1, &m.white);
-  m.upload_texture(m.white, std::vector<std::uint8_t>(4, 255), 1);
+  // 2 × 2 with its 1 × 1 level: a texture of one level alone is another sampling
+  // state to a software rasteriser (another compilation at start).
+  m.upload_texture(m.white, std::vector<std::uint8_t>(2 * 2 * 4, 255), 2);
   return true;
 }
 
-void GlRenderer::render(Scene& scene, int width, int height, bool hidden) {
+void GlRenderer::render(Scene& scene, int width, int height, bool hidden,
+                        const std::vector<glm::vec4>& covered) {
   Impl& m = *impl_;
   m.walk = {};
   m.found.clear();
@@ -839,6 +845,11 @@ void GlRenderer::render(Scene& scene, int width, int height, bool hidden) {
   glClearColor(bg.r, bg.g, bg.b, 1.0f);
   glClearStencil(0);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | (m.stencil ? GL_STENCIL_BUFFER_BIT : 0));
+  if (!covered.empty()) {
+    m.cover.draw(covered, width, height);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_CULL_FACE);
+  }
 
   const glm::vec3 fog_params = fog_on ? glm::vec3(fog->start, fog->end, 1.0f) : glm::vec3(0.0f);
   const glm::vec3 fog_color = fog_on ? glm::vec3(fog->color) : glm::vec3(0.0f);

@@ -1,7 +1,9 @@
 #pragma once
 // Draws the 3D scene with OpenGL ES 3.0 (GLSL ES 3.00) into the current context.
+#include <glm/glm.hpp>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -14,8 +16,11 @@ class GlRenderer {
   // Needs a current GL context. False with *error set when shaders do not build.
   bool init(std::string* error);
   // The scene through its first active Camera (its Fog, if any), lit by its Lights.
-  // `hidden`: something opaque covers the whole view; only clear.
-  void render(Scene& scene, int width, int height, bool hidden = false);
+  // `hidden`: something opaque covers the whole view; only clear. `covered`: window
+  // rectangles (x0, y0, x1, y1 from the top left) that the interface paints over
+  // completely; nothing is shaded under them.
+  void render(Scene& scene, int width, int height, bool hidden = false,
+              const std::vector<glm::vec4>& covered = {});
   // Before the swap: hands the frame to the driver. An offscreen surface never
   // presents, so without this a software driver queues frame after frame and memory
   // grows; `wait` (fixed-frame runs) also waits until the frame is drawn.

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "platform/render/gl_program.h"
+#include "platform/ui/ui_layer_cache.h"
+#include "platform/ui/ui_run_order.h"
 
 namespace engine {
 
@@ -82,14 +84,6 @@ void main() {
 )";
 
 constexpr float kSmallPiece = 64.0f * 64.0f;  // px²
-
-struct UiVertex {
-  float x, y, u, v;
-  float r, g, b, a;
-  float p0, p1, p2, p3;
-};
-
-using Rect = ScreenRect;
 
 // UTF-8 to code points; a broken byte becomes '?'.
 std::vector<std::uint32_t> decode_utf8(const std::string& s) {
@@ -181,14 +175,23 @@ struct UiCanvas::Impl {
   Face regular, bold;
   bool have_bold = false;
   std::map<std::pair<bool, int>, Atlas> atlases;
-  std::vector<UiVertex> batch;
+  // The frame's drawing, batched in runs and drawn at its end (or shown from the
+  // picture of it when it repeats the last frame).
+  UiFrame frame;
+  UiFrame ordered;  // the frame as drawn: its runs joined (ui_run_order.h)
+  UiLayerCache layer;
+  bool keep_picture = false;        // this frame may be shown from (and kept as) a picture
+  std::uint64_t textures_made = 0;  // counts the times the atlases were let go
+  std::vector<GLuint> retired;      // atlases let go, deleted once the frame is drawn
   enum class Mode { flat, shape, text };
   Mode batch_mode = Mode::flat;
   GLuint batch_texture = 0;
   float alpha = 1.0f;
+  std::vector<glm::vec4>* opaque = nullptr;  // where flat opaque fills are listed, if anywhere
 
   ~Impl() {
     for (auto& [key, a] : atlases) glDeleteTextures(1, &a.texture);
+    delete_retired();
     if (vbo) glDeleteBuffers(1, &vbo);
     if (vao) glDeleteVertexArrays(1, &vao);
     if (shape_program) glDeleteProgram(shape_program);
@@ -197,48 +200,113 @@ struct UiCanvas::Impl {
   }
 
   // ---- a frame of drawing --------------------------------------------------------
-  void begin(int width, int height) {
-    glViewport(0, 0, width, height);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glEnable(GL_BLEND);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glUseProgram(text_program);
-    glUniform2f(text_screen, static_cast<float>(width), static_cast<float>(height));
-    glUniform1i(text_font, 0);
-    glUseProgram(flat_program);
-    glUniform2f(flat_screen, static_cast<float>(width), static_cast<float>(height));
-    glUseProgram(shape_program);
-    glUniform2f(shape_screen, static_cast<float>(width), static_cast<float>(height));
-    glActiveTexture(GL_TEXTURE0);
-    glBindVertexArray(vao);
+  void begin(int width, int height, bool cached) {
+    keep_picture = cached;
+    frame.width = width;
+    frame.height = height;
+    frame.textures = textures_made;
+    frame.vertices.clear();
+    frame.runs.clear();
+    batch_mode = Mode::flat;
+    batch_texture = 0;
+    frame.runs.push_back({static_cast<int>(Mode::flat), 0, 0});
+  }
+  // Forgets what is batched (drawn, or recorded only for what it covers).
+  void discard() {
+    frame.vertices.clear();
+    frame.runs.clear();
+    frame.runs.push_back({static_cast<int>(Mode::flat), 0, 0});
+    delete_retired();
   }
   void end() {
-    flush();
+    if (!keep_picture) {
+      draw_batched();
+    } else {
+      switch (layer.plan(frame)) {
+        case UiLayerCache::Use::direct:
+          draw_batched();
+          break;
+        case UiLayerCache::Use::build:
+          layer.begin_build(frame);
+          draw_batched();
+          layer.end_build();
+          if (!layer.built()) break;  // no picture here: drawn as it is
+          [[fallthrough]];
+        case UiLayerCache::Use::reuse:
+          layer.show();
+          break;
+      }
+      layer.keep(frame);
+    }
+    discard();
     glBindVertexArray(0);
     glUseProgram(0);
     glDisable(GL_BLEND);
+  }
+  void delete_retired() {
+    if (!retired.empty()) glDeleteTextures(static_cast<GLsizei>(retired.size()), retired.data());
+    retired.clear();
   }
 
   // ---- batching ---------------------------------------------------------------
   void use(Mode mode, GLuint texture = 0) {
     if (mode != batch_mode || texture != batch_texture) {
-      flush();
       batch_mode = mode;
       batch_texture = texture;
+      UiRun& last = frame.runs.back();
+      if (last.first == frame.vertices.size())
+        last = {static_cast<int>(mode), texture, last.first};  // nothing drawn with it yet
+      else
+        frame.runs.push_back({static_cast<int>(mode), texture, frame.vertices.size()});
     }
   }
-  void flush() {
-    if (batch.empty()) return;
-    glUseProgram(batch_mode == Mode::text    ? text_program
-                 : batch_mode == Mode::shape ? shape_program
-                                             : flat_program);
-    if (batch_mode == Mode::text) glBindTexture(GL_TEXTURE_2D, batch_texture);
+  // What follows is another widget: a run of its own, however it is drawn, so the
+  // runs can be joined by where each widget lies (ui_run_order.h).
+  void mark() {
+    UiRun& last = frame.runs.back();
+    if (last.first != frame.vertices.size())
+      frame.runs.push_back({last.program, last.texture, frame.vertices.size()});
+  }
+  // Draws what is batched so far on the bound framebuffer, in one upload.
+  void draw_batched() {
+    if (frame.vertices.empty()) return;
+    order_runs(frame, &ordered);
+    const auto w = static_cast<float>(frame.width), h = static_cast<float>(frame.height);
+    glViewport(0, 0, frame.width, frame.height);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(text_program);
+    glUniform2f(text_screen, w, h);
+    glUniform1i(text_font, 0);
+    glUseProgram(flat_program);
+    glUniform2f(flat_screen, w, h);
+    glUseProgram(shape_program);
+    glUniform2f(shape_screen, w, h);
+    glActiveTexture(GL_TEXTURE0);
+    glBindVertexArray(vao);
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch.size() * sizeof(UiVertex)),
-                 batch.data(), GL_STREAM_DRAW);
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(batch.size()));
-    batch.clear();
+    const std::vector<UiVertex>& v = ordered.vertices;
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(UiVertex)), v.data(),
+                 GL_STREAM_DRAW);
+    const std::vector<UiRun>& runs = ordered.runs;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      const UiRun& run = runs[i];
+      const std::size_t end = i + 1 < runs.size() ? runs[i + 1].first : v.size();
+      const auto mode = static_cast<Mode>(run.program);
+      glUseProgram(mode == Mode::text    ? text_program
+                   : mode == Mode::shape ? shape_program
+                                         : flat_program);
+      if (mode == Mode::text) glBindTexture(GL_TEXTURE_2D, run.texture);
+      glDrawArrays(GL_TRIANGLES, static_cast<GLint>(run.first),
+                   static_cast<GLsizei>(end - run.first));
+    }
+  }
+  // A flat fill; listed when it hides what is under it.
+  void flat_quad(float x0, float y0, float x1, float y1, const glm::vec4& c) {
+    push_quad(x0, y0, x1, y1, 0, 0, 0, 0, c, {0, 0, 0, 3.0f});
+    if (opaque && c.a * alpha >= 1.0f) opaque->push_back({x0, y0, x1, y1});
   }
   void push_quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
                  const glm::vec4& color, const glm::vec4& p) {
@@ -247,7 +315,7 @@ struct UiCanvas::Impl {
     const UiVertex b{x1, y0, u1, v0, c.r, c.g, c.b, c.a, p.x, p.y, p.z, p.w};
     const UiVertex d{x1, y1, u1, v1, c.r, c.g, c.b, c.a, p.x, p.y, p.z, p.w};
     const UiVertex e{x0, y1, u0, v1, c.r, c.g, c.b, c.a, p.x, p.y, p.z, p.w};
-    batch.insert(batch.end(), {a, b, d, a, d, e});
+    frame.vertices.insert(frame.vertices.end(), {a, b, d, a, d, e});
   }
 
   // ---- shapes -----------------------------------------------------------------
@@ -264,7 +332,7 @@ struct UiCanvas::Impl {
     }
     if (radius < 0.5f) {
       use(Mode::flat);
-      push_quad(r.x, r.y, r.x + r.w, r.y + r.h, 0, 0, 0, 0, c, {0, 0, 0, 3.0f});
+      flat_quad(r.x, r.y, r.x + r.w, r.y + r.h, c);
       return;
     }
     // Rounded: flat bands for the body, the distance shader only in the corners,
@@ -272,11 +340,10 @@ struct UiCanvas::Impl {
     const float x0 = r.x, x1 = r.x + radius, x2 = r.x + r.w - radius, x3 = r.x + r.w;
     const float y0 = r.y, y1 = r.y + radius, y2 = r.y + r.h - radius, y3 = r.y + r.h;
     use(Mode::flat);
-    const glm::vec4 flat{0, 0, 0, 3.0f};
-    if (x2 > x1) push_quad(x1, y0, x2, y3, 0, 0, 0, 0, c, flat);
+    if (x2 > x1) flat_quad(x1, y0, x2, y3, c);
     if (y2 > y1) {
-      push_quad(x0, y1, x1, y2, 0, 0, 0, 0, c, flat);
-      push_quad(x2, y1, x3, y2, 0, 0, 0, 0, c, flat);
+      flat_quad(x0, y1, x1, y2, c);
+      flat_quad(x2, y1, x3, y2, c);
     }
     use(Mode::shape);
     const float cx = r.cx(), cy = r.cy();
@@ -307,7 +374,7 @@ struct UiCanvas::Impl {
     use(Mode::flat);
     const glm::vec4 p{0, 0, 0, 3.0f};
     for (const glm::vec2& v : {a, b, d})
-      batch.push_back({v.x, v.y, 0, 0, c.r, c.g, c.b, c.a * alpha, p.x, p.y, p.z, p.w});
+      frame.vertices.push_back({v.x, v.y, 0, 0, c.r, c.g, c.b, c.a * alpha, p.x, p.y, p.z, p.w});
   }
 
   // ---- text -------------------------------------------------------------------
@@ -317,10 +384,13 @@ struct UiCanvas::Impl {
     auto key = std::make_pair(b && have_bold, px);
     auto it = atlases.find(key);
     if (it != atlases.end()) return it->second;
-    if (atlases.size() > 32) {  // many window sizes: start over rather than grow without end
-      flush();
-      for (auto& [k, a] : atlases) glDeleteTextures(1, &a.texture);
+    if (atlases.size() > 32) {
+      // Many window sizes: start over rather than grow without end. What is batched
+      // names these textures, so they go once it is drawn; the picture kept of an
+      // earlier frame no longer stands for this one.
+      for (auto& [k, a] : atlases) retired.push_back(a.texture);
       atlases.clear();
+      frame.textures = ++textures_made;
     }
     Face& f = face(b);
     Atlas a;
@@ -346,7 +416,6 @@ struct UiCanvas::Impl {
                                           static_cast<int>(ranges.size()));
       stbtt_PackEnd(&ctx);
       if (ok || a.height >= 4096) {
-        flush();
         glGenTextures(1, &a.texture);
         glBindTexture(GL_TEXTURE_2D, a.texture);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -483,6 +552,9 @@ bool UiCanvas::init(const std::string& font, std::string* error) {
   if (!m.text_program) return false;
   m.flat_program = gl_build_program(kVertexShader, kFlatShader, error);
   if (!m.flat_program) return false;
+  // Without the picture every frame is drawn as it is, which only costs time.
+  std::string no_picture;
+  m.layer.init(&no_picture);
   m.flat_screen = glGetUniformLocation(m.flat_program, "u_screen");
   m.shape_screen = glGetUniformLocation(m.shape_program, "u_screen");
   m.text_screen = glGetUniformLocation(m.text_program, "u_screen");
@@ -507,11 +579,17 @@ bool UiCanvas::init(const std::string& font, std::string* error) {
   return true;
 }
 
-void UiCanvas::begin(int width, int height) {
-  impl_->begin(width, height);
+void UiCanvas::begin(int width, int height, bool keep_picture) {
+  impl_->begin(width, height, keep_picture);
 }
 void UiCanvas::end() {
   impl_->end();
+}
+void UiCanvas::mark() {
+  impl_->mark();
+}
+void UiCanvas::collect_opaque(std::vector<glm::vec4>* out) {
+  impl_->opaque = out;
 }
 void UiCanvas::clear(int width, int height, const glm::vec4& color) {
   glDisable(GL_SCISSOR_TEST);

@@ -7,6 +7,7 @@
 #include <glm/glm.hpp>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/ui/ui_layout.h"
 
@@ -19,8 +20,15 @@ class UiCanvas {
   // `font` is a TTF file (DejaVu Sans); a bold face beside it (DejaVuSans-Bold.ttf)
   // is used for `bold` text when present.
   bool init(const std::string& font, std::string* error);
-  void begin(int width, int height);  // the window's drawable size
-  void end();                         // draws what is batched
+  // `width`×`height` is the window's drawable size. With `keep_picture`, a frame
+  // that draws exactly what the last one did is shown from a picture of it (see
+  // ui_layer_cache.h).
+  void begin(int width, int height, bool keep_picture = false);
+  void end();   // draws what is batched
+  void mark();  // what follows belongs to another widget
+  // While set, every flat fill drawn fully opaque is listed in `out` as window
+  // pixels (x0, y0, x1, y1): what is under those never shows.
+  void collect_opaque(std::vector<glm::vec4>* out);
   // The whole window in one colour (a screen instead of the game).
   void clear(int width, int height, const glm::vec4& color);
 

@@ -43,6 +43,8 @@ struct UiRenderer::Impl {
     place_widgets(scene, mapping, scene_now(scene), &placed);
   }
   static double scene_now(Scene& scene);
+  // The frame's widgets, the notice and the ads into the canvas.
+  void record(Scene& scene, const Ads& ads, int width, int height, double real_seconds);
 
   void draw_button(Button& b, const Rect& r, Button* hovered) {
     glm::vec4 fill = b.color.a > 0.0f ? b.color : glm::vec4(0.23f, 0.35f, 0.47f, 1.0f);
@@ -182,30 +184,50 @@ bool UiRenderer::init(const std::string& font, std::string* error) {
   return impl_->canvas.init(font, error);
 }
 
-void UiRenderer::draw(Scene& scene, const Ads& ads, int width, int height, double real_seconds) {
-  Impl& m = *impl_;
-  m.now = real_seconds;
-  m.ads.update(ads, real_seconds);
-  m.canvas.begin(width, height);
-  m.place(scene, width, height);
+void UiRenderer::Impl::record(Scene& scene, const Ads& ads, int width, int height,
+                              double real_seconds) {
+  now = real_seconds;
+  this->ads.update(ads, real_seconds);
+  place(scene, width, height);
   Button* hovered = nullptr;
-  if (!m.ads.interstitial_up() && m.pointer_x >= 0)
-    hovered = dynamic_cast<Button*>(engine::widget_at(
-        m.placed, static_cast<float>(m.pointer_x) + 0.5f, static_cast<float>(m.pointer_y) + 0.5f));
+  if (!this->ads.interstitial_up() && pointer_x >= 0)
+    hovered = dynamic_cast<Button*>(engine::widget_at(placed, static_cast<float>(pointer_x) + 0.5f,
+                                                      static_cast<float>(pointer_y) + 0.5f));
   // Nothing under an opaque full-window screen shows: start drawing at the last one.
-  if (!m.ads.interstitial_up()) {
-    const std::size_t from = last_cover(m.placed, m.mapping).value_or(0);
-    for (std::size_t i = from; i < m.placed.size(); ++i) {
-      const PlacedWidget& p = m.placed[i];
+  if (!this->ads.interstitial_up()) {
+    const std::size_t from = last_cover(placed, mapping).value_or(0);
+    for (std::size_t i = from; i < placed.size(); ++i) {
+      const PlacedWidget& p = placed[i];
       if (p.opacity <= 0.0f) continue;
-      m.canvas.alpha = p.opacity;
-      m.draw_widget(p, hovered);
+      canvas.alpha = p.opacity;
+      canvas.mark();
+      draw_widget(p, hovered);
     }
-    m.canvas.alpha = 1.0f;
-    m.draw_notice_banner(scene.engine().notice());
+    canvas.alpha = 1.0f;
+    canvas.mark();
+    draw_notice_banner(scene.engine().notice());
   }
-  m.ads.draw(m.canvas, m.mapping);
-  m.canvas.end();
+  canvas.mark();
+  this->ads.draw(canvas, mapping);
+}
+
+void UiRenderer::draw(Scene& scene, const Ads& ads, int width, int height, double real_seconds) {
+  prepare(scene, ads, width, height, real_seconds, nullptr);
+  present();
+}
+
+void UiRenderer::prepare(Scene& scene, const Ads& ads, int width, int height, double real_seconds,
+                         std::vector<glm::vec4>* opaque) {
+  Impl& m = *impl_;
+  if (opaque) opaque->clear();
+  m.canvas.begin(width, height, true);
+  m.canvas.collect_opaque(opaque);
+  m.record(scene, ads, width, height, real_seconds);
+  m.canvas.collect_opaque(nullptr);
+}
+
+void UiRenderer::present() {
+  impl_->canvas.end();
 }
 
 void UiRenderer::draw_notice(const std::string& text, int width, int height) {

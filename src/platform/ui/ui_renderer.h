@@ -7,8 +7,10 @@
 // widget is a Button, the button is pressed, otherwise the click ends there. So a
 // lock image laid over a level button, or a dimmed panel over a screen, keeps the
 // buttons below from being pressed, while empty layout panels let clicks through.
+#include <glm/glm.hpp>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -28,6 +30,13 @@ class UiRenderer {
   // to the window, then the banners the ad service shows and, while an
   // interstitial is up, the full-screen house ad.
   void draw(Scene& scene, const Ads& ads, int width, int height, double real_seconds);
+  // draw() in two steps, for a caller that draws the 3D view in between: prepare()
+  // lays the frame out and lists in `opaque` (when given) what it will paint fully
+  // opaque, as window rectangles (x0, y0, x1, y1), so the view need not shade the
+  // pixels under them; present() draws it.
+  void prepare(Scene& scene, const Ads& ads, int width, int height, double real_seconds,
+               std::vector<glm::vec4>* opaque);
+  void present();
   // A plain screen with one line of text, instead of the game (a window the game
   // cannot be played in).
   void draw_notice(const std::string& text, int width, int height);
@@ -39,8 +48,7 @@ class UiRenderer {
   Widget* widget_at(Scene& scene, int x, int y, int width, int height);
   // Where `widget` is drawn on a window of that size (its centre); false when it is
   // not drawn.
-  bool widget_rect(Scene& scene, const Widget& widget, int width, int height, float* cx,
-                   float* cy);
+  bool widget_rect(Scene& scene, const Widget& widget, int width, int height, float* cx, float* cy);
   // The topmost active Button under a window point; an active widget drawn over it
   // (a lock) hides it. Null when nothing is there.
   Button* button_at(Scene& scene, int x, int y, int width, int height);

@@ -1,0 +1,212 @@
+#include "platform/ui/ui_layer_cache.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/render/gl_program.h"
+
+namespace engine {
+
+namespace {
+
+const char* kVertexShader = R"(#version 300 es
+layout(location = 0) in vec2 a_pos;
+layout(location = 1) in vec2 a_uv;
+uniform vec2 u_screen;
+out vec2 v_uv;
+void main() {
+  v_uv = a_uv;
+  gl_Position = vec4(a_pos.x / u_screen.x * 2.0 - 1.0, 1.0 - a_pos.y / u_screen.y * 2.0, 0.0, 1.0);
+}
+)";
+
+// The picture as it is: no arithmetic per pixel beyond the blend.
+const char* kFragmentShader = R"(#version 300 es
+precision mediump float;
+in vec2 v_uv;
+uniform sampler2D u_layer;
+out vec4 frag;
+void main() { frag = texture(u_layer, v_uv); }
+)";
+
+bool same_frame(const UiFrame& a, const UiFrame& b) {
+  return a.width == b.width && a.height == b.height && a.textures == b.textures &&
+         a.runs == b.runs && a.vertices.size() == b.vertices.size() &&
+         std::memcmp(a.vertices.data(), b.vertices.data(), a.vertices.size() * sizeof(UiVertex)) ==
+             0;
+}
+
+// A first quad that fills the whole window with an opaque colour: nothing drawn
+// before the picture shows through it.
+bool starts_opaque(const UiFrame& f) {
+  if (f.vertices.size() < 6 || f.runs.empty() || f.runs.front().texture != 0) return false;
+  float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+  for (std::size_t i = 0; i < 6; ++i) {
+    const UiVertex& v = f.vertices[i];
+    if (v.a < 1.0f || v.p3 != 3.0f) return false;  // a flat fill, fully opaque
+    x0 = std::min(x0, v.x), y0 = std::min(y0, v.y), x1 = std::max(x1, v.x), y1 = std::max(y1, v.y);
+  }
+  return x0 <= 0.0f && y0 <= 0.0f && x1 >= static_cast<float>(f.width) &&
+         y1 >= static_cast<float>(f.height);
+}
+
+}  // namespace
+
+UiLayerCache::~UiLayerCache() {
+  release();
+  if (vbo_) glDeleteBuffers(1, &vbo_);
+  if (vao_) glDeleteVertexArrays(1, &vao_);
+  if (program_) glDeleteProgram(program_);
+}
+
+void UiLayerCache::release() {
+  if (fbo_) glDeleteFramebuffers(1, &fbo_);
+  if (texture_) glDeleteTextures(1, &texture_);
+  fbo_ = texture_ = 0;
+  tex_w_ = tex_h_ = 0;
+  built_ = false;
+}
+
+bool UiLayerCache::init(std::string* error) {
+  program_ = gl_build_program(kVertexShader, kFragmentShader, error);
+  if (!program_) return false;
+  screen_ = glGetUniformLocation(program_, "u_screen");
+  layer_ = glGetUniformLocation(program_, "u_layer");
+  glGenVertexArrays(1, &vao_);
+  glGenBuffers(1, &vbo_);
+  glBindVertexArray(vao_);
+  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+  const auto stride = static_cast<GLsizei>(4 * sizeof(float));
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride,
+                        reinterpret_cast<void*>(2 * sizeof(float)));
+  glBindVertexArray(0);
+  ready_ = true;
+  return true;
+}
+
+UiLayerCache::Use UiLayerCache::plan(const UiFrame& frame) {
+  const bool same = have_last_ && same_frame(frame, last_);
+  if (!same) built_ = false;
+  if (!ready_ || !same || frame.vertices.empty()) return Use::direct;
+  return built_ ? Use::reuse : Use::build;
+}
+
+void UiLayerCache::begin_build(const UiFrame& frame) {
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &outer_fbo_);
+  if (frame.width != tex_w_ || frame.height != tex_h_) {
+    release();
+    glGenTextures(1, &texture_);
+    glBindTexture(GL_TEXTURE_2D, texture_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, frame.width, frame.height, 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, nullptr);
+    // Shown pixel for pixel, so the nearest texel is the exact one.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glGenFramebuffers(1, &fbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_, 0);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+      // No picture on this driver: every frame is drawn as it is.
+      glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(outer_fbo_));
+      release();
+      ready_ = false;
+      return;
+    }
+    tex_w_ = frame.width;
+    tex_h_ = frame.height;
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+  glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+
+  opaque_ = starts_opaque(frame);
+  cover(frame);
+}
+
+// The window cells the frame draws in, each row's runs of them as one quad: the
+// picture is shown only there, so a few widgets in the corners (a HUD) cost their
+// own area, not the window's.
+void UiLayerCache::cover(const UiFrame& frame) {
+  constexpr int kCell = 32;
+  const int cols = (frame.width + kCell - 1) / kCell, rows = (frame.height + kCell - 1) / kCell;
+  std::vector<unsigned char> used(static_cast<std::size_t>(cols) * rows, 0);
+  const std::vector<UiVertex>& v = frame.vertices;
+  for (std::size_t i = 0; i + 2 < v.size(); i += 3) {
+    const float x0 = std::min({v[i].x, v[i + 1].x, v[i + 2].x});
+    const float x1 = std::max({v[i].x, v[i + 1].x, v[i + 2].x});
+    const float y0 = std::min({v[i].y, v[i + 1].y, v[i + 2].y});
+    const float y1 = std::max({v[i].y, v[i + 1].y, v[i + 2].y});
+    if (x1 <= 0.0f || y1 <= 0.0f || x0 >= static_cast<float>(frame.width) ||
+        y0 >= static_cast<float>(frame.height))
+      continue;
+    const int c0 = std::max(0, static_cast<int>(x0) / kCell);
+    const int c1 = std::min(cols - 1, static_cast<int>(std::ceil(x1) - 1.0f) / kCell);
+    const int r0 = std::max(0, static_cast<int>(y0) / kCell);
+    const int r1 = std::min(rows - 1, static_cast<int>(std::ceil(y1) - 1.0f) / kCell);
+    for (int r = r0; r <= r1; ++r)
+      std::fill_n(&used[static_cast<std::size_t>(r) * cols + c0], std::max(0, c1 - c0 + 1), 1);
+  }
+  const auto w = static_cast<float>(frame.width), h = static_cast<float>(frame.height);
+  std::vector<float> quads;
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < cols;) {
+      if (!used[static_cast<std::size_t>(r) * cols + c]) {
+        ++c;
+        continue;
+      }
+      const int from = c;
+      while (c < cols && used[static_cast<std::size_t>(r) * cols + c]) ++c;
+      const float x0 = static_cast<float>(from * kCell),
+                  x1 = std::min(w, static_cast<float>(c * kCell));
+      const float y0 = static_cast<float>(r * kCell),
+                  y1 = std::min(h, static_cast<float>((r + 1) * kCell));
+      // Window rows run down, the texture's up.
+      const float u0 = x0 / w, u1 = x1 / w, v0 = 1.0f - y0 / h, v1 = 1.0f - y1 / h;
+      quads.insert(quads.end(), {x0, y0, u0, v0, x1, y0, u1, v0, x1, y1, u1, v1,
+                                 x0, y0, u0, v0, x1, y1, u1, v1, x0, y1, u0, v1});
+    }
+  }
+  cover_vertices_ = static_cast<GLsizei>(quads.size() / 4);
+  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quads.size() * sizeof(float)), quads.data(),
+               GL_STATIC_DRAW);
+}
+
+void UiLayerCache::end_build() {
+  if (!ready_) return;
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(outer_fbo_));
+  built_ = true;
+}
+
+void UiLayerCache::show() {
+  if (!built_ || cover_vertices_ == 0) return;
+  glUseProgram(program_);
+  glUniform2f(screen_, static_cast<float>(tex_w_), static_cast<float>(tex_h_));
+  glUniform1i(layer_, 0);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, texture_);
+  glBindVertexArray(vao_);
+  if (opaque_) {
+    glDisable(GL_BLEND);
+  } else {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  }
+  glDrawArrays(GL_TRIANGLES, 0, cover_vertices_);
+  glBindVertexArray(0);
+}
+
+void UiLayerCache::keep(UiFrame& frame) {
+  std::swap(frame, last_);
+  have_last_ = true;
+  frame.vertices.clear();
+  frame.runs.clear();
+}
+
+}  // namespace engine

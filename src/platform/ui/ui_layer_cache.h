@@ -1,0 +1,66 @@
+#pragma once
+// The interface kept as a picture between frames. A software rasteriser spends most
+// of a menu frame shading the same rounded tiles, captions and padlocks again; a
+// frame that draws exactly what the last one drew (the same vertices, the same
+// textures, the same window) is shown from a picture of it instead, one textured
+// quad over the 3D view. Anything that changes the look (progress, a star, a
+// lock, the window's size, a hovered or pressed button, a fade) changes the
+// vertices, so that frame is drawn afresh, and the picture is made again once the
+// interface holds still. Needs a current GL context.
+#include <epoxy/gl.h>
+
+#include <string>
+
+#include "platform/ui/ui_frame.h"
+
+namespace engine {
+
+class UiLayerCache {
+ public:
+  UiLayerCache() = default;
+  UiLayerCache(const UiLayerCache&) = delete;
+  UiLayerCache& operator=(const UiLayerCache&) = delete;
+  ~UiLayerCache();
+
+  bool init(std::string* error);
+
+  enum class Use {
+    direct,  // draw the frame as it is (it differs from the last one)
+    build,   // the frame repeats the last one: draw it into the picture, then show it
+    reuse,   // the picture shows this frame already: show it
+  };
+  // What to do with `frame`, compared with the frame kept last (see keep()); a
+  // frame that differs lets the picture go.
+  Use plan(const UiFrame& frame);
+  // Drawing between these goes into the picture (cleared to transparent first).
+  void begin_build(const UiFrame& frame);
+  void end_build();
+  // The picture over what is on the window, as the frame's own drawing would
+  // have blended it (the picture holds premultiplied colour).
+  void show();
+  // Keeps `frame` for the next comparison, handing back the one kept before
+  // (emptied) so its storage serves the next frame.
+  void keep(UiFrame& frame);
+  // Forget the picture (a frame drawn in pieces, textures gone).
+  void drop() { built_ = false; }
+  bool built() const { return built_; }
+
+ private:
+  void release();
+  void cover(const UiFrame& frame);
+
+  GLuint program_ = 0, fbo_ = 0, texture_ = 0, vao_ = 0, vbo_ = 0;
+  GLint screen_ = -1, layer_ = -1;
+  GLint outer_fbo_ = 0;
+  int tex_w_ = 0, tex_h_ = 0;
+  bool ready_ = false;  // GL objects made and the framebuffer complete
+  bool built_ = false;  // the picture shows the kept frame
+  UiFrame last_;
+  bool have_last_ = false;
+  // Quads over the window cells the picture covers (in vbo_), and whether it is
+  // opaque everywhere (it starts with a fill of the whole window).
+  GLsizei cover_vertices_ = 0;
+  bool opaque_ = false;
+};
+
+}  // namespace engine

@@ -622,7 +622,7 @@ bool GlRenderer::init(std::string* error) {
   }
   m.depth = gl_build_program(shaders::kDepthVertex, shaders::kDepthFragment, error);
   if (m.depth) m.sky = gl_build_program(shaders::kSkyVertex, shaders::kSkyFragment, error);
-  if (m.sky) m.mark = gl_build_program(shaders::kMarkVertex, shaders::kMarkFragment, error);
+  if (m.sky) m.mark = gl_build_program(shaders::kMarkVertex, shaders::kDepthFragment, error);
   if (!m.mark) return false;
   m.u_mark_view_proj = glGetUniformLocation(m.mark, "u_view_proj");
   glGenBuffers(1, &m.mark_vbo);

@@ -170,12 +170,13 @@ int main(int argc, char** argv) {
       clock += kFrame;
       if (split && keep) t.logic.push_back(since(t0));
       auto t1 = Clock::now();
-      ui.opaque_cover(s, eng.ads(), width, height, clock, &covered);
+      // As the game does: the interface laid out first, so the view skips what it covers.
+      ui.prepare(s, eng.ads(), width, height, clock, &covered);
       renderer.render(s, width, height, ui.hides_view(s, width, height), covered);
       if (split) glFinish();
       if (split && keep) t.view.push_back(since(t1));
       t1 = Clock::now();
-      ui.draw(s, eng.ads(), width, height, clock);
+      ui.present();
       renderer.end_frame(true);
       if (split && keep) t.ui.push_back(since(t1));
       SDL_GL_SwapWindow(win.window);
@@ -214,9 +215,9 @@ int main(int argc, char** argv) {
       std::string file = shots + "/" + c.label + ".png";
       std::replace(file.begin() + static_cast<long>(shots.size()) + 1, file.end(), ' ', '_');
       engine::Scene& s = *eng->scene();
-      ui.opaque_cover(s, eng->ads(), width, height, clock, &covered);
+      ui.prepare(s, eng->ads(), width, height, clock, &covered);
       renderer.render(s, width, height, ui.hides_view(s, width, height), covered);
-      ui.draw(s, eng->ads(), width, height, clock);
+      ui.present();
       if (!engine::write_screenshot(file, width, height))
         std::fprintf(stderr, "render_bench: cannot write %s\n", file.c_str());
     }

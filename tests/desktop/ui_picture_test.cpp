@@ -168,6 +168,11 @@ TEST(UiPicture, TheLevelGridFromItsPictureMatchesAFreshDrawingThroughEveryChange
   check("a wide window");
   gl.size(1000, 800);
   check("a window of another shape");
+  // A window dragged through many sizes: the text atlases fill up and start over.
+  for (int k = 0; k < 16; ++k) {
+    gl.size(1100 + 37 * k, 640 + 23 * k);
+    check("one of many sizes");
+  }
 
   gl.size(0, 0);
   fs::remove_all(cache);
@@ -192,12 +197,14 @@ TEST(UiPicture, TheViewUnderOpaqueTilesIsLeftOutWithoutChangingThePicture) {
     engine::UiRenderer ui;
     EXPECT_TRUE(ui.init(kFont, &error)) << error;
     std::vector<glm::vec4> covered;
+    ui.prepare(*eng->scene(), eng->ads(), w, h, 1.0, &covered);
     if (cover) {
-      ui.opaque_cover(*eng->scene(), eng->ads(), w, h, 1.0, &covered);
       EXPECT_GE(covered.size(), 40u) << "the tiles are opaque";
+    } else {
+      covered.clear();
     }
     view.render(*eng->scene(), w, h, false, covered);
-    ui.draw(*eng->scene(), eng->ads(), w, h, 1.0);
+    ui.present();
     return gl.window_pixels(w, h);
   };
   for (auto [w, h] : {std::pair{1280, 720}, {1000, 800}, {2340, 1080}}) {

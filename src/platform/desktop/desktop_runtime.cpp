@@ -375,8 +375,8 @@ void DesktopGame::draw(int w, int h) {
     if (physics) physics->begin_drawing(eng_->step_fraction());
     // A hit shakes the view: the camera is moved for this picture only, so nothing
     // the game reads of it changes.
-    // What the interface will paint over is not shaded under it.
-    ui_->opaque_cover(*s, eng_->ads(), w, h, clock_, &covered_);
+    // The interface is laid out first: what it will paint over is not shaded under it.
+    ui_->prepare(*s, eng_->ads(), w, h, clock_, &covered_);
     const Feel f = feel();
     const glm::vec3 shake = f.hit && f.camera ? f.hit->shake_offset() : glm::vec3(0.0f);
     GameObject* cam = f.camera ? &f.camera->game_object() : nullptr;
@@ -385,7 +385,7 @@ void DesktopGame::draw(int w, int h) {
     renderer_->render(*s, w, h, ui_->hides_view(*s, w, h), covered_);
     if (cam && shake != glm::vec3(0.0f)) cam->set_position(at);
     if (physics) physics->end_drawing();
-    ui_->draw(*s, eng_->ads(), w, h, clock_);
+    ui_->present();
     // A window in the background says why nothing moves.
     if (held_) ui_->draw_caption("Paused while the window is in the background", w, h);
   }

@@ -187,6 +187,7 @@ struct UiCanvas::Impl {
   UiLayerCache layer;
   bool keep_picture = false;        // this frame may be shown from (and kept as) a picture
   std::uint64_t textures_made = 0;  // counts the times the atlases were let go
+  std::vector<GLuint> retired;      // atlases let go, deleted once the frame is drawn
   enum class Mode { flat, shape, text };
   Mode batch_mode = Mode::flat;
   GLuint batch_texture = 0;
@@ -195,6 +196,7 @@ struct UiCanvas::Impl {
 
   ~Impl() {
     for (auto& [key, a] : atlases) glDeleteTextures(1, &a.texture);
+    delete_retired();
     if (vbo) glDeleteBuffers(1, &vbo);
     if (vao) glDeleteVertexArrays(1, &vao);
     if (shape_program) glDeleteProgram(shape_program);
@@ -214,11 +216,12 @@ struct UiCanvas::Impl {
     batch_texture = 0;
     frame.runs.push_back({static_cast<int>(Mode::flat), 0, 0});
   }
-  // Forgets what is batched (a frame recorded only for what it covers).
+  // Forgets what is batched (drawn, or recorded only for what it covers).
   void discard() {
     frame.vertices.clear();
     frame.runs.clear();
     frame.runs.push_back({static_cast<int>(Mode::flat), 0, 0});
+    delete_retired();
   }
   void end() {
     if (!keep_picture) {
@@ -240,12 +243,14 @@ struct UiCanvas::Impl {
       }
       layer.keep(frame);
     }
-    frame.vertices.clear();
-    frame.runs.clear();
-    frame.runs.push_back({static_cast<int>(Mode::flat), 0, 0});
+    discard();
     glBindVertexArray(0);
     glUseProgram(0);
     glDisable(GL_BLEND);
+  }
+  void delete_retired() {
+    if (!retired.empty()) glDeleteTextures(static_cast<GLsizei>(retired.size()), retired.data());
+    retired.clear();
   }
 
   // ---- batching ---------------------------------------------------------------
@@ -259,6 +264,13 @@ struct UiCanvas::Impl {
       else
         frame.runs.push_back({static_cast<int>(mode), texture, frame.vertices.size()});
     }
+  }
+  // What follows is another widget: a run of its own, however it is drawn, so the
+  // runs can be joined by where each widget lies (ui_run_order.h).
+  void mark() {
+    UiRun& last = frame.runs.back();
+    if (last.first != frame.vertices.size())
+      frame.runs.push_back({last.program, last.texture, frame.vertices.size()});
   }
   // Draws what is batched so far on the bound framebuffer, in one upload.
   void draw_batched() {
@@ -295,17 +307,6 @@ struct UiCanvas::Impl {
       glDrawArrays(GL_TRIANGLES, static_cast<GLint>(run.first),
                    static_cast<GLsizei>(end - run.first));
     }
-  }
-  // The atlases are let go mid-frame: what is batched is drawn now (it names their
-  // textures), and no picture is made of this frame.
-  void draw_before_textures_go() {
-    draw_batched();
-    frame.vertices.clear();
-    frame.runs.clear();
-    frame.runs.push_back({static_cast<int>(batch_mode), batch_texture, 0});
-    frame.textures = ++textures_made;
-    keep_picture = false;
-    layer.drop();
   }
   // A flat fill; listed when it hides what is under it.
   void flat_quad(float x0, float y0, float x1, float y1, const glm::vec4& c) {
@@ -388,10 +389,13 @@ struct UiCanvas::Impl {
     auto key = std::make_pair(b && have_bold, px);
     auto it = atlases.find(key);
     if (it != atlases.end()) return it->second;
-    if (atlases.size() > 32) {  // many window sizes: start over rather than grow without end
-      draw_before_textures_go();
-      for (auto& [k, a] : atlases) glDeleteTextures(1, &a.texture);
+    if (atlases.size() > 32) {
+      // Many window sizes: start over rather than grow without end. What is batched
+      // names these textures, so they go once it is drawn; the picture kept of an
+      // earlier frame no longer stands for this one.
+      for (auto& [k, a] : atlases) retired.push_back(a.texture);
       atlases.clear();
+      frame.textures = ++textures_made;
     }
     Face& f = face(b);
     Atlas a;
@@ -586,8 +590,8 @@ void UiCanvas::begin(int width, int height, bool keep_picture) {
 void UiCanvas::end() {
   impl_->end();
 }
-void UiCanvas::discard() {
-  impl_->discard();
+void UiCanvas::mark() {
+  impl_->mark();
 }
 void UiCanvas::collect_opaque(std::vector<glm::vec4>* out) {
   impl_->opaque = out;

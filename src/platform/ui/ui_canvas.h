@@ -24,8 +24,8 @@ class UiCanvas {
   // that draws exactly what the last one did is shown from a picture of it (see
   // ui_layer_cache.h).
   void begin(int width, int height, bool keep_picture = false);
-  void end();      // draws what is batched
-  void discard();  // forgets what is batched, drawing nothing
+  void end();   // draws what is batched
+  void mark();  // what follows belongs to another widget
   // While set, every flat fill drawn fully opaque is listed in `out` as window
   // pixels (x0, y0, x1, y1): what is under those never shows.
   void collect_opaque(std::vector<glm::vec4>* out);

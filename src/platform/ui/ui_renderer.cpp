@@ -200,30 +200,34 @@ void UiRenderer::Impl::record(Scene& scene, const Ads& ads, int width, int heigh
       const PlacedWidget& p = placed[i];
       if (p.opacity <= 0.0f) continue;
       canvas.alpha = p.opacity;
+      canvas.mark();
       draw_widget(p, hovered);
     }
     canvas.alpha = 1.0f;
+    canvas.mark();
     draw_notice_banner(scene.engine().notice());
   }
+  canvas.mark();
   this->ads.draw(canvas, mapping);
 }
 
 void UiRenderer::draw(Scene& scene, const Ads& ads, int width, int height, double real_seconds) {
-  Impl& m = *impl_;
-  m.canvas.begin(width, height, true);
-  m.record(scene, ads, width, height, real_seconds);
-  m.canvas.end();
+  prepare(scene, ads, width, height, real_seconds, nullptr);
+  present();
 }
 
-void UiRenderer::opaque_cover(Scene& scene, const Ads& ads, int width, int height,
-                              double real_seconds, std::vector<glm::vec4>* out) {
+void UiRenderer::prepare(Scene& scene, const Ads& ads, int width, int height, double real_seconds,
+                         std::vector<glm::vec4>* opaque) {
   Impl& m = *impl_;
-  out->clear();
-  m.canvas.begin(width, height);
-  m.canvas.collect_opaque(out);
+  if (opaque) opaque->clear();
+  m.canvas.begin(width, height, true);
+  m.canvas.collect_opaque(opaque);
   m.record(scene, ads, width, height, real_seconds);
   m.canvas.collect_opaque(nullptr);
-  m.canvas.discard();
+}
+
+void UiRenderer::present() {
+  impl_->canvas.end();
 }
 
 void UiRenderer::draw_notice(const std::string& text, int width, int height) {

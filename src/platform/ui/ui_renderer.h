@@ -30,10 +30,13 @@ class UiRenderer {
   // to the window, then the banners the ad service shows and, while an
   // interstitial is up, the full-screen house ad.
   void draw(Scene& scene, const Ads& ads, int width, int height, double real_seconds);
-  // What the same draw() would paint fully opaque, as window rectangles (x0, y0,
-  // x1, y1): the 3D view need not shade the pixels under them.
-  void opaque_cover(Scene& scene, const Ads& ads, int width, int height, double real_seconds,
-                    std::vector<glm::vec4>* out);
+  // draw() in two steps, for a caller that draws the 3D view in between: prepare()
+  // lays the frame out and lists in `opaque` (when given) what it will paint fully
+  // opaque, as window rectangles (x0, y0, x1, y1), so the view need not shade the
+  // pixels under them; present() draws it.
+  void prepare(Scene& scene, const Ads& ads, int width, int height, double real_seconds,
+               std::vector<glm::vec4>* opaque);
+  void present();
   // A plain screen with one line of text, instead of the game (a window the game
   // cannot be played in).
   void draw_notice(const std::string& text, int width, int height);

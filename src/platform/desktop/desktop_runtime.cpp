@@ -370,13 +370,14 @@ void DesktopGame::draw(int w, int h) {
     return;
   }
   if (Scene* s = eng_->scene()) {
+    // The interface is laid out first (as the game stands, before the moves below
+    // that are for the 3D picture only): what it will paint over is not shaded.
+    ui_->prepare(*s, eng_->ads(), w, h, clock_, &covered_);
     // Bodies drawn between their last two physics steps, for this picture only.
     PhysicsWorld* physics = eng_->physics();
     if (physics) physics->begin_drawing(eng_->step_fraction());
     // A hit shakes the view: the camera is moved for this picture only, so nothing
     // the game reads of it changes.
-    // The interface is laid out first: what it will paint over is not shaded under it.
-    ui_->prepare(*s, eng_->ads(), w, h, clock_, &covered_);
     const Feel f = feel();
     const glm::vec3 shake = f.hit && f.camera ? f.hit->shake_offset() : glm::vec3(0.0f);
     GameObject* cam = f.camera ? &f.camera->game_object() : nullptr;

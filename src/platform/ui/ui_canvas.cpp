@@ -232,6 +232,11 @@ struct UiCanvas::Impl {
           layer.end_build();
           if (!layer.built()) break;  // no picture here: drawn as it is
           [[fallthrough]];
+        case UiLayerCache::Use::update:
+          layer.begin_update(frame);
+          draw_batched();
+          layer.end_build();
+          [[fallthrough]];
         case UiLayerCache::Use::reuse:
           layer.show();
           break;

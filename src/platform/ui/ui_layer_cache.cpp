@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/render/gl_program.h"
+#include "platform/ui/ui_frame_diff.h"
 
 namespace engine {
 
@@ -90,9 +91,22 @@ bool UiLayerCache::init(std::string* error) {
 
 UiLayerCache::Use UiLayerCache::plan(const UiFrame& frame) {
   const bool same = have_last_ && same_frame(frame, last_);
-  if (!same) built_ = false;
-  if (!ready_ || !same || frame.vertices.empty()) return Use::direct;
-  return built_ ? Use::reuse : Use::build;
+  const bool updated_before = updated_;
+  updated_ = false;
+  if (ready_ && same && !frame.vertices.empty()) return built_ ? Use::reuse : Use::build;
+  // A still screen with a small change (the pointer moved onto a tile): redrawing
+  // the picture there costs that area, not the window. A picture changing every
+  // frame is shown at no profit, so the second change in a row is drawn as it is.
+  if (ready_ && built_ && !updated_before && have_last_ && changed_area(last_, frame, &changed_)) {
+    const float area =
+        std::max(0.0f, changed_.z - changed_.x) * std::max(0.0f, changed_.w - changed_.y);
+    if (area <= 0.25f * static_cast<float>(frame.width) * static_cast<float>(frame.height)) {
+      updated_ = true;
+      return Use::update;
+    }
+  }
+  built_ = false;
+  return Use::direct;
 }
 
 void UiLayerCache::begin_build(const UiFrame& frame) {
@@ -178,7 +192,24 @@ void UiLayerCache::cover(const UiFrame& frame) {
                GL_STATIC_DRAW);
 }
 
+void UiLayerCache::begin_update(const UiFrame& frame) {
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &outer_fbo_);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+  // A pixel beyond the changed bounds on each side; GL's rows run up.
+  const int x0 = std::clamp(static_cast<int>(std::floor(changed_.x)) - 1, 0, frame.width);
+  const int x1 = std::clamp(static_cast<int>(std::ceil(changed_.z)) + 1, 0, frame.width);
+  const int y0 = std::clamp(static_cast<int>(std::floor(changed_.y)) - 1, 0, frame.height);
+  const int y1 = std::clamp(static_cast<int>(std::ceil(changed_.w)) + 1, 0, frame.height);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(x0, frame.height - y1, std::max(0, x1 - x0), std::max(0, y1 - y0));
+  glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  opaque_ = starts_opaque(frame);
+  cover(frame);
+}
+
 void UiLayerCache::end_build() {
+  glDisable(GL_SCISSOR_TEST);
   if (!ready_) return;
   glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(outer_fbo_));
   built_ = true;

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 
 namespace engine {
 
@@ -33,10 +32,14 @@ std::string cache_key(const std::string& text) {
 bool read_cached(const std::string& name, std::vector<char>* bytes) {
   const fs::path dir = cache_dir();
   if (dir.empty()) return false;
-  std::ifstream in(dir / name, std::ios::binary);
+  // In one read: a start reads a megabyte or two of these.
+  std::ifstream in(dir / name, std::ios::binary | std::ios::ate);
   if (!in) return false;
-  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  const std::streamoff size = in.tellg();
+  if (size < 0) return false;
+  bytes->resize(static_cast<std::size_t>(size));
+  in.seekg(0);
+  return static_cast<bool>(in.read(bytes->data(), size));
 }
 
 void write_cached(const std::string& name, const std::vector<char>& bytes) {

@@ -9,6 +9,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "platform/core/engine.h"
@@ -18,8 +19,10 @@
 #include "platform/render/gl_program.h"
 #include "platform/render/gl_scene_shaders.h"
 #include "platform/render/gl_textures.h"
+#include "platform/render/mesh_parts.h"
 #include "platform/render/model_library.h"
 #include "platform/render/render_components.h"
+#include "platform/render/shadow_cells.h"
 
 namespace engine {
 
@@ -30,6 +33,9 @@ constexpr int kMaxLights = 8;
 // ground around the point the camera looks at.
 constexpr int kShadowSize = 640;
 constexpr float kShadowReach = 24.0f;  // half the side of the shadowed square, metres
+// Pieces this large (but not ground) are drawn part by part, each part with the
+// shadow lookup only where a shadow can reach it (see shadow_cells.h).
+constexpr float kSplitRadius = 6.0f;
 // Pieces this large (ground planes) are drawn after everything in front of them,
 // so early depth spares most of their pixels, and cast no shadow.
 constexpr float kGroundRadius = 40.0f;
@@ -66,6 +72,9 @@ struct Frustum {
 struct GlMesh {
   GLuint vao = 0, vbo = 0, ibo = 0;
   GLsizei count = 0;
+  float top = 0.0f;  // the highest point, in the model's units
+  MeshParts parts;
+  GLuint split_vao = 0;  // the same vertices with this frame's part lists (Impl::split_ibo)
 };
 
 // What one drawn piece hands the shaders (see gl_scene_shaders.h).
@@ -76,19 +85,13 @@ struct Instance {
   glm::vec4 color;
 };
 
-GlMesh upload(const MeshBuilder& d, GLuint instances) {
-  GlMesh m;
-  glGenVertexArrays(1, &m.vao);
-  glGenBuffers(1, &m.vbo);
-  glGenBuffers(1, &m.ibo);
-  glBindVertexArray(m.vao);
-  glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.vertices.size() * sizeof(MeshVertex)),
-               d.vertices.data(), GL_STATIC_DRAW);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-               static_cast<GLsizeiptr>(d.indices.size() * sizeof(unsigned short)), d.indices.data(),
-               GL_STATIC_DRAW);
+// A vertex array over a mesh's vertices, its indices and the instance buffer.
+GLuint make_vertex_array(GLuint vbo, GLuint ibo, GLuint instances) {
+  GLuint vao = 0;
+  glGenVertexArrays(1, &vao);
+  glBindVertexArray(vao);
+  glBindBuffer(GL_ARRAY_BUFFER, vbo);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
   const auto stride = static_cast<GLsizei>(sizeof(MeshVertex));
   glEnableVertexAttribArray(0);
   glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
@@ -104,16 +107,60 @@ GlMesh upload(const MeshBuilder& d, GLuint instances) {
     glVertexAttribDivisor(a, 1);
   }
   glBindVertexArray(0);
+  return vao;
+}
+
+// `split_indices`: the buffer of each frame's part lists (see GlMesh::split_vao).
+GlMesh upload(const MeshBuilder& d, GLuint instances, GLuint split_indices, MeshParts parts) {
+  GlMesh m;
+  glGenBuffers(1, &m.vbo);
+  glGenBuffers(1, &m.ibo);
+  glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.vertices.size() * sizeof(MeshVertex)),
+               d.vertices.data(), GL_STATIC_DRAW);
+  glBindBuffer(GL_COPY_WRITE_BUFFER, m.ibo);
+  glBufferData(GL_COPY_WRITE_BUFFER,
+               static_cast<GLsizeiptr>(d.indices.size() * sizeof(unsigned short)), d.indices.data(),
+               GL_STATIC_DRAW);
+  glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+  m.vao = make_vertex_array(m.vbo, m.ibo, instances);
+  m.split_vao = make_vertex_array(m.vbo, split_indices, instances);
   m.count = static_cast<GLsizei>(d.indices.size());
+  glm::vec3 lo, hi;
+  if (d.bounds(&lo, &hi)) m.top = hi.y;
+  m.parts = std::move(parts);
   return m;
 }
 
 }  // namespace
 
+// The lit pass's uniforms, found in each of its variants.
+struct LitProgram {
+  GLuint id = 0;
+  GLint view_proj, shadow_proj, tex, shadow_map, sun_dir, sun_color, ambient_sky, ambient_ground,
+      light_count, light_pos, light_color, light_dir, cam_pos, fog, fog_color;
+};
+
+// What every variant of the lit pass is given once a frame.
+struct LitFrame {
+  glm::mat4 view_proj, shadow_proj;
+  glm::vec3 sun_dir, sun_color, ambient_sky, ambient_ground, cam_pos, fog, fog_color;
+  GLint light_count;
+  const glm::vec4 *light_pos, *light_color, *light_dir;
+};
+
 struct GlRenderer::Impl {
   DepthCover cover;  // the interface's opaque parts, kept out of the shading
-  GLuint lit = 0, depth = 0, sky = 0;
+  // The lit pass by variant: textured * 2 + shadowed.
+  LitProgram lit[4];
+  GLuint depth = 0, sky = 0, mark = 0;
+  GLuint mark_vao = 0, mark_vbo = 0;
+  GLint u_mark_view_proj = -1;
+  bool stencil = false;          // the window has a stencil buffer
+  std::vector<glm::vec3> marks;  // this frame's shadows on the ground, as triangles
   GLuint instance_buffer = 0, empty_vao = 0;
+  GLuint split_ibo = 0;  // this frame's part lists of the pieces drawn part by part
+  std::vector<unsigned short> split_indices;
   GLuint shadow_fbo = 0, shadow_map = 0, white = 0;
   bool shadow_map_clear = false;                    // the map holds "lit" everywhere
   std::map<std::string, GlMesh> meshes;             // by model name
@@ -127,10 +174,6 @@ struct GlRenderer::Impl {
   float max_anisotropy = 0.0f;
   bool software = false;
 
-  struct {
-    GLint view_proj, shadow_proj, tex, textured, shadow_map, sun_dir, sun_color, ambient_sky,
-        ambient_ground, light_count, light_pos, light_color, light_dir, cam_pos, fog, fog_color;
-  } u{};
   GLint u_light_view_proj = -1, u_inv_view_proj = -1, u_eye = -1, u_horizon = -1, u_zenith = -1,
         u_rows = -1;
 
@@ -141,13 +184,20 @@ struct GlRenderer::Impl {
     Instance inst;
     float distance, radius;
     bool ground, caster;
+    bool split;     // drawn part by part
+    bool shadowed;  // some caster's outline crosses its own
+    int caster_id;  // its place among this frame's casters, or ShadowCells::kNobody
   };
   std::vector<Item> opaque, transparent;
   // Runs of instances drawn with one call.
   struct Batch {
     const GlMesh* mesh;
     GLuint texture;
-    std::size_t first, count;
+    bool shadowed;
+    std::size_t first, count;  // instances
+    GLuint vao;
+    std::size_t index_first;  // in the vertex array's index buffer
+    GLsizei index_count;
   };
   std::vector<Batch> opaque_batches, transparent_batches, caster_batches;
   std::vector<Instance> instances;
@@ -178,16 +228,22 @@ struct GlRenderer::Impl {
     for (auto& [name, t] : textures) glDeleteTextures(1, &t.id);
     for (auto& [name, m] : meshes) {
       glDeleteVertexArrays(1, &m.vao);
+      glDeleteVertexArrays(1, &m.split_vao);
       glDeleteBuffers(1, &m.vbo);
       glDeleteBuffers(1, &m.ibo);
     }
+    if (split_ibo) glDeleteBuffers(1, &split_ibo);
     if (empty_vao) glDeleteVertexArrays(1, &empty_vao);
     if (instance_buffer) glDeleteBuffers(1, &instance_buffer);
     if (shadow_fbo) glDeleteFramebuffers(1, &shadow_fbo);
     if (shadow_map) glDeleteTextures(1, &shadow_map);
     if (white) glDeleteTextures(1, &white);
-    for (GLuint p : {lit, depth, sky})
+    for (const LitProgram& p : lit)
+      if (p.id) glDeleteProgram(p.id);
+    for (GLuint p : {depth, sky, mark})
       if (p) glDeleteProgram(p);
+    if (mark_vao) glDeleteVertexArrays(1, &mark_vao);
+    if (mark_vbo) glDeleteBuffers(1, &mark_vbo);
   }
 
   // Models are built the first time a scene names them; an unknown name is a box.
@@ -198,7 +254,9 @@ struct GlRenderer::Impl {
     const std::string model = build_model(name, &data) ? name : "box";
     if (model != name) build_model(model, &data);
     auto made = meshes.find(model);
-    if (made == meshes.end()) made = meshes.emplace(model, upload(data, instance_buffer)).first;
+    if (made == meshes.end())
+      made = meshes.emplace(model, upload(data, instance_buffer, split_ibo, make_mesh_parts(data)))
+                 .first;
     mesh_names[name] = &made->second;
     return made->second;
   }
@@ -212,7 +270,9 @@ struct GlRenderer::Impl {
     if (it != meshes.end()) return it->second;
     MeshBuilder data;
     if (!build_model(name, &data)) build_model("box", &data);
-    return meshes.emplace(key, upload(data.subdivided(size, cell), instance_buffer)).first->second;
+    const MeshBuilder cut = data.subdivided(size, cell);
+    return meshes.emplace(key, upload(cut, instance_buffer, split_ibo, make_mesh_parts(cut)))
+        .first->second;
   }
 
   // Every texture, the white one included, has the same sampling state: a software
@@ -331,54 +391,136 @@ struct GlRenderer::Impl {
       item.distance = std::max(glm::length(centre - eye) - radius, 0.0f);
       // Flat paint (bays, oil, lines) casts nothing worth a shadow.
       item.caster = !item.ground && std::abs(r.size.y) > 0.06f;
+      item.split = !item.ground && (fine || radius > kSplitRadius);
+      item.caster_id = ShadowCells::kNobody;
       (mat.color.a < 0.999f ? transparent : opaque).push_back(item);
     }
   }
 
-  // Instances grouped by mesh and texture; each group keeps the order its first
-  // member had, and its members theirs.
-  void batch(const std::vector<const Item*>& order, bool merge_all, std::vector<Batch>* out) {
+  // Instances grouped by mesh, texture and variant; each group keeps the order its
+  // first member had, and its members theirs. With `cells`, pieces marked `split`
+  // are drawn alone, part by part: the parts a shadow can reach with the lookup,
+  // the rest without.
+  void batch(const std::vector<const Item*>& order, bool merge_all, std::vector<Batch>* out,
+             const ShadowCells* cells = nullptr, const glm::vec3& sun_dir = glm::vec3(0.0f)) {
     out->clear();
     std::vector<std::vector<const Item*>> groups;
     for (const Item* it : order) {
       std::size_t g = groups.size();
-      if (merge_all) {
+      const auto same = [it](const Item* first) {
+        return first->mesh == it->mesh && first->texture == it->texture &&
+               first->shadowed == it->shadowed;
+      };
+      if (cells && it->split) {
+        // alone
+      } else if (merge_all) {
         for (std::size_t i = 0; i < groups.size(); ++i)
-          if (groups[i][0]->mesh == it->mesh && groups[i][0]->texture == it->texture) g = i;
-      } else if (!groups.empty() && groups.back()[0]->mesh == it->mesh &&
-                 groups.back()[0]->texture == it->texture) {
+          if (!(cells && groups[i][0]->split) && same(groups[i][0])) g = i;
+      } else if (!groups.empty() && same(groups.back()[0])) {
         g = groups.size() - 1;  // see-through pieces keep their far-to-near order
       }
       if (g == groups.size()) groups.emplace_back();
       groups[g].push_back(it);
     }
     for (const auto& group : groups) {
-      out->push_back({group[0]->mesh, group[0]->texture, instances.size(), group.size()});
+      const Item& first = *group[0];
+      if (cells && first.split) {
+        split_batches(first, *cells, sun_dir, out);
+        continue;
+      }
+      out->push_back({first.mesh, first.texture, first.shadowed, instances.size(), group.size(),
+                      first.mesh->vao, 0, first.mesh->count});
       for (const Item* it : group) instances.push_back(it->inst);
     }
   }
 
+  // One piece as two draws: its parts that a shadow can reach (turned to the sun,
+  // in cells another caster crosses), then the rest; both lists go to this frame's
+  // split_indices.
+  void split_batches(const Item& it, const ShadowCells& cells, const glm::vec3& sun_dir,
+                     std::vector<Batch>* out) {
+    const GlMesh& mesh = *it.mesh;
+    const glm::vec3 centre(it.inst.pos_tex), size(it.inst.size);
+    const glm::quat rot(it.inst.rot.w, it.inst.rot.x, it.inst.rot.y, it.inst.rot.z);
+    const std::size_t start = split_indices.size();
+    std::vector<const MeshPart*> unshadowed;
+    for (const MeshPart& part : mesh.parts.parts) {
+      bool reached = !cells.empty();
+      if (reached && part.facing != MeshPart::kMixed)
+        reached = glm::dot(rot * facing_axis(part.facing), sun_dir) < 0.0f;
+      if (reached) {
+        const glm::vec3 mid = (part.lo + part.hi) * 0.5f * size;
+        const glm::vec3 half = glm::abs((part.hi - part.lo) * 0.5f * size);
+        reached = cells.shadowed(box_corners(centre + rot * mid, rot, half), it.caster_id);
+      }
+      if (!reached) {
+        unshadowed.push_back(&part);
+        continue;
+      }
+      const auto* from = mesh.parts.indices.data() + part.first;
+      split_indices.insert(split_indices.end(), from, from + part.count);
+    }
+    const std::size_t middle = split_indices.size();
+    for (const MeshPart* part : unshadowed) {
+      const auto* from = mesh.parts.indices.data() + part->first;
+      split_indices.insert(split_indices.end(), from, from + part->count);
+    }
+    const std::size_t instance = instances.size();
+    instances.push_back(it.inst);
+    if (middle > start)
+      out->push_back({&mesh, it.texture, true, instance, 1, mesh.split_vao, start,
+                      static_cast<GLsizei>(middle - start)});
+    if (split_indices.size() > middle)
+      out->push_back({&mesh, it.texture, false, instance, 1, mesh.split_vao, middle,
+                      static_cast<GLsizei>(split_indices.size() - middle)});
+  }
+
   void draw(const Batch& b) {
-    glBindVertexArray(b.mesh->vao);
+    glBindVertexArray(b.vao);
     const auto stride = static_cast<GLsizei>(sizeof(Instance));
     const std::size_t base = b.first * sizeof(Instance);
     for (GLuint a = 0; a < 4; ++a)
       glVertexAttribPointer(3 + a, 4, GL_FLOAT, GL_FALSE, stride,
                             reinterpret_cast<void*>(base + a * sizeof(glm::vec4)));
-    glDrawElementsInstanced(GL_TRIANGLES, b.mesh->count, GL_UNSIGNED_SHORT, nullptr,
+    glDrawElementsInstanced(GL_TRIANGLES, b.index_count, GL_UNSIGNED_SHORT,
+                            reinterpret_cast<void*>(b.index_first * sizeof(unsigned short)),
                             static_cast<GLsizei>(b.count));
   }
 
-  void draw_lit(const Batch& b, GLuint& bound_texture) {
-    // Untextured pieces keep the white texture bound (one sampling state for the
-    // driver) but skip the fetch.
+  // `bound`: the variant and texture in use, kept across calls.
+  void draw_lit(const Batch& b, GLuint& bound_program, GLuint& bound_texture) {
+    const GLuint program = lit[(b.texture ? 2 : 0) + (b.shadowed ? 1 : 0)].id;
+    if (program != bound_program) {
+      glUseProgram(program);
+      bound_program = program;
+    }
+    // Untextured pieces keep the white texture bound: one sampling state for the
+    // driver.
     const GLuint texture = b.texture ? b.texture : white;
     if (texture != bound_texture) {
       glBindTexture(GL_TEXTURE_2D, texture);
-      glUniform1i(u.textured, b.texture ? 1 : 0);
       bound_texture = texture;
     }
     draw(b);
+  }
+
+  void set_frame(const LitProgram& p, const LitFrame& f) const {
+    glUseProgram(p.id);
+    glUniformMatrix4fv(p.view_proj, 1, GL_FALSE, glm::value_ptr(f.view_proj));
+    glUniformMatrix4fv(p.shadow_proj, 1, GL_FALSE, glm::value_ptr(f.shadow_proj));
+    glUniform3fv(p.sun_dir, 1, glm::value_ptr(f.sun_dir));
+    glUniform3fv(p.sun_color, 1, glm::value_ptr(f.sun_color));
+    glUniform3fv(p.ambient_sky, 1, glm::value_ptr(f.ambient_sky));
+    glUniform3fv(p.ambient_ground, 1, glm::value_ptr(f.ambient_ground));
+    glUniform1i(p.light_count, f.light_count);
+    glUniform4fv(p.light_pos, kMaxLights, glm::value_ptr(f.light_pos[0]));
+    glUniform4fv(p.light_color, kMaxLights, glm::value_ptr(f.light_color[0]));
+    glUniform4fv(p.light_dir, kMaxLights, glm::value_ptr(f.light_dir[0]));
+    glUniform3fv(p.cam_pos, 1, glm::value_ptr(f.cam_pos));
+    glUniform3fv(p.fog, 1, glm::value_ptr(f.fog));
+    glUniform3fv(p.fog_color, 1, glm::value_ptr(f.fog_color));
+    glUniform1i(p.tex, 0);
+    glUniform1i(p.shadow_map, 1);
   }
 
   // The sun's view of the square around `focus`; texel-snapped, so shadows do not
@@ -393,6 +535,35 @@ struct GlRenderer::Impl {
     view = glm::translate(glm::mat4(1.0f), glm::vec3(snapped - glm::vec2(origin), 0.0f)) * view;
     return glm::ortho(-kShadowReach, kShadowReach, -kShadowReach, kShadowReach, 1.0f, 200.0f) *
            view;
+  }
+
+  // The casters' shadows on the planes of the ground pieces (each box widened by
+  // `margin` first); false when some ground piece is not level, so the marks
+  // cannot stand for it.
+  bool lay_shadows(const std::vector<const Item*>& casters, const std::vector<const Item*>& ground,
+                   const glm::vec3& sun_dir, float margin) {
+    marks.clear();
+    std::vector<float> heights;
+    for (const Item* g : ground) {
+      const glm::quat rot(g->inst.rot.w, g->inst.rot.x, g->inst.rot.y, g->inst.rot.z);
+      if ((rot * glm::vec3(0, 1, 0)).y < 0.9999f) return false;
+      const float h = g->inst.pos_tex.y + g->mesh->top * std::abs(g->inst.size.y);
+      if (std::none_of(heights.begin(), heights.end(),
+                       [h](float x) { return std::abs(x - h) < 0.02f; }))
+        heights.push_back(h);
+    }
+    for (const Item* c : casters) {
+      const auto corners =
+          box_corners(glm::vec3(c->inst.pos_tex),
+                      glm::quat(c->inst.rot.w, c->inst.rot.x, c->inst.rot.y, c->inst.rot.z),
+                      glm::abs(glm::vec3(c->inst.size)) * 0.5f + margin);
+      for (float h : heights) {
+        const auto outline = shadow_on_plane(corners, sun_dir, h);
+        for (std::size_t i = 1; i + 1 < outline.size(); ++i)
+          marks.insert(marks.end(), {outline[0], outline[i], outline[i + 1]});
+      }
+    }
+    return true;
   }
 
   bool make_shadow_target() {
@@ -425,15 +596,49 @@ GlRenderer::~GlRenderer() = default;
 bool GlRenderer::init(std::string* error) {
   Impl& m = *impl_;
   if (!m.cover.init(error)) return false;
-  m.lit = gl_build_program(shaders::kLitVertex, shaders::kLitFragment, error);
-  if (m.lit) m.depth = gl_build_program(shaders::kDepthVertex, shaders::kDepthFragment, error);
+  for (int v = 0; v < 4; ++v) {
+    const std::string fs = "#version 300 es\n#define TEXTURED " + std::to_string(v / 2) +
+                           "\n#define SHADOWED " + std::to_string(v % 2) + "\n" +
+                           shaders::kLitFragment;
+    LitProgram& p = m.lit[v];
+    p.id = gl_build_program(shaders::kLitVertex, fs.c_str(), error);
+    if (!p.id) return false;
+    auto loc = [&](const char* name) { return glGetUniformLocation(p.id, name); };
+    p.view_proj = loc("u_view_proj");
+    p.shadow_proj = loc("u_shadow_proj");
+    p.tex = loc("u_tex");
+    p.shadow_map = loc("u_shadow_map");
+    p.sun_dir = loc("u_sun_dir");
+    p.sun_color = loc("u_sun_color");
+    p.ambient_sky = loc("u_ambient_sky");
+    p.ambient_ground = loc("u_ambient_ground");
+    p.light_count = loc("u_light_count");
+    p.light_pos = loc("u_light_pos");
+    p.light_color = loc("u_light_color");
+    p.light_dir = loc("u_light_dir");
+    p.cam_pos = loc("u_cam_pos");
+    p.fog = loc("u_fog");
+    p.fog_color = loc("u_fog_color");
+  }
+  m.depth = gl_build_program(shaders::kDepthVertex, shaders::kDepthFragment, error);
   if (m.depth) m.sky = gl_build_program(shaders::kSkyVertex, shaders::kSkyFragment, error);
-  if (!m.sky) return false;
-  auto loc = [&](const char* name) { return glGetUniformLocation(m.lit, name); };
-  m.u = {loc("u_view_proj"),      loc("u_shadow_proj"), loc("u_tex"),       loc("u_textured"),
-         loc("u_shadow_map"),     loc("u_sun_dir"),     loc("u_sun_color"), loc("u_ambient_sky"),
-         loc("u_ambient_ground"), loc("u_light_count"), loc("u_light_pos"), loc("u_light_color"),
-         loc("u_light_dir"),      loc("u_cam_pos"),     loc("u_fog"),       loc("u_fog_color")};
+  if (m.sky) m.mark = gl_build_program(shaders::kMarkVertex, shaders::kDepthFragment, error);
+  if (!m.mark) return false;
+  m.u_mark_view_proj = glGetUniformLocation(m.mark, "u_view_proj");
+  glGenBuffers(1, &m.mark_vbo);
+  glGenVertexArrays(1, &m.mark_vao);
+  glBindVertexArray(m.mark_vao);
+  glBindBuffer(GL_ARRAY_BUFFER, m.mark_vbo);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(glm::vec3), nullptr);
+  glBindVertexArray(0);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  // Without a stencil buffer the ground takes the lookup wherever a shadow can fall.
+  GLint stencil_bits = 0;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_STENCIL,
+                                        GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE, &stencil_bits);
+  m.stencil = stencil_bits > 0;
   m.u_light_view_proj = glGetUniformLocation(m.depth, "u_light_view_proj");
   m.u_inv_view_proj = glGetUniformLocation(m.sky, "u_inv_view_proj");
   m.u_eye = glGetUniformLocation(m.sky, "u_eye");
@@ -441,6 +646,7 @@ bool GlRenderer::init(std::string* error) {
   m.u_zenith = glGetUniformLocation(m.sky, "u_zenith");
   m.u_rows = glGetUniformLocation(m.sky, "u_rows");
   glGenBuffers(1, &m.instance_buffer);
+  glGenBuffers(1, &m.split_ibo);  // before the first mesh
   glGenVertexArrays(1, &m.empty_vao);
   if (!m.make_shadow_target()) {
     if (error) *error = "the sun's shadow map cannot be made on this driver";
@@ -557,24 +763,48 @@ void GlRenderer::render(Scene& scene, int width, int height, bool hidden,
   const Frustum view_box(view_proj), sun_box(light_vp);
   m.instances.clear();
   std::vector<const Impl::Item*> order, ground_order, casters, see_through;
-  for (const auto& it : m.opaque) {
-    const glm::vec3 c(it.inst.pos_tex);
-    if (view_box.holds(c, it.radius)) (it.ground ? ground_order : order).push_back(&it);
-    if (it.caster && sun_box.holds(c, it.radius, false)) casters.push_back(&it);
-  }
-  for (const auto& it : m.transparent)
-    if (view_box.holds(glm::vec3(it.inst.pos_tex), it.radius)) see_through.push_back(&it);
-  std::vector<Impl::Batch> ground_batches;
-  m.batch(order, true, &m.opaque_batches);
-  m.batch(ground_order, true, &ground_batches);
-  m.opaque_batches.insert(m.opaque_batches.end(), ground_batches.begin(), ground_batches.end());
-  m.batch(see_through, false, &m.transparent_batches);
+  for (auto& it : m.opaque)
+    if (it.caster && sun_box.holds(glm::vec3(it.inst.pos_tex), it.radius, false)) {
+      it.caster_id = static_cast<int>(casters.size());
+      casters.push_back(&it);
+    }
   const bool shadows = have_sun && !casters.empty() && m.walk.sun.dir.y < -0.05f;
+  // Where a shadow can fall (the lookup's filter reaches two texels); a piece out
+  // of every caster's cells is drawn without the lookup.
+  ShadowCells cells(light_vp, 4.0f / static_cast<float>(kShadowSize));
+  const auto corners = [](const Impl::Item& it) {
+    return box_corners(glm::vec3(it.inst.pos_tex),
+                       glm::quat(it.inst.rot.w, it.inst.rot.x, it.inst.rot.y, it.inst.rot.z),
+                       glm::abs(glm::vec3(it.inst.size)) * 0.5f);
+  };
+  if (shadows)
+    for (const Impl::Item* it : casters) cells.add_caster(it->caster_id, corners(*it));
+  for (auto* list : {&m.opaque, &m.transparent})
+    for (auto& it : *list) {
+      if (!view_box.holds(glm::vec3(it.inst.pos_tex), it.radius)) continue;
+      it.shadowed = cells.shadowed(corners(it));
+      (list == &m.transparent ? see_through : it.ground ? ground_order : order).push_back(&it);
+    }
+  std::vector<Impl::Batch> ground_batches;
+  m.split_indices.clear();
+  m.batch(order, true, &m.opaque_batches, &cells, m.walk.sun.dir);
+  m.batch(ground_order, true, &ground_batches, &cells, m.walk.sun.dir);
+  const bool marked = shadows && m.stencil &&
+                      m.lay_shadows(casters, ground_order, m.walk.sun.dir, 0.3f) &&
+                      !m.marks.empty();
+  m.batch(see_through, false, &m.transparent_batches);
   m.caster_batches.clear();
   if (shadows) m.batch(casters, true, &m.caster_batches);
   glBindBuffer(GL_ARRAY_BUFFER, m.instance_buffer);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.instances.size() * sizeof(Instance)),
                m.instances.data(), GL_STREAM_DRAW);
+  if (!m.split_indices.empty()) {
+    glBindBuffer(GL_COPY_WRITE_BUFFER, m.split_ibo);
+    glBufferData(GL_COPY_WRITE_BUFFER,
+                 static_cast<GLsizeiptr>(m.split_indices.size() * sizeof(unsigned short)),
+                 m.split_indices.data(), GL_STREAM_DRAW);
+    glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+  }
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
@@ -613,40 +843,75 @@ void GlRenderer::render(Scene& scene, int width, int height, bool hidden,
   }
 
   glClearColor(bg.r, bg.g, bg.b, 1.0f);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glClearStencil(0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | (m.stencil ? GL_STENCIL_BUFFER_BIT : 0));
   if (!covered.empty()) {
     m.cover.draw(covered, width, height);
     glDepthFunc(GL_LEQUAL);
     glEnable(GL_CULL_FACE);
   }
 
-  glUseProgram(m.lit);
-  glUniformMatrix4fv(m.u.view_proj, 1, GL_FALSE, glm::value_ptr(view_proj));
-  glUniformMatrix4fv(m.u.shadow_proj, 1, GL_FALSE, glm::value_ptr(shadow_proj));
-  glUniform3fv(m.u.sun_dir, 1, glm::value_ptr(m.walk.sun.dir));
-  glUniform3fv(m.u.sun_color, 1, glm::value_ptr(m.walk.sun.color));
-  glUniform3fv(m.u.ambient_sky, 1, glm::value_ptr(sky));
-  glUniform3fv(m.u.ambient_ground, 1, glm::value_ptr(ground));
-  glUniform1i(m.u.light_count, static_cast<GLint>(locals.size()));
-  glUniform4fv(m.u.light_pos, kMaxLights, glm::value_ptr(lp[0]));
-  glUniform4fv(m.u.light_color, kMaxLights, glm::value_ptr(lc[0]));
-  glUniform4fv(m.u.light_dir, kMaxLights, glm::value_ptr(ld[0]));
-  glUniform3fv(m.u.cam_pos, 1, glm::value_ptr(eye));
   const glm::vec3 fog_params = fog_on ? glm::vec3(fog->start, fog->end, 1.0f) : glm::vec3(0.0f);
-  glUniform3fv(m.u.fog, 1, glm::value_ptr(fog_params));
   const glm::vec3 fog_color = fog_on ? glm::vec3(fog->color) : glm::vec3(0.0f);
-  glUniform3fv(m.u.fog_color, 1, glm::value_ptr(fog_color));
-  glUniform1i(m.u.tex, 0);
-  glUniform1i(m.u.shadow_map, 1);
+  const LitFrame frame{view_proj,
+                       shadow_proj,
+                       m.walk.sun.dir,
+                       m.walk.sun.color,
+                       sky,
+                       ground,
+                       eye,
+                       fog_params,
+                       fog_color,
+                       static_cast<GLint>(locals.size()),
+                       lp,
+                       lc,
+                       ld};
+  for (const LitProgram& p : m.lit) m.set_frame(p, frame);
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, m.shadow_map);
   glActiveTexture(GL_TEXTURE0);
-  GLuint bound = 0;
+  GLuint bound_program = 0, bound = 0;
   glBindTexture(GL_TEXTURE_2D, 0);
 
   glFrontFace(GL_CW);  // the mirrored view turns counter-clockwise meshes clockwise
   glCullFace(GL_BACK);
-  for (const auto& b : m.opaque_batches) m.draw_lit(b, bound);
+  for (const auto& b : m.opaque_batches) m.draw_lit(b, bound_program, bound);
+  // The ground, with the lookup only where a caster's shadow lies on it.
+  if (marked) {
+    glUseProgram(m.mark);
+    bound_program = m.mark;
+    glUniformMatrix4fv(m.u_mark_view_proj, 1, GL_FALSE, glm::value_ptr(view_proj));
+    glEnable(GL_STENCIL_TEST);
+    glStencilFunc(GL_ALWAYS, 1, 0xff);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glBindVertexArray(m.mark_vao);
+    glBindBuffer(GL_ARRAY_BUFFER, m.mark_vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.marks.size() * sizeof(glm::vec3)),
+                 m.marks.data(), GL_STREAM_DRAW);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(m.marks.size()));
+    glBindBuffer(GL_ARRAY_BUFFER, m.instance_buffer);  // the pieces' instances again
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+  }
+  for (Impl::Batch b : ground_batches) {
+    if (!marked || !b.shadowed) {
+      m.draw_lit(b, bound_program, bound);
+      continue;
+    }
+    glStencilFunc(GL_EQUAL, 1, 0xff);
+    m.draw_lit(b, bound_program, bound);
+    glStencilFunc(GL_EQUAL, 0, 0xff);
+    b.shadowed = false;
+    m.draw_lit(b, bound_program, bound);
+  }
+  glDisable(GL_STENCIL_TEST);
 
   // The sky where nothing was drawn: deeper overhead than at the horizon. Rooms
   // (no sun) keep their flat background.
@@ -681,7 +946,7 @@ void GlRenderer::render(Scene& scene, int width, int height, bool hidden,
       glDrawArrays(GL_TRIANGLE_STRIP, 2 * first_row, 2 * (kSkyRows - first_row + 1));
     glEnable(GL_CULL_FACE);
     glDepthMask(GL_TRUE);
-    glUseProgram(m.lit);
+    bound_program = m.sky;
   }
 
   // See-through things last, without writing depth.
@@ -691,7 +956,7 @@ void GlRenderer::render(Scene& scene, int width, int height, bool hidden,
   // Flat see-through decals (goals, oil) sit just above the ground: pull them forward.
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(-1.0f, -2.0f);
-  for (const auto& b : m.transparent_batches) m.draw_lit(b, bound);
+  for (const auto& b : m.transparent_batches) m.draw_lit(b, bound_program, bound);
   glDisable(GL_POLYGON_OFFSET_FILL);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);

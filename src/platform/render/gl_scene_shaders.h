@@ -81,8 +81,11 @@ void main() {
 }
 )";
 
-// Without shadows the depth map is cleared to "lit".
-inline const char* kLitFragment = R"(#version 300 es
+// Without shadows the depth map is cleared to "lit". Built in variants (TEXTURED,
+// SHADOWED 0 or 1, defined in front of this): a software rasteriser runs both
+// sides of every branch, so a piece that needs no texture, or lies where no shadow
+// can fall, is drawn by a variant without the lookup.
+inline const char* kLitFragment = R"(
 precision highp float;
 precision highp sampler2DShadow;
 in vec2 v_uv;
@@ -94,18 +97,19 @@ in vec3 v_sun;
 in vec3 v_spec;
 in float v_fog;
 uniform sampler2D u_tex;
-uniform bool u_textured;  // the same for a whole draw: untextured pieces skip the fetch
 uniform sampler2DShadow u_shadow_map;
 uniform vec3 u_fog_color;
 out vec4 frag;
 void main() {
   vec3 base = v_base.rgb;
-  if (u_textured) base *= mix(vec3(1.0), texture(u_tex, v_uv).rgb, v_textured);
-  // The sun's depth where the sun reaches and the map covers; elsewhere lit. (Whole
-  // blocks of pixels outside take the short way.)
+#if TEXTURED
+  base *= mix(vec3(1.0), texture(u_tex, v_uv).rgb, v_textured);
+#endif
+  // Beyond the map the lookup clamps to its border, which is kept "lit".
   float lit = 1.0;
-  if (v_sun.r + v_sun.g + v_sun.b > 0.0 && all(lessThan(abs(v_shadow.xy - 0.5), vec2(0.5))))
-    lit = texture(u_shadow_map, v_shadow);
+#if SHADOWED
+  lit = texture(u_shadow_map, v_shadow);
+#endif
   float sun = 0.35 + 0.65 * lit;
   vec3 c = base * (v_light + v_sun * sun) + v_spec * lit;
   frag = vec4(mix(u_fog_color, c, v_fog), v_base.a);
@@ -127,6 +131,15 @@ void main() { frag = vec4(1.0); }
 )";
 
 #undef KERBSIDE_INSTANCE_INPUTS
+
+// The casters' shadows laid on the ground's planes, drawn into the stencil only
+// (with the depth pass's pixel shader): the ground is drawn with the shadow lookup
+// where they are and without it elsewhere.
+inline const char* kMarkVertex = R"(#version 300 es
+layout(location = 0) in vec3 a_pos;
+uniform mat4 u_view_proj;
+void main() { gl_Position = u_view_proj * vec4(a_pos, 1.0); }
+)";
 
 // A strip of rows over the screen at the far plane, drawn where nothing else is;
 // the colour runs from the horizon up to the zenith by the height of each row's

@@ -120,9 +120,14 @@ struct Face {
   float ascent = 0.0f, descent = 0.0f, gap = 0.0f;  // for a 1 px font
 
   bool load(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    // In one read: a font is most of a megabyte, and a start waits for it.
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) return false;
-    ttf.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const std::streamoff size = in.tellg();
+    if (size <= 0) return false;
+    ttf.resize(static_cast<std::size_t>(size));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(ttf.data()), size)) return false;
     if (ttf.empty() ||
         !stbtt_InitFont(&info, ttf.data(), stbtt_GetFontOffsetForIndex(ttf.data(), 0)))
       return false;

@@ -1,0 +1,61 @@
+#include "platform/render/mesh_parts.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace engine {
+
+namespace {
+
+// The axis a face looks along, when it looks straight along one.
+int facing_of(const glm::vec3& n) {
+  for (int axis = 0; axis < 3; ++axis) {
+    const float other = std::abs(n[(axis + 1) % 3]) + std::abs(n[(axis + 2) % 3]);
+    if (other < 1e-4f && std::abs(n[axis]) > 0.5f) return axis * 2 + (n[axis] > 0.0f ? 0 : 1);
+  }
+  return MeshPart::kMixed;
+}
+
+}  // namespace
+
+glm::vec3 facing_axis(int facing) {
+  glm::vec3 v(0.0f);
+  v[facing / 2] = (facing % 2 == 0) ? 1.0f : -1.0f;
+  return v;
+}
+
+MeshParts make_mesh_parts(const MeshBuilder& mesh) {
+  // Triangles by facing, in the mesh's order within each.
+  std::map<int, std::vector<std::size_t>> groups;
+  for (std::size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
+    const MeshVertex& a = mesh.vertices[mesh.indices[t]];
+    const MeshVertex& b = mesh.vertices[mesh.indices[t + 1]];
+    const MeshVertex& c = mesh.vertices[mesh.indices[t + 2]];
+    // A face's vertices share its normal, except on smooth pieces (mixed then).
+    int facing = facing_of(a.normal);
+    if (facing != facing_of(b.normal) || facing != facing_of(c.normal)) facing = MeshPart::kMixed;
+    groups[facing].push_back(t);
+  }
+  MeshParts out;
+  out.indices.reserve(mesh.indices.size());
+  for (const auto& [key, triangles] : groups) {
+    MeshPart part;
+    part.facing = key;
+    part.first = static_cast<std::uint32_t>(out.indices.size());
+    part.lo = glm::vec3(1e30f);
+    part.hi = glm::vec3(-1e30f);
+    for (std::size_t t : triangles)
+      for (std::size_t k = 0; k < 3; ++k) {
+        const unsigned short i = mesh.indices[t + k];
+        out.indices.push_back(i);
+        part.lo = glm::min(part.lo, mesh.vertices[i].pos);
+        part.hi = glm::max(part.hi, mesh.vertices[i].pos);
+      }
+    part.count = static_cast<std::uint32_t>(out.indices.size()) - part.first;
+    out.parts.push_back(part);
+  }
+  return out;
+}
+
+}  // namespace engine

@@ -1,0 +1,141 @@
+#include "platform/render/shadow_cells.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+
+namespace {
+
+// The cell a coordinate falls in, kept near the square (a box can reach far past it).
+int cell_of(float v) {
+  constexpr float kFar = static_cast<float>(ShadowCells::kCells + 1);
+  return static_cast<int>(std::floor(std::clamp(v, -1.0f, kFar)));
+}
+
+}  // namespace
+
+std::array<glm::vec3, 8> box_corners(const glm::vec3& centre, const glm::quat& rot,
+                                     const glm::vec3& half) {
+  std::array<glm::vec3, 8> out;
+  for (int i = 0; i < 8; ++i) {
+    const glm::vec3 k((i & 1) ? 1.0f : -1.0f, (i & 2) ? 1.0f : -1.0f, (i & 4) ? 1.0f : -1.0f);
+    out[static_cast<std::size_t>(i)] = centre + rot * (half * k);
+  }
+  return out;
+}
+
+std::vector<glm::vec3> shadow_on_plane(const std::array<glm::vec3, 8>& corners,
+                                       const glm::vec3& sun_dir, float height) {
+  // Each corner slid along the sun onto the plane; then their hull (monotone chain).
+  std::array<glm::vec2, 8> p;
+  for (std::size_t i = 0; i < 8; ++i) {
+    const glm::vec3 q = corners[i] + sun_dir * ((height - corners[i].y) / sun_dir.y);
+    p[i] = {q.x, q.z};
+  }
+  std::sort(p.begin(), p.end(), [](const glm::vec2& a, const glm::vec2& b) {
+    return a.x < b.x || (a.x == b.x && a.y < b.y);
+  });
+  const auto turn = [](const glm::vec2& o, const glm::vec2& a, const glm::vec2& b) {
+    return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+  };
+  std::vector<glm::vec2> hull;
+  for (int pass = 0; pass < 2; ++pass) {
+    const std::size_t floor = hull.size();
+    for (std::size_t k = 0; k < 8; ++k) {
+      const glm::vec2& q = pass == 0 ? p[k] : p[7 - k];
+      while (hull.size() >= floor + 2 && turn(hull[hull.size() - 2], hull.back(), q) <= 0.0f)
+        hull.pop_back();
+      hull.push_back(q);
+    }
+    hull.pop_back();  // each chain's last point starts the other
+  }
+  std::vector<glm::vec3> out;
+  for (const glm::vec2& q : hull) out.emplace_back(q.x, height, q.y);
+  return out;
+}
+
+ShadowCells::ShadowCells(const glm::mat4& light_vp, float reach)
+    : light_vp_(light_vp), reach_(reach * 0.5f * kCells) {
+  owner_.fill(kNobody);
+}
+
+std::array<glm::vec2, 8> ShadowCells::to_cells(const std::array<glm::vec3, 8>& corners) const {
+  std::array<glm::vec2, 8> out;
+  for (std::size_t i = 0; i < 8; ++i) {
+    const glm::vec4 p = light_vp_ * glm::vec4(corners[i], 1.0f);
+    out[i] = (glm::vec2(p) / p.w * 0.5f + 0.5f) * static_cast<float>(kCells);
+  }
+  return out;
+}
+
+void ShadowCells::add_caster(int id, const std::array<glm::vec3, 8>& corners) {
+  const auto p = to_cells(corners);
+  float y_lo = p[0].y, y_hi = p[0].y;
+  for (const auto& c : p) {
+    y_lo = std::min(y_lo, c.y);
+    y_hi = std::max(y_hi, c.y);
+  }
+  const int r0 = std::max(cell_of(y_lo - reach_), 0);
+  const int r1 = std::min(cell_of(y_hi + reach_), kCells - 1);
+  if (r0 > r1) return;
+  ++casters_;
+  // Row by row, the outline's width there: the box's twelve edges, cut to the row,
+  // cover the outline's border (its silhouette edges are among them).
+  for (int r = r0; r <= r1; ++r) {
+    const float band_lo = static_cast<float>(r) - reach_;
+    const float band_hi = static_cast<float>(r + 1) + reach_;
+    float x_lo = 1e30f, x_hi = -1e30f;
+    for (int a = 0; a < 8; ++a)
+      for (int bit = 1; bit < 8; bit <<= 1) {
+        const int b = a | bit;
+        if (b == a) continue;
+        const glm::vec2 pa = p[static_cast<std::size_t>(a)], pb = p[static_cast<std::size_t>(b)];
+        float t0 = 0.0f, t1 = 1.0f;
+        const float dy = pb.y - pa.y;
+        if (std::abs(dy) < 1e-6f) {
+          if (pa.y < band_lo || pa.y > band_hi) continue;
+        } else {
+          float ta = (band_lo - pa.y) / dy, tb = (band_hi - pa.y) / dy;
+          if (ta > tb) std::swap(ta, tb);
+          t0 = std::max(t0, ta);
+          t1 = std::min(t1, tb);
+          if (t0 > t1) continue;
+        }
+        for (float t : {t0, t1}) {
+          const float x = pa.x + (pb.x - pa.x) * t;
+          x_lo = std::min(x_lo, x);
+          x_hi = std::max(x_hi, x);
+        }
+      }
+    if (x_lo > x_hi) continue;
+    const int c0 = std::max(cell_of(x_lo - reach_), 0);
+    const int c1 = std::min(cell_of(x_hi + reach_), kCells - 1);
+    for (int c = c0; c <= c1; ++c) {
+      int& o = owner_[static_cast<std::size_t>(r * kCells + c)];
+      o = (o == kNobody || o == id) ? id : kMany;
+    }
+  }
+}
+
+bool ShadowCells::shadowed(const std::array<glm::vec3, 8>& corners, int self) const {
+  if (casters_ == 0) return false;
+  const auto p = to_cells(corners);
+  glm::vec2 lo = p[0], hi = p[0];
+  for (const auto& c : p) {
+    lo = glm::min(lo, c);
+    hi = glm::max(hi, c);
+  }
+  const int x0 = std::max(cell_of(lo.x), 0);
+  const int y0 = std::max(cell_of(lo.y), 0);
+  const int x1 = std::min(cell_of(hi.x), kCells - 1);
+  const int y1 = std::min(cell_of(hi.y), kCells - 1);
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x) {
+      const int o = owner_[static_cast<std::size_t>(y * kCells + x)];
+      if (o != kNobody && o != self) return true;
+    }
+  return false;
+}
+
+}  // namespace engine

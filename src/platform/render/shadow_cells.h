@@ -1,0 +1,54 @@
+#pragma once
+// Where the sun's shadows can fall this frame. The square the sun's depth map
+// covers is cut into cells, each knowing which caster's outline (its box seen
+// along the sun) crosses it. Seen along the sun a shadow never leaves its
+// caster's outline, so a surface whose outline meets no caster's cells needs no
+// shadow lookup: a software rasteriser runs both sides of a branch, so such a
+// surface is drawn by a shader without the lookup rather than skipping it per pixel.
+#include <array>
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <vector>
+
+namespace engine {
+
+// The eight corners of a box: centre, turn and half its size.
+std::array<glm::vec3, 8> box_corners(const glm::vec3& centre, const glm::quat& rot,
+                                     const glm::vec3& half);
+
+// The outline of a box's shadow on the level plane y = `height`, the sun shining
+// along `sun_dir` (downwards): a convex polygon, its corners in order round it.
+std::vector<glm::vec3> shadow_on_plane(const std::array<glm::vec3, 8>& corners,
+                                       const glm::vec3& sun_dir, float height);
+
+class ShadowCells {
+ public:
+  static constexpr int kCells = 32;  // a side of the square
+  static constexpr int kNobody = -1;
+
+  // `light_vp` takes the world to the sun's clip space, whose x and y in [-1, 1]
+  // are the square; `reach` (clip units) widens every outline by how far the
+  // lookup's filter reaches.
+  ShadowCells(const glm::mat4& light_vp, float reach);
+
+  // A caster's box; `id` (0 or more) names it for `shadowed`.
+  void add_caster(int id, const std::array<glm::vec3, 8>& corners);
+
+  // Whether a box could lie in a shadow: some caster other than `self` (kNobody:
+  // every caster counts) crosses its outline's cells.
+  bool shadowed(const std::array<glm::vec3, 8>& corners, int self = kNobody) const;
+
+  bool empty() const { return casters_ == 0; }
+
+ private:
+  static constexpr int kMany = -2;
+  // The box's corners in cell units (the square is [0, kCells]²).
+  std::array<glm::vec2, 8> to_cells(const std::array<glm::vec3, 8>& corners) const;
+
+  glm::mat4 light_vp_;
+  float reach_;  // in cell units
+  int casters_ = 0;
+  std::array<int, kCells * kCells> owner_;  // kNobody, a caster's id or kMany
+};
+
+}  // namespace engine

@@ -1,0 +1,146 @@
+// Where the sun's shadows can fall: a surface is drawn without the shadow lookup
+// only where no caster's outline can reach it, so a wrong answer here would lose a
+// shadow. And the mesh parts the 3D view draws apart must keep every triangle.
+#include "platform/render/shadow_cells.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <glm/gtc/matrix_transform.hpp>
+#include <map>
+
+#include "platform/render/mesh_parts.h"
+#include "platform/render/model_library.h"
+
+namespace {
+
+using engine::box_corners;
+using engine::ShadowCells;
+
+const glm::quat kLevel(1.0f, 0.0f, 0.0f, 0.0f);
+
+// A sun from the south-west, 40 degrees up, over a 48 m square round the origin
+// (as the 3D view lays it).
+glm::vec3 sun_dir() {
+  return glm::normalize(glm::vec3(0.6f, -0.84f, 0.5f));
+}
+glm::mat4 sun_square() {
+  const glm::vec3 d = sun_dir();
+  return glm::ortho(-24.0f, 24.0f, -24.0f, 24.0f, 1.0f, 200.0f) *
+         glm::lookAt(-d * 100.0f, glm::vec3(0.0f), glm::vec3(0, 1, 0));
+}
+
+// A flat patch of ground, 1 m square, centred at (x, 0, z).
+std::array<glm::vec3, 8> ground_at(float x, float z) {
+  return box_corners({x, 0.0f, z}, kLevel, {0.5f, 0.01f, 0.5f});
+}
+
+TEST(ShadowCells, GroundInACastersShadowIsReachedAndGroundFarFromItIsNot) {
+  ShadowCells cells(sun_square(), 4.0f / 640.0f);
+  EXPECT_TRUE(cells.empty());
+  EXPECT_FALSE(cells.shadowed(ground_at(0, 0)));  // no caster, no shadow
+  // A 2 m cube standing at the origin: its shadow runs along the sun from its foot.
+  cells.add_caster(0, box_corners({0, 1, 0}, kLevel, glm::vec3(1.0f)));
+  EXPECT_FALSE(cells.empty());
+  const glm::vec3 d = sun_dir();
+  const glm::vec3 tip = glm::vec3(0, 2, 0) + d * (2.0f / -d.y);  // where its top's shadow lands
+  EXPECT_TRUE(cells.shadowed(ground_at(0, 0)));
+  EXPECT_TRUE(cells.shadowed(ground_at(tip.x, tip.z)));
+  EXPECT_TRUE(cells.shadowed(ground_at(tip.x * 0.5f, tip.z * 0.5f)));
+  // Against the sun, or well to the side of the shadow: out of reach.
+  EXPECT_FALSE(cells.shadowed(ground_at(-6.0f, -5.0f)));
+  EXPECT_FALSE(cells.shadowed(ground_at(8.0f, -9.0f)));
+  // A caster does not count for itself when asked so; another one does.
+  const auto top = box_corners({0, 2.0f, 0}, kLevel, {1.0f, 0.01f, 1.0f});
+  EXPECT_FALSE(cells.shadowed(top, 0));
+  EXPECT_TRUE(cells.shadowed(top, 1));
+}
+
+TEST(ShadowCells, OutlinesFollowTheBoxNotItsBoundingSquare) {
+  // A long thin fence lying across the square's diagonal: its bounding box there
+  // would cover most of the square; its outline covers a band.
+  const glm::vec3 d = sun_dir();
+  const glm::mat4 view = glm::lookAt(-d * 100.0f, glm::vec3(0.0f), glm::vec3(0, 1, 0));
+  const auto on_ground = [](glm::vec3 v) { return glm::normalize(glm::vec3(v.x, 0.0f, v.z)); };
+  const glm::vec3 right = on_ground({view[0][0], view[1][0], view[2][0]});
+  const glm::vec3 up = on_ground({view[0][1], view[1][1], view[2][1]});
+  const glm::vec3 along = glm::normalize(right + up);
+  const glm::vec3 across = glm::normalize(glm::cross(glm::vec3(0, 1, 0), along));
+  const glm::quat turned = glm::angleAxis(std::atan2(-along.z, along.x), glm::vec3(0, 1, 0));
+  ASSERT_NEAR(glm::dot(turned * glm::vec3(1, 0, 0), along), 1.0f, 1e-4f);
+  ShadowCells cells(sun_square(), 0.0f);
+  cells.add_caster(0, box_corners({0, 0.5f, 0}, turned, {15.0f, 0.5f, 0.05f}));
+  EXPECT_TRUE(cells.shadowed(ground_at(along.x * 12.0f, along.z * 12.0f)));
+  const glm::vec3 aside = across * 8.0f + along * 6.0f;
+  EXPECT_FALSE(cells.shadowed(ground_at(aside.x, aside.z)));
+  EXPECT_FALSE(cells.shadowed(ground_at(-aside.x, -aside.z)));
+}
+
+TEST(ShadowCells, BoxesOutsideTheSquareMarkNothing) {
+  ShadowCells cells(sun_square(), 4.0f / 640.0f);
+  cells.add_caster(0, box_corners({300, 1, 300}, kLevel, glm::vec3(1.0f)));
+  EXPECT_TRUE(cells.empty());
+  EXPECT_FALSE(cells.shadowed(ground_at(0, 0)));
+}
+
+TEST(ShadowOnPlane, IsTheBoxSlidAlongTheSun) {
+  // Straight down: the footprint itself.
+  const auto cube = box_corners({0, 1, 0}, kLevel, glm::vec3(1.0f));
+  auto outline = engine::shadow_on_plane(cube, {0, -1, 0}, 0.0f);
+  ASSERT_EQ(outline.size(), 4u);
+  for (const glm::vec3& p : outline) {
+    EXPECT_FLOAT_EQ(std::abs(p.x), 1.0f);
+    EXPECT_FLOAT_EQ(std::abs(p.z), 1.0f);
+    EXPECT_FLOAT_EQ(p.y, 0.0f);
+  }
+  // Slanted along +x at 45 degrees: the top's shadow lands 2 m further on, so the
+  // outline runs from x = -1 to x = 3; its corners go round it without crossing.
+  outline = engine::shadow_on_plane(cube, glm::normalize(glm::vec3(1, -1, 0)), 0.0f);
+  ASSERT_EQ(outline.size(), 4u);
+  float lo = 1e9f, hi = -1e9f, area = 0.0f;
+  for (std::size_t i = 0; i < outline.size(); ++i) {
+    const glm::vec3 a = outline[i], b = outline[(i + 1) % outline.size()];
+    lo = std::min(lo, a.x);
+    hi = std::max(hi, a.x);
+    area += a.x * b.z - b.x * a.z;
+  }
+  EXPECT_NEAR(lo, -1.0f, 1e-5f);
+  EXPECT_NEAR(hi, 3.0f, 1e-5f);
+  EXPECT_NEAR(std::abs(area) * 0.5f, 8.0f, 1e-4f);
+}
+
+TEST(MeshParts, KeepEveryTriangleOnceAndGroupThemByFacing) {
+  for (const char* name : {"building", "fence", "cylinder", "plane"}) {
+    SCOPED_TRACE(name);
+    engine::MeshBuilder m;
+    ASSERT_TRUE(engine::build_model(name, &m));
+    const engine::MeshParts parts = engine::make_mesh_parts(m);
+    ASSERT_EQ(parts.indices.size(), m.indices.size());
+    // The same triangles, each once.
+    std::map<std::array<unsigned short, 3>, int> count;
+    for (std::size_t t = 0; t < m.indices.size(); t += 3)
+      ++count[{m.indices[t], m.indices[t + 1], m.indices[t + 2]}];
+    std::size_t covered = 0;
+    for (const engine::MeshPart& part : parts.parts) {
+      ASSERT_EQ(part.first, covered);
+      covered += part.count;
+      for (std::uint32_t t = part.first; t < part.first + part.count; t += 3) {
+        const std::array<unsigned short, 3> tri{parts.indices[t], parts.indices[t + 1],
+                                                parts.indices[t + 2]};
+        ASSERT_GT(count[tri]--, 0);
+        // Every vertex lies in its part's bounds and looks the part's way.
+        for (unsigned short i : tri) {
+          const engine::MeshVertex& v = m.vertices[i];
+          EXPECT_TRUE(glm::all(glm::greaterThanEqual(v.pos, part.lo)));
+          EXPECT_TRUE(glm::all(glm::lessThanEqual(v.pos, part.hi)));
+          if (part.facing != engine::MeshPart::kMixed) {
+            EXPECT_GT(glm::dot(v.normal, engine::facing_axis(part.facing)), 0.999f);
+          }
+        }
+      }
+    }
+    EXPECT_EQ(covered, m.indices.size());
+  }
+}
+
+}  // namespace

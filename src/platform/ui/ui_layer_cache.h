@@ -61,9 +61,12 @@ class UiLayerCache {
   bool built_ = false;  // the picture shows the kept frame
   UiFrame last_;
   bool have_last_ = false;
-  // Quads over the window cells the picture covers (in vbo_), and whether it is
+  // Quads over the window cells shown from the picture (in vbo_), and whether it is
   // opaque everywhere (it starts with a fill of the whole window).
   GLsizei cover_vertices_ = 0;
+  GLuint fill_program_ = 0, fill_vao_ = 0, fill_vbo_ = 0;  // the plain fills beside them
+  GLint fill_screen_ = -1;
+  GLsizei fill_vertices_ = 0;
   bool opaque_ = false;
   glm::vec4 changed_{0.0f};  // what the plan found changed, for begin_update()
   bool updated_ = false;     // the last plan was an update

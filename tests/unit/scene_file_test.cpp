@@ -87,20 +87,37 @@ INSTANTIATE_TEST_SUITE_P(
                               {"A", "Collider.shape",
                                "\"cone\" is not one of box, sphere, cylinder"}}));
 
+// A content folder in the temporary folder with two scenes, "Good" (good.json)
+// and a second one (its name and file given), and an engine on it.
+struct TwoScenes {
+  std::filesystem::path dir;
+  std::unique_ptr<engine::Engine> e;
+  TwoScenes(const std::string& tag, const std::string& second, const std::string& file,
+            const std::string& good, const std::string& other) {
+    namespace fs = std::filesystem;
+    dir = fs::temp_directory_path() / ("kerbside-" + tag + "-" + std::to_string(getpid()));
+    fs::create_directories(dir / "scenes");
+    std::ofstream(dir / "scenes/build.json")
+        << R"([{"name": "Good", "file": "good.json"}, )"
+        << R"({"name": ")" << second << R"(", "file": ")" << file << R"("}])";
+    write("good.json", good);
+    write(file, other);
+    engine::HeadlessOptions h;
+    h.content_dir = dir.string();
+    e = engine::make_headless_engine(h);
+  }
+  void write(const std::string& file, const std::string& text) const {
+    std::ofstream(dir / "scenes" / file) << text;
+  }
+  ~TwoScenes() { std::filesystem::remove_all(dir); }
+};
+
 TEST(SceneFiles, FailedLoadKeepsTheOldSceneRunning) {
-  namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / ("kerbside-scenes-" + std::to_string(getpid()));
-  fs::create_directories(dir / "scenes");
-  std::ofstream(dir / "scenes/build.json")
-      << R"([{"name": "Good", "file": "good.json"}, {"name": "Broken", "file": "broken.json"}])";
-  std::ofstream(dir / "scenes/good.json")
-      << R"({"objects": [{"name": "C", "components": [{"type": "Probe", "label": "good"}]}]})";
-  std::ofstream(dir / "scenes/broken.json")
-      << R"({"objects": [{"name": "C", "components": [{"type": "Probe", "label": "broken"}]},
-                         {"name": "D", "components": [{"type": "Probe", "buddy": "E"}]}]})";
-  engine::HeadlessOptions h;
-  h.content_dir = dir.string();
-  auto e = engine::make_headless_engine(h);
+  TwoScenes t("scenes", "Broken", "broken.json",
+              R"({"objects": [{"name": "C", "components": [{"type": "Probe", "label": "good"}]}]})",
+              R"({"objects": [{"name": "C", "components": [{"type": "Probe", "label": "broken"}]},
+                         {"name": "D", "components": [{"type": "Probe", "buddy": "E"}]}]})");
+  auto& e = t.e;
   e->load_scene_now("Good");
   EXPECT_THROW(e->load_scene_now("Broken"), engine::SceneError);
   EXPECT_EQ(e->scene()->name(), "Good");
@@ -113,25 +130,17 @@ TEST(SceneFiles, FailedLoadKeepsTheOldSceneRunning) {
   e->frame(engine::kHeadlessFrame);
   EXPECT_EQ(e->scene()->name(), "Good");
   EXPECT_NE(e->log().lines().back().find("broken.json: D: Probe.buddy"), std::string::npos);
-  fs::remove_all(dir);
 }
 
 // A start reads the first scene's file ahead of its build: the build then finds it
 // read, and a file that failed is read again (and its fault told) by the build.
 TEST(SceneFiles, PreparedAheadBuildsTheSameAndAFaultWaitsForTheBuild) {
-  namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / ("kerbside-prepare-" + std::to_string(getpid()));
-  fs::create_directories(dir / "scenes");
-  std::ofstream(dir / "scenes/build.json")
-      << R"([{"name": "Good", "file": "good.json"}, {"name": "Later", "file": "later.json"}])";
-  std::ofstream(dir / "scenes/good.json") << R"({"objects": [{"name": "C"}]})";
-  std::ofstream(dir / "scenes/later.json") << R"({"objects": [{"name": "C",)";
-  engine::HeadlessOptions h;
-  h.content_dir = dir.string();
-  auto e = engine::make_headless_engine(h);
+  TwoScenes t("prepare", "Later", "later.json", R"({"objects": [{"name": "C"}]})",
+              R"({"objects": [{"name": "C",)");
+  auto& e = t.e;
   for (int index : {-1, 0, 1, 2}) e->catalog().prepare(index);  // never throws
   // Edited after it was read ahead: the build uses what was read.
-  std::ofstream(dir / "scenes/good.json") << R"({"objects": [{"name": "Edited"}]})";
+  t.write("good.json", R"({"objects": [{"name": "Edited"}]})");
   e->load_scene_now("Good");
   EXPECT_NE(e->scene()->find_path("C"), nullptr);
   try {
@@ -140,10 +149,9 @@ TEST(SceneFiles, PreparedAheadBuildsTheSameAndAFaultWaitsForTheBuild) {
   } catch (const engine::SceneError& err) {
     EXPECT_NE(std::string(err.what()).find("later.json:1:"), std::string::npos) << err.what();
   }
-  std::ofstream(dir / "scenes/later.json") << R"({"objects": [{"name": "Fixed"}]})";
+  t.write("later.json", R"({"objects": [{"name": "Fixed"}]})");
   e->load_scene_now("Later");
   EXPECT_NE(e->scene()->find_path("Fixed"), nullptr);
-  fs::remove_all(dir);
 }
 
 TEST(SceneFiles, RepeatAndNumberedFieldsExpand) {

@@ -2,8 +2,9 @@
 // 3D view and the interface, finished on the GPU (glFinish) before the clock stops,
 // so a software renderer's queued work is counted in the frame that made it.
 //   SDL_VIDEODRIVER=offscreen LP_NUM_THREADS=2 build/bench/kerbside_render_bench
-//       [--size 1280x720] [--frames 120] [--scene NAME] [--shots DIR]
-// --shots writes each scene's last frame to DIR/<label>.png, to look at.
+//       [--size 1280x720] [--frames 120] [--scene NAME] [--shots DIR] [--seed N]
+// --shots writes each scene's last frame to DIR/<label>.png, to look at; --seed
+// seeds the scenes' random draws (the driving mode's look among them).
 // One line per scene: "frame LABEL median_ms X p90_ms Y empty_ms Z cpu_ms W
 // logic_ms A view_ms B ui_ms C" (Z: the same frame of a scene that holds only a
 // camera, so the window's own cost shows; W: CPU time of all threads per frame;
@@ -90,6 +91,7 @@ struct Window {
 
 int main(int argc, char** argv) {
   int width = 1280, height = 720, frames = 120;
+  unsigned long long seed = 0;
   std::string only, shots;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -108,10 +110,13 @@ int main(int argc, char** argv) {
       only = argv[++i];
     } else if (a == "--shots" && i + 1 < argc) {
       shots = argv[++i];
+    } else if (a == "--seed" && i + 1 < argc) {
+      seed = std::strtoull(argv[++i], nullptr, 10);
     } else {
       std::fprintf(
           stderr,
-          "usage: kerbside_render_bench [--size WxH] [--frames N] [--scene LABEL] [--shots DIR]\n");
+          "usage: kerbside_render_bench [--size WxH] [--frames N] [--scene LABEL] [--shots DIR] "
+          "[--seed N]\n");
       return 2;
     }
   }
@@ -197,7 +202,9 @@ int main(int argc, char** argv) {
       ++failures;
       continue;
     }
-    auto eng = engine::make_headless_engine({});
+    engine::HeadlessOptions options;
+    options.seed = seed;
+    auto eng = engine::make_headless_engine(options);
     eng->set_physics(engine::make_bullet_world(*eng));
     const auto load_start = Clock::now();
     try {

@@ -83,32 +83,6 @@ TEST(ShadowCells, BoxesOutsideTheSquareMarkNothing) {
   EXPECT_FALSE(cells.shadowed(ground_at(0, 0)));
 }
 
-TEST(ShadowOnPlane, IsTheBoxSlidAlongTheSun) {
-  // Straight down: the footprint itself.
-  const auto cube = box_corners({0, 1, 0}, kLevel, glm::vec3(1.0f));
-  auto outline = engine::shadow_on_plane(cube, {0, -1, 0}, 0.0f);
-  ASSERT_EQ(outline.size(), 4u);
-  for (const glm::vec3& p : outline) {
-    EXPECT_FLOAT_EQ(std::abs(p.x), 1.0f);
-    EXPECT_FLOAT_EQ(std::abs(p.z), 1.0f);
-    EXPECT_FLOAT_EQ(p.y, 0.0f);
-  }
-  // Slanted along +x at 45 degrees: the top's shadow lands 2 m further on, so the
-  // outline runs from x = -1 to x = 3; its corners go round it without crossing.
-  outline = engine::shadow_on_plane(cube, glm::normalize(glm::vec3(1, -1, 0)), 0.0f);
-  ASSERT_EQ(outline.size(), 4u);
-  float lo = 1e9f, hi = -1e9f, area = 0.0f;
-  for (std::size_t i = 0; i < outline.size(); ++i) {
-    const glm::vec3 a = outline[i], b = outline[(i + 1) % outline.size()];
-    lo = std::min(lo, a.x);
-    hi = std::max(hi, a.x);
-    area += a.x * b.z - b.x * a.z;
-  }
-  EXPECT_NEAR(lo, -1.0f, 1e-5f);
-  EXPECT_NEAR(hi, 3.0f, 1e-5f);
-  EXPECT_NEAR(std::abs(area) * 0.5f, 8.0f, 1e-4f);
-}
-
 TEST(MeshParts, KeepEveryTriangleOnceAndGroupThemByFacing) {
   for (const char* name : {"building", "fence", "cylinder", "plane"}) {
     SCOPED_TRACE(name);

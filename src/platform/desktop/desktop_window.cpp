@@ -62,8 +62,6 @@ bool DesktopWindow::open(const WindowPlacement& placement, bool vsync, std::stri
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, p.minor);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    // The 3D view marks where the ground can be in a shadow (it does without).
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
     window_ = SDL_CreateWindow("Kerbside", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, want_w,
                                want_h, flags);
     if (!window_) {
@@ -73,7 +71,6 @@ bool DesktopWindow::open(const WindowPlacement& placement, bool vsync, std::stri
     context_ = SDL_GL_CreateContext(window_);
     if (!context_) {
       SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
-      SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
       context_ = SDL_GL_CreateContext(window_);
     }
     if (context_) break;

@@ -135,15 +135,6 @@ void main() { frag = vec4(1.0); }
 
 #undef KERBSIDE_INSTANCE_INPUTS
 
-// The casters' shadows laid on the ground's planes, drawn into the stencil only
-// (with the depth pass's pixel shader): the ground is drawn with the shadow lookup
-// where they are and without it elsewhere.
-inline const char* kMarkVertex = R"(#version 300 es
-layout(location = 0) in vec3 a_pos;
-uniform mat4 u_view_proj;
-void main() { gl_Position = u_view_proj * vec4(a_pos, 1.0); }
-)";
-
 // A strip of rows over the screen at the far plane, drawn where nothing else is;
 // the colour runs from the horizon up to the zenith by the height of each row's
 // view ray, worked out per vertex so a pixel costs next to nothing.

@@ -25,36 +25,6 @@ std::array<glm::vec3, 8> box_corners(const glm::vec3& centre, const glm::quat& r
   return out;
 }
 
-std::vector<glm::vec3> shadow_on_plane(const std::array<glm::vec3, 8>& corners,
-                                       const glm::vec3& sun_dir, float height) {
-  // Each corner slid along the sun onto the plane; then their hull (monotone chain).
-  std::array<glm::vec2, 8> p;
-  for (std::size_t i = 0; i < 8; ++i) {
-    const glm::vec3 q = corners[i] + sun_dir * ((height - corners[i].y) / sun_dir.y);
-    p[i] = {q.x, q.z};
-  }
-  std::sort(p.begin(), p.end(), [](const glm::vec2& a, const glm::vec2& b) {
-    return a.x < b.x || (a.x == b.x && a.y < b.y);
-  });
-  const auto turn = [](const glm::vec2& o, const glm::vec2& a, const glm::vec2& b) {
-    return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
-  };
-  std::vector<glm::vec2> hull;
-  for (int pass = 0; pass < 2; ++pass) {
-    const std::size_t floor = hull.size();
-    for (std::size_t k = 0; k < 8; ++k) {
-      const glm::vec2& q = pass == 0 ? p[k] : p[7 - k];
-      while (hull.size() >= floor + 2 && turn(hull[hull.size() - 2], hull.back(), q) <= 0.0f)
-        hull.pop_back();
-      hull.push_back(q);
-    }
-    hull.pop_back();  // each chain's last point starts the other
-  }
-  std::vector<glm::vec3> out;
-  for (const glm::vec2& q : hull) out.emplace_back(q.x, height, q.y);
-  return out;
-}
-
 ShadowCells::ShadowCells(const glm::mat4& light_vp, float reach)
     : light_vp_(light_vp), reach_(reach * 0.5f * kCells) {
   owner_.fill(kNobody);

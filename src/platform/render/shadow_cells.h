@@ -8,18 +8,12 @@
 #include <array>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
-#include <vector>
 
 namespace engine {
 
 // The eight corners of a box: centre, turn and half its size.
 std::array<glm::vec3, 8> box_corners(const glm::vec3& centre, const glm::quat& rot,
                                      const glm::vec3& half);
-
-// The outline of a box's shadow on the level plane y = `height`, the sun shining
-// along `sun_dir` (downwards): a convex polygon, its corners in order round it.
-std::vector<glm::vec3> shadow_on_plane(const std::array<glm::vec3, 8>& corners,
-                                       const glm::vec3& sun_dir, float height);
 
 class ShadowCells {
  public:

@@ -163,7 +163,15 @@ TEST(UiPicture, TheLevelGridFromItsPictureMatchesAFreshDrawingThroughEveryChange
   check("level 1 hovered");
   down = true;
   check("level 1 pressed");
-  down = false, px = py = -1;
+  down = false;
+  // The pointer swept across the tiles, one a frame (the locked ones take it too).
+  for (int k = 1; k < 5; ++k) {
+    px = 144 + 142 * k;
+    kept.set_pointer(px, py, down);
+    EXPECT_EQ(differing(gl.frame(kept, *eng, 0.05f), fresh(0.05f)), 0) << "sweep " << k;
+  }
+  check("the sweep ended");
+  px = py = -1;
   gl.size(2340, 1080);
   check("a wide window");
   gl.size(1000, 800);

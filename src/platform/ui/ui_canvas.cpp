@@ -188,7 +188,7 @@ struct UiCanvas::Impl {
   bool keep_picture = false;        // this frame may be shown from (and kept as) a picture
   std::uint64_t textures_made = 0;  // counts the times the atlases were let go
   std::vector<GLuint> retired;      // atlases let go, deleted once the frame is drawn
-  enum class Mode { flat, shape, text };
+  enum class Mode { flat = kUiFlatProgram, shape, text };
   Mode batch_mode = Mode::flat;
   GLuint batch_texture = 0;
   float alpha = 1.0f;
@@ -236,6 +236,11 @@ struct UiCanvas::Impl {
           draw_batched();
           layer.end_build();
           if (!layer.built()) break;  // no picture here: drawn as it is
+          [[fallthrough]];
+        case UiLayerCache::Use::update:
+          layer.begin_update(frame);
+          draw_batched();
+          layer.end_build();
           [[fallthrough]];
         case UiLayerCache::Use::reuse:
           layer.show();

@@ -14,6 +14,10 @@ struct UiVertex {
   float p0, p1, p2, p3;
 };
 
+// The run program of plain fills: its vertices carry p3 == 3, and a fill of a
+// rect is six of them (a, b, d, a, d, e).
+constexpr int kUiFlatProgram = 0;
+
 // Vertices drawn with one program (and, for text, one atlas), from `first` to the
 // next run's first.
 struct UiRun {

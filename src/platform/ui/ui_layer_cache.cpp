@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "platform/render/gl_program.h"
+#include "platform/ui/ui_cover_cells.h"
+#include "platform/ui/ui_frame_diff.h"
 
 namespace engine {
 
@@ -28,6 +30,25 @@ in vec2 v_uv;
 uniform sampler2D u_layer;
 out vec4 frag;
 void main() { frag = texture(u_layer, v_uv); }
+)";
+
+// Plain fills where the picture holds nothing else (ui_cover_cells.h).
+const char* kFillVertexShader = R"(#version 300 es
+layout(location = 0) in vec2 a_pos;
+layout(location = 1) in vec4 a_color;
+uniform vec2 u_screen;
+out vec4 v_color;
+void main() {
+  v_color = a_color;
+  gl_Position = vec4(a_pos.x / u_screen.x * 2.0 - 1.0, 1.0 - a_pos.y / u_screen.y * 2.0, 0.0, 1.0);
+}
+)";
+
+const char* kFillFragmentShader = R"(#version 300 es
+precision mediump float;
+in vec4 v_color;
+out vec4 frag;
+void main() { frag = v_color; }
 )";
 
 bool same_frame(const UiFrame& a, const UiFrame& b) {
@@ -58,6 +79,9 @@ UiLayerCache::~UiLayerCache() {
   if (vbo_) glDeleteBuffers(1, &vbo_);
   if (vao_) glDeleteVertexArrays(1, &vao_);
   if (program_) glDeleteProgram(program_);
+  if (fill_vbo_) glDeleteBuffers(1, &fill_vbo_);
+  if (fill_vao_) glDeleteVertexArrays(1, &fill_vao_);
+  if (fill_program_) glDeleteProgram(fill_program_);
 }
 
 void UiLayerCache::release() {
@@ -83,6 +107,19 @@ bool UiLayerCache::init(std::string* error) {
   glEnableVertexAttribArray(1);
   glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride,
                         reinterpret_cast<void*>(2 * sizeof(float)));
+  fill_program_ = gl_build_program(kFillVertexShader, kFillFragmentShader, error);
+  if (!fill_program_) return false;
+  fill_screen_ = glGetUniformLocation(fill_program_, "u_screen");
+  glGenVertexArrays(1, &fill_vao_);
+  glGenBuffers(1, &fill_vbo_);
+  glBindVertexArray(fill_vao_);
+  glBindBuffer(GL_ARRAY_BUFFER, fill_vbo_);
+  const auto fill_stride = static_cast<GLsizei>(6 * sizeof(float));
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, fill_stride, nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, fill_stride,
+                        reinterpret_cast<void*>(2 * sizeof(float)));
   glBindVertexArray(0);
   ready_ = true;
   return true;
@@ -90,9 +127,22 @@ bool UiLayerCache::init(std::string* error) {
 
 UiLayerCache::Use UiLayerCache::plan(const UiFrame& frame) {
   const bool same = have_last_ && same_frame(frame, last_);
-  if (!same) built_ = false;
-  if (!ready_ || !same || frame.vertices.empty()) return Use::direct;
-  return built_ ? Use::reuse : Use::build;
+  const bool updated_before = updated_;
+  updated_ = false;
+  if (ready_ && same && !frame.vertices.empty()) return built_ ? Use::reuse : Use::build;
+  // A still screen with a small change (the pointer moved onto a tile): redrawing
+  // the picture there costs that area, not the window. A picture changing every
+  // frame is shown at no profit, so the second change in a row is drawn as it is.
+  if (ready_ && built_ && !updated_before && have_last_ && changed_area(last_, frame, &changed_)) {
+    const float area =
+        std::max(0.0f, changed_.z - changed_.x) * std::max(0.0f, changed_.w - changed_.y);
+    if (area <= 0.25f * static_cast<float>(frame.width) * static_cast<float>(frame.height)) {
+      updated_ = true;
+      return Use::update;
+    }
+  }
+  built_ = false;
+  return Use::direct;
 }
 
 void UiLayerCache::begin_build(const UiFrame& frame) {
@@ -129,76 +179,86 @@ void UiLayerCache::begin_build(const UiFrame& frame) {
   cover(frame);
 }
 
-// The window cells the frame draws in, each row's runs of them as one quad: the
-// picture is shown only there, so a few widgets in the corners (a HUD) cost their
-// own area, not the window's.
+// Where the picture goes back over the window (ui_cover_cells.h): quads shown
+// from it, and plain fills where it holds nothing but those.
 void UiLayerCache::cover(const UiFrame& frame) {
-  constexpr int kCell = 32;
-  const int cols = (frame.width + kCell - 1) / kCell, rows = (frame.height + kCell - 1) / kCell;
-  std::vector<unsigned char> used(static_cast<std::size_t>(cols) * rows, 0);
-  const std::vector<UiVertex>& v = frame.vertices;
-  for (std::size_t i = 0; i + 2 < v.size(); i += 3) {
-    const float x0 = std::min({v[i].x, v[i + 1].x, v[i + 2].x});
-    const float x1 = std::max({v[i].x, v[i + 1].x, v[i + 2].x});
-    const float y0 = std::min({v[i].y, v[i + 1].y, v[i + 2].y});
-    const float y1 = std::max({v[i].y, v[i + 1].y, v[i + 2].y});
-    if (x1 <= 0.0f || y1 <= 0.0f || x0 >= static_cast<float>(frame.width) ||
-        y0 >= static_cast<float>(frame.height))
-      continue;
-    const int c0 = std::max(0, static_cast<int>(x0) / kCell);
-    const int c1 = std::min(cols - 1, static_cast<int>(std::ceil(x1) - 1.0f) / kCell);
-    const int r0 = std::max(0, static_cast<int>(y0) / kCell);
-    const int r1 = std::min(rows - 1, static_cast<int>(std::ceil(y1) - 1.0f) / kCell);
-    for (int r = r0; r <= r1; ++r)
-      std::fill_n(&used[static_cast<std::size_t>(r) * cols + c0], std::max(0, c1 - c0 + 1), 1);
-  }
+  const CoverPlan plan = plan_cover(frame);
   const auto w = static_cast<float>(frame.width), h = static_cast<float>(frame.height);
   std::vector<float> quads;
-  for (int r = 0; r < rows; ++r) {
-    for (int c = 0; c < cols;) {
-      if (!used[static_cast<std::size_t>(r) * cols + c]) {
-        ++c;
-        continue;
-      }
-      const int from = c;
-      while (c < cols && used[static_cast<std::size_t>(r) * cols + c]) ++c;
-      const float x0 = static_cast<float>(from * kCell),
-                  x1 = std::min(w, static_cast<float>(c * kCell));
-      const float y0 = static_cast<float>(r * kCell),
-                  y1 = std::min(h, static_cast<float>((r + 1) * kCell));
-      // Window rows run down, the texture's up.
-      const float u0 = x0 / w, u1 = x1 / w, v0 = 1.0f - y0 / h, v1 = 1.0f - y1 / h;
-      quads.insert(quads.end(), {x0, y0, u0, v0, x1, y0, u1, v0, x1, y1, u1, v1,
-                                 x0, y0, u0, v0, x1, y1, u1, v1, x0, y1, u0, v1});
-    }
+  for (const glm::vec4& r : plan.picture) {
+    // Window rows run down, the texture's up.
+    const float u0 = r.x / w, u1 = r.z / w, v0 = 1.0f - r.y / h, v1 = 1.0f - r.w / h;
+    quads.insert(quads.end(), {r.x, r.y, u0, v0, r.z, r.y, u1, v0, r.z, r.w, u1, v1,
+                               r.x, r.y, u0, v0, r.z, r.w, u1, v1, r.x, r.w, u0, v1});
   }
   cover_vertices_ = static_cast<GLsizei>(quads.size() / 4);
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quads.size() * sizeof(float)), quads.data(),
                GL_STATIC_DRAW);
+  std::vector<float> fills;
+  for (const CoverPlan::Fill& f : plan.fills) {
+    const glm::vec4& r = f.rect;
+    const glm::vec4& c = f.color;
+    for (auto [x, y] :
+         {std::pair{r.x, r.y}, {r.z, r.y}, {r.z, r.w}, {r.x, r.y}, {r.z, r.w}, {r.x, r.w}})
+      fills.insert(fills.end(), {x, y, c.r, c.g, c.b, c.a});
+  }
+  fill_vertices_ = static_cast<GLsizei>(fills.size() / 6);
+  glBindBuffer(GL_ARRAY_BUFFER, fill_vbo_);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(fills.size() * sizeof(float)), fills.data(),
+               GL_STATIC_DRAW);
+}
+
+void UiLayerCache::begin_update(const UiFrame& frame) {
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &outer_fbo_);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+  // A pixel beyond the changed bounds on each side; GL's rows run up.
+  const int x0 = std::clamp(static_cast<int>(std::floor(changed_.x)) - 1, 0, frame.width);
+  const int x1 = std::clamp(static_cast<int>(std::ceil(changed_.z)) + 1, 0, frame.width);
+  const int y0 = std::clamp(static_cast<int>(std::floor(changed_.y)) - 1, 0, frame.height);
+  const int y1 = std::clamp(static_cast<int>(std::ceil(changed_.w)) + 1, 0, frame.height);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(x0, frame.height - y1, std::max(0, x1 - x0), std::max(0, y1 - y0));
+  glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  opaque_ = starts_opaque(frame);
+  cover(frame);
 }
 
 void UiLayerCache::end_build() {
+  glDisable(GL_SCISSOR_TEST);
   if (!ready_) return;
   glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(outer_fbo_));
   built_ = true;
 }
 
 void UiLayerCache::show() {
-  if (!built_ || cover_vertices_ == 0) return;
-  glUseProgram(program_);
-  glUniform2f(screen_, static_cast<float>(tex_w_), static_cast<float>(tex_h_));
-  glUniform1i(layer_, 0);
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, texture_);
-  glBindVertexArray(vao_);
-  if (opaque_) {
-    glDisable(GL_BLEND);
-  } else {
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  if (!built_) return;
+  const auto w = static_cast<float>(tex_w_), h = static_cast<float>(tex_h_);
+  if (cover_vertices_ > 0) {
+    glUseProgram(program_);
+    glUniform2f(screen_, w, h);
+    glUniform1i(layer_, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture_);
+    glBindVertexArray(vao_);
+    if (opaque_) {
+      glDisable(GL_BLEND);
+    } else {
+      glEnable(GL_BLEND);
+      glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    }
+    glDrawArrays(GL_TRIANGLES, 0, cover_vertices_);
   }
-  glDrawArrays(GL_TRIANGLES, 0, cover_vertices_);
+  if (fill_vertices_ > 0) {
+    // Blended as the frame's own fills are.
+    glUseProgram(fill_program_);
+    glUniform2f(fill_screen_, w, h);
+    glBindVertexArray(fill_vao_);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDrawArrays(GL_TRIANGLES, 0, fill_vertices_);
+  }
   glBindVertexArray(0);
 }
 

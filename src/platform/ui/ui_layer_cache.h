@@ -9,6 +9,7 @@
 // interface holds still. Needs a current GL context.
 #include <epoxy/gl.h>
 
+#include <glm/glm.hpp>
 #include <string>
 
 #include "platform/ui/ui_frame.h"
@@ -28,12 +29,15 @@ class UiLayerCache {
     direct,  // draw the frame as it is (it differs from the last one)
     build,   // the frame repeats the last one: draw it into the picture, then show it
     reuse,   // the picture shows this frame already: show it
+    update,  // a small part changed (a hovered tile): redraw the picture there, show it
   };
   // What to do with `frame`, compared with the frame kept last (see keep()); a
   // frame that differs lets the picture go.
   Use plan(const UiFrame& frame);
   // Drawing between these goes into the picture (cleared to transparent first).
   void begin_build(const UiFrame& frame);
+  // The same, only where `frame` differs from the picture (the plan said update).
+  void begin_update(const UiFrame& frame);
   void end_build();
   // The picture over what is on the window, as the frame's own drawing would
   // have blended it (the picture holds premultiplied colour).
@@ -57,10 +61,15 @@ class UiLayerCache {
   bool built_ = false;  // the picture shows the kept frame
   UiFrame last_;
   bool have_last_ = false;
-  // Quads over the window cells the picture covers (in vbo_), and whether it is
+  // Quads over the window cells shown from the picture (in vbo_), and whether it is
   // opaque everywhere (it starts with a fill of the whole window).
   GLsizei cover_vertices_ = 0;
+  GLuint fill_program_ = 0, fill_vao_ = 0, fill_vbo_ = 0;  // the plain fills beside them
+  GLint fill_screen_ = -1;
+  GLsizei fill_vertices_ = 0;
   bool opaque_ = false;
+  glm::vec4 changed_{0.0f};  // what the plan found changed, for begin_update()
+  bool updated_ = false;     // the last plan was an update
 };
 
 }  // namespace engine

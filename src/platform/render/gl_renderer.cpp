@@ -36,6 +36,9 @@ constexpr float kShadowReach = 24.0f;  // half the side of the shadowed square, 
 // Pieces this large (but not ground) are drawn part by part, each part with the
 // shadow lookup only where a shadow can reach it (see shadow_cells.h).
 constexpr float kSplitRadius = 6.0f;
+// Level pieces no taller than this take their shadows from marks laid on their
+// top (see lay_shadows), which are widened by kMarkMargin for it.
+constexpr float kFlatHeight = 0.2f, kMarkMargin = 0.3f;
 // Pieces this large (ground planes) are drawn after everything in front of them,
 // so early depth spares most of their pixels, and cast no shadow.
 constexpr float kGroundRadius = 40.0f;
@@ -72,7 +75,7 @@ struct Frustum {
 struct GlMesh {
   GLuint vao = 0, vbo = 0, ibo = 0;
   GLsizei count = 0;
-  float top = 0.0f;  // the highest point, in the model's units
+  glm::vec3 lo{0.0f}, hi{0.0f};  // its bounds, in the model's units
   MeshParts parts;
   GLuint split_vao = 0;  // the same vertices with this frame's part lists (Impl::split_ibo)
 };
@@ -126,8 +129,7 @@ GlMesh upload(const MeshBuilder& d, GLuint instances, GLuint split_indices, Mesh
   m.vao = make_vertex_array(m.vbo, m.ibo, instances);
   m.split_vao = make_vertex_array(m.vbo, split_indices, instances);
   m.count = static_cast<GLsizei>(d.indices.size());
-  glm::vec3 lo, hi;
-  if (d.bounds(&lo, &hi)) m.top = hi.y;
+  d.bounds(&m.lo, &m.hi);
   m.parts = std::move(parts);
   return m;
 }
@@ -157,7 +159,8 @@ struct GlRenderer::Impl {
   GLuint mark_vao = 0, mark_vbo = 0;
   GLint u_mark_view_proj = -1;
   bool stencil = false;          // the window has a stencil buffer
-  std::vector<glm::vec3> marks;  // this frame's shadows on the ground, as triangles
+  std::vector<glm::vec3> marks;  // this frame's shadows on flat pieces, as triangles
+  std::vector<std::pair<std::size_t, std::size_t>> mark_runs;  // per plane: first, count
   GLuint instance_buffer = 0, empty_vao = 0;
   GLuint split_ibo = 0;  // this frame's part lists of the pieces drawn part by part
   std::vector<unsigned short> split_indices;
@@ -184,6 +187,8 @@ struct GlRenderer::Impl {
     Instance inst;
     float distance, radius;
     bool ground, caster;
+    bool flat;      // low and level: shadows on it can be marked (lay_shadows)
+    int plane;      // this frame's plane of marks for it (a stencil bit), or -1
     bool split;     // drawn part by part
     bool shadowed;  // some caster's outline crosses its own
     int caster_id;  // its place among this frame's casters, or ShadowCells::kNobody
@@ -194,6 +199,7 @@ struct GlRenderer::Impl {
     const GlMesh* mesh;
     GLuint texture;
     bool shadowed;
+    int plane;
     std::size_t first, count;  // instances
     GLuint vao;
     std::size_t index_first;  // in the vertex array's index buffer
@@ -389,9 +395,14 @@ struct GlRenderer::Impl {
       item.inst = {glm::vec4(centre, tex_scale), glm::vec4(f.rot.x, f.rot.y, f.rot.z, f.rot.w),
                    glm::vec4(r.size, 0.0f), color};
       item.distance = std::max(glm::length(centre - eye) - radius, 0.0f);
+      const float height = (item.mesh->hi.y - item.mesh->lo.y) * std::abs(r.size.y);
       // Flat paint (bays, oil, lines) casts nothing worth a shadow.
-      item.caster = !item.ground && std::abs(r.size.y) > 0.06f;
-      item.split = !item.ground && (fine || radius > kSplitRadius);
+      item.caster = !item.ground && height > 0.06f;
+      // Low, level pieces (roads, verges) and the ground take their shadows from
+      // the marks: what is seen of them stands within the marks' margin of their top.
+      item.flat =
+          (item.ground || height <= kFlatHeight) && (f.rot * glm::vec3(0, 1, 0)).y > 0.9999f;
+      item.split = !item.flat && !item.ground && (fine || radius > kSplitRadius);
       item.caster_id = ShadowCells::kNobody;
       (mat.color.a < 0.999f ? transparent : opaque).push_back(item);
     }
@@ -409,7 +420,7 @@ struct GlRenderer::Impl {
       std::size_t g = groups.size();
       const auto same = [it](const Item* first) {
         return first->mesh == it->mesh && first->texture == it->texture &&
-               first->shadowed == it->shadowed;
+               first->shadowed == it->shadowed && first->plane == it->plane;
       };
       if (cells && it->split) {
         // alone
@@ -428,8 +439,8 @@ struct GlRenderer::Impl {
         split_batches(first, *cells, sun_dir, out);
         continue;
       }
-      out->push_back({first.mesh, first.texture, first.shadowed, instances.size(), group.size(),
-                      first.mesh->vao, 0, first.mesh->count});
+      out->push_back({first.mesh, first.texture, first.shadowed, first.plane, instances.size(),
+                      group.size(), first.mesh->vao, 0, first.mesh->count});
       for (const Item* it : group) instances.push_back(it->inst);
     }
   }
@@ -468,10 +479,10 @@ struct GlRenderer::Impl {
     const std::size_t instance = instances.size();
     instances.push_back(it.inst);
     if (middle > start)
-      out->push_back({&mesh, it.texture, true, instance, 1, mesh.split_vao, start,
+      out->push_back({&mesh, it.texture, true, -1, instance, 1, mesh.split_vao, start,
                       static_cast<GLsizei>(middle - start)});
     if (split_indices.size() > middle)
-      out->push_back({&mesh, it.texture, false, instance, 1, mesh.split_vao, middle,
+      out->push_back({&mesh, it.texture, false, -1, instance, 1, mesh.split_vao, middle,
                       static_cast<GLsizei>(split_indices.size() - middle)});
   }
 
@@ -537,33 +548,35 @@ struct GlRenderer::Impl {
            view;
   }
 
-  // The casters' shadows on the planes of the ground pieces (each box widened by
-  // `margin` first); false when some ground piece is not level, so the marks
-  // cannot stand for it.
-  bool lay_shadows(const std::vector<const Item*>& casters, const std::vector<const Item*>& ground,
+  // A piece's box as drawn (its model's bounds at its size), widened by `margin`.
+  static std::array<glm::vec3, 8> corners(const Item& it, float margin) {
+    const glm::vec3 size(it.inst.size);
+    const glm::quat rot(it.inst.rot.w, it.inst.rot.x, it.inst.rot.y, it.inst.rot.z);
+    const glm::vec3 mid = (it.mesh->lo + it.mesh->hi) * 0.5f * size;
+    return box_corners(glm::vec3(it.inst.pos_tex) + rot * mid, rot,
+                       glm::abs((it.mesh->hi - it.mesh->lo) * 0.5f * size) + margin);
+  }
+
+  // The casters' shadows on `planes` (the heights of flat pieces' tops), each box
+  // widened by `margin` first: triangles in `marks`, plane by plane.
+  void lay_shadows(const std::vector<const Item*>& casters, const std::vector<float>& planes,
                    const glm::vec3& sun_dir, float margin) {
     marks.clear();
-    std::vector<float> heights;
-    for (const Item* g : ground) {
-      const glm::quat rot(g->inst.rot.w, g->inst.rot.x, g->inst.rot.y, g->inst.rot.z);
-      if ((rot * glm::vec3(0, 1, 0)).y < 0.9999f) return false;
-      const float h = g->inst.pos_tex.y + g->mesh->top * std::abs(g->inst.size.y);
-      if (std::none_of(heights.begin(), heights.end(),
-                       [h](float x) { return std::abs(x - h) < 0.02f; }))
-        heights.push_back(h);
-    }
-    for (const Item* c : casters) {
-      const auto corners =
-          box_corners(glm::vec3(c->inst.pos_tex),
-                      glm::quat(c->inst.rot.w, c->inst.rot.x, c->inst.rot.y, c->inst.rot.z),
-                      glm::abs(glm::vec3(c->inst.size)) * 0.5f + margin);
-      for (float h : heights) {
-        const auto outline = shadow_on_plane(corners, sun_dir, h);
+    mark_runs.assign(planes.size(), {0, 0});
+    for (std::size_t k = 0; k < planes.size(); ++k) {
+      const float h = planes[k];
+      mark_runs[k].first = marks.size();
+      for (const Item* c : casters) {
+        const auto box = corners(*c, margin);
+        float top = box[0].y;
+        for (const glm::vec3& p : box) top = std::max(top, p.y);
+        if (top - margin <= h + 0.01f) continue;  // nothing of it above the plane
+        const auto outline = shadow_on_plane(box, sun_dir, h);
         for (std::size_t i = 1; i + 1 < outline.size(); ++i)
           marks.insert(marks.end(), {outline[0], outline[i], outline[i + 1]});
       }
+      mark_runs[k].second = marks.size() - mark_runs[k].first;
     }
-    return true;
   }
 
   bool make_shadow_target() {
@@ -772,26 +785,35 @@ void GlRenderer::render(Scene& scene, int width, int height, bool hidden,
   // Where a shadow can fall (the lookup's filter reaches two texels); a piece out
   // of every caster's cells is drawn without the lookup.
   ShadowCells cells(light_vp, 4.0f / static_cast<float>(kShadowSize));
-  const auto corners = [](const Impl::Item& it) {
-    return box_corners(glm::vec3(it.inst.pos_tex),
-                       glm::quat(it.inst.rot.w, it.inst.rot.x, it.inst.rot.y, it.inst.rot.z),
-                       glm::abs(glm::vec3(it.inst.size)) * 0.5f);
-  };
+  const auto corners = [](const Impl::Item& it) { return Impl::corners(it, 0.0f); };
   if (shadows)
     for (const Impl::Item* it : casters) cells.add_caster(it->caster_id, corners(*it));
+  // Flat pieces in a shadow's reach are marked plane by plane (a stencil bit for
+  // each height of their tops; pieces past the eighth height just take the lookup).
+  std::vector<float> planes;
+  const auto plane_of = [&](const Impl::Item& it) {
+    if (!it.flat || !it.shadowed || !m.stencil) return -1;
+    const float h = it.inst.pos_tex.y + it.mesh->hi.y * std::abs(it.inst.size.y);
+    for (std::size_t k = 0; k < planes.size(); ++k)
+      if (std::abs(planes[k] - h) < 0.02f) return static_cast<int>(k);
+    if (planes.size() == 8) return -1;
+    planes.push_back(h);
+    return static_cast<int>(planes.size()) - 1;
+  };
   for (auto* list : {&m.opaque, &m.transparent})
     for (auto& it : *list) {
+      it.plane = -1;
       if (!view_box.holds(glm::vec3(it.inst.pos_tex), it.radius)) continue;
       it.shadowed = cells.shadowed(corners(it));
+      it.plane = plane_of(it);
       (list == &m.transparent ? see_through : it.ground ? ground_order : order).push_back(&it);
     }
   std::vector<Impl::Batch> ground_batches;
   m.split_indices.clear();
   m.batch(order, true, &m.opaque_batches, &cells, m.walk.sun.dir);
   m.batch(ground_order, true, &ground_batches, &cells, m.walk.sun.dir);
-  const bool marked = shadows && m.stencil &&
-                      m.lay_shadows(casters, ground_order, m.walk.sun.dir, 0.3f) &&
-                      !m.marks.empty();
+  m.opaque_batches.insert(m.opaque_batches.end(), ground_batches.begin(), ground_batches.end());
+  m.lay_shadows(casters, planes, m.walk.sun.dir, kMarkMargin);
   m.batch(see_through, false, &m.transparent_batches);
   m.caster_batches.clear();
   if (shadows) m.batch(casters, true, &m.caster_batches);
@@ -875,14 +897,15 @@ void GlRenderer::render(Scene& scene, int width, int height, bool hidden,
 
   glFrontFace(GL_CW);  // the mirrored view turns counter-clockwise meshes clockwise
   glCullFace(GL_BACK);
-  for (const auto& b : m.opaque_batches) m.draw_lit(b, bound_program, bound);
-  // The ground, with the lookup only where a caster's shadow lies on it.
+  // Where a caster's shadow lies on a flat piece: flat pieces take the lookup
+  // only there.
+  const bool marked = !m.marks.empty();
   if (marked) {
     glUseProgram(m.mark);
     bound_program = m.mark;
     glUniformMatrix4fv(m.u_mark_view_proj, 1, GL_FALSE, glm::value_ptr(view_proj));
     glEnable(GL_STENCIL_TEST);
-    glStencilFunc(GL_ALWAYS, 1, 0xff);
+    glStencilFunc(GL_ALWAYS, 0xff, 0xff);
     glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     glDepthMask(GL_FALSE);
@@ -892,26 +915,36 @@ void GlRenderer::render(Scene& scene, int width, int height, bool hidden,
     glBindBuffer(GL_ARRAY_BUFFER, m.mark_vbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.marks.size() * sizeof(glm::vec3)),
                  m.marks.data(), GL_STREAM_DRAW);
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(m.marks.size()));
+    for (std::size_t k = 0; k < m.mark_runs.size(); ++k) {
+      glStencilMask(1u << k);
+      glDrawArrays(GL_TRIANGLES, static_cast<GLint>(m.mark_runs[k].first),
+                   static_cast<GLsizei>(m.mark_runs[k].second));
+    }
+    glStencilMask(0xff);
     glBindBuffer(GL_ARRAY_BUFFER, m.instance_buffer);  // the pieces' instances again
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthMask(GL_TRUE);
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_CULL_FACE);
     glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    glDisable(GL_STENCIL_TEST);
   }
-  for (Impl::Batch b : ground_batches) {
-    if (!marked || !b.shadowed) {
+  // A flat piece under marks: with the lookup inside them, without it outside.
+  const auto draw_marked = [&](Impl::Batch b) {
+    if (b.plane < 0 || !b.shadowed) {
       m.draw_lit(b, bound_program, bound);
-      continue;
+      return;
     }
-    glStencilFunc(GL_EQUAL, 1, 0xff);
+    const GLuint bit = 1u << b.plane;
+    glEnable(GL_STENCIL_TEST);
+    glStencilFunc(GL_EQUAL, 0xff, bit);
     m.draw_lit(b, bound_program, bound);
-    glStencilFunc(GL_EQUAL, 0, 0xff);
+    glStencilFunc(GL_EQUAL, 0, bit);
     b.shadowed = false;
     m.draw_lit(b, bound_program, bound);
-  }
-  glDisable(GL_STENCIL_TEST);
+    glDisable(GL_STENCIL_TEST);
+  };
+  for (const auto& b : m.opaque_batches) draw_marked(b);
 
   // The sky where nothing was drawn: deeper overhead than at the horizon. Rooms
   // (no sun) keep their flat background.
@@ -956,7 +989,7 @@ void GlRenderer::render(Scene& scene, int width, int height, bool hidden,
   // Flat see-through decals (goals, oil) sit just above the ground: pull them forward.
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(-1.0f, -2.0f);
-  for (const auto& b : m.transparent_batches) m.draw_lit(b, bound_program, bound);
+  for (const auto& b : m.transparent_batches) draw_marked(b);
   glDisable(GL_POLYGON_OFFSET_FILL);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);

@@ -38,9 +38,12 @@ out vec2 v_uv;
 out vec4 v_base;
 out float v_textured;
 out vec3 v_shadow;
-out vec3 v_light;
-out vec3 v_sun;
-out vec3 v_spec;
+// The fog is folded into the light (a software rasteriser interpolates every
+// output at every pixel): v_lit is the light a shadow leaves, v_sun_spec the
+// sun's diffuse share a shadow takes away and its highlight (both times
+// u_sun_color), v_fog what is left of the surface through the fog.
+out vec3 v_lit;
+out vec2 v_sun_spec;
 out float v_fog;
 void main() {
   vec3 local = a_pos * i_size.xyz;
@@ -66,14 +69,15 @@ void main() {
     if (u_light_color[i].w > 0.5) att *= smoothstep(0.766, 0.906, dot(-l, u_light_dir[i].xyz));
     light += u_light_color[i].rgb * att * max(dot(n, l), 0.0);
   }
-  v_light = light;
   float ndl = max(dot(n, -u_sun_dir), 0.0);
-  v_sun = u_sun_color * ndl;
   vec3 view = normalize(u_cam_pos - w);
-  v_spec = ndl > 0.0 ? u_sun_color * pow(max(dot(n, normalize(view - u_sun_dir)), 0.0), 32.0) * 0.12
-                     : vec3(0.0);
+  float spec = ndl > 0.0 ? pow(max(dot(n, normalize(view - u_sun_dir)), 0.0), 32.0) * 0.12 : 0.0;
   float dist = length(u_cam_pos - w);
-  v_fog = u_fog.z > 0.5 ? clamp((u_fog.y - dist) / max(u_fog.y - u_fog.x, 1e-3), 0.0, 1.0) : 1.0;
+  float fog = u_fog.z > 0.5 ? clamp((u_fog.y - dist) / max(u_fog.y - u_fog.x, 1e-3), 0.0, 1.0) : 1.0;
+  // In shadow the sun still gives 35 % (the sky's bounce), and no highlight.
+  v_lit = fog * (light + u_sun_color * (0.35 * ndl));
+  v_sun_spec = fog * vec2(0.65 * ndl, spec);
+  v_fog = fog;
 
   vec4 s = u_shadow_proj * vec4(w, 1.0);
   v_shadow = vec3(s.xy, s.z - 0.0015);
@@ -92,12 +96,12 @@ in vec2 v_uv;
 in vec4 v_base;
 in float v_textured;
 in vec3 v_shadow;
-in vec3 v_light;
-in vec3 v_sun;
-in vec3 v_spec;
+in vec3 v_lit;
+in vec2 v_sun_spec;
 in float v_fog;
 uniform sampler2D u_tex;
 uniform sampler2DShadow u_shadow_map;
+uniform vec3 u_sun_color;
 uniform vec3 u_fog_color;
 out vec4 frag;
 void main() {
@@ -110,9 +114,8 @@ void main() {
 #if SHADOWED
   lit = texture(u_shadow_map, v_shadow);
 #endif
-  float sun = 0.35 + 0.65 * lit;
-  vec3 c = base * (v_light + v_sun * sun) + v_spec * lit;
-  frag = vec4(mix(u_fog_color, c, v_fog), v_base.a);
+  vec3 sun = u_sun_color * (base * v_sun_spec.x + v_sun_spec.y);
+  frag = vec4(base * v_lit + sun * lit + u_fog_color * (1.0 - v_fog), v_base.a);
 }
 )";
 

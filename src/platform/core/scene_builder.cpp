@@ -43,13 +43,19 @@ class Builder final : public LoadContext {
   std::string where() const override {
     std::string w = file_;
     std::string object = at_object_ ? at_object_->path() : std::string();
-    if (!at_new_name_.empty()) object += (object.empty() ? "" : "/") + std::string(at_new_name_);
-    if (!object.empty()) w += ": " + object;
+    if (!at_new_name_.empty()) {
+      if (!object.empty()) object += '/';
+      object += at_new_name_;
+    }
+    if (!object.empty()) (w += ": ") += object;
     std::string field(at_section_);
     if (at_type_) field = at_type_->name;
-    if (!at_key_.empty()) field += (field.empty() ? "" : ".") + std::string(at_key_);
+    if (!at_key_.empty()) {
+      if (!field.empty()) field += '.';
+      field += at_key_;
+    }
     if (at_index_ >= 0) field += std::to_string(at_index_);
-    if (!field.empty()) w += ": " + field;
+    if (!field.empty()) (w += ": ") += field;
     return w;
   }
 
@@ -236,9 +242,9 @@ class Builder final : public LoadContext {
         const std::string_view var = std::string_view(key).substr(brace + 1, close - brace - 1);
         for (int i : fam->indices) {
           locate(p, fam->name, i);
-          Json member = value;
+          Json member;
           try {
-            substitute_in_place(member, var, i);
+            member = substituted(value, var, i);
           } catch (const TemplateFault& f) {
             fail(f.what());
           }

@@ -13,11 +13,15 @@ namespace engine {
 
 namespace {
 
+// ASCII only, as the expressions are: no locale lookup per character.
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
 bool is_ident_start(char c) {
-  return std::isalpha(static_cast<unsigned char>(c)) || c == '_';
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
 }
 bool is_ident(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+  return is_ident_start(c) || is_digit(c);
 }
 
 // A tiny arithmetic evaluator for "{N*12+3}": numbers, one variable, + - * / % ( ).
@@ -101,11 +105,9 @@ class Expr {
       v = -v;
       return true;
     }
-    if (std::isdigit(static_cast<unsigned char>(c)) || c == '.') {
+    if (is_digit(c) || c == '.') {
       const std::size_t start = pos_;
-      while (pos_ < s_.size() &&
-             (std::isdigit(static_cast<unsigned char>(s_[pos_])) || s_[pos_] == '.'))
-        ++pos_;
+      while (pos_ < s_.size() && (is_digit(s_[pos_]) || s_[pos_] == '.')) ++pos_;
       const char* first = s_.data() + start;
       const char* last = s_.data() + pos_;
       const auto [end, ec] = std::from_chars(first, last, v, std::chars_format::fixed);
@@ -350,10 +352,10 @@ class Expander {
            " values");
     copies_ += values.size();
     values_ += values.size() * size;
-    for (std::size_t n = 0; n < values.size(); ++n) {
-      Json copy = n + 1 == values.size() ? std::move(tmpl) : tmpl;
+    for (int value : values) {
+      Json copy;
       try {
-        substitute_in_place(copy, var, values[n]);
+        copy = substituted(tmpl, var, value);  // copied and filled in one walk
       } catch (const TemplateFault& f) {
         fail(f.what());
       }
@@ -396,6 +398,41 @@ void substitute_in_place(Json& j, std::string_view var, double value) {
     }
     j = std::move(out);
   }
+}
+
+Json substituted(const Json& j, std::string_view var, double value) {
+  if (j.is_string()) {
+    const auto& s = j.get_ref<const std::string&>();
+    if (s.find('{') == std::string::npos) return j;
+    bool changed = false;
+    Json filled = substitute_string(s, var, value, changed);
+    return changed ? filled : j;
+  }
+  if (j.is_array()) {
+    Json out(Json::value_t::array);
+    auto& list = out.get_ref<Json::array_t&>();
+    list.reserve(j.size());
+    for (const auto& e : j) list.push_back(substituted(e, var, value));
+    return out;
+  }
+  if (j.is_object()) {
+    Json out(Json::value_t::object);
+    auto& map = out.get_ref<Json::object_t&>();
+    for (const auto& [k, v] : j.items()) {
+      bool changed = false;
+      Json key =
+          k.find('{') == std::string::npos ? Json() : substitute_string(k, var, value, changed);
+      Json filled = substituted(v, var, value);
+      // A later key filled in to the same name wins, as in substitute_in_place.
+      if (!changed)
+        map.insert_or_assign(k, std::move(filled));
+      else
+        map.insert_or_assign(key.is_string() ? key.get<std::string>() : key.dump(),
+                             std::move(filled));
+    }
+    return out;
+  }
+  return j;
 }
 
 void expand_templates(Json& doc, const std::string& file) {

@@ -22,5 +22,7 @@ void expand_templates(Json& doc, const std::string& file);
 // one whole "{expr}" becomes a number. Braces naming another variable are left for
 // later. Throws TemplateFault (what is wrong, no location: callers add theirs).
 void substitute_in_place(Json& j, std::string_view var, double value);
+// The same on a copy, made in the same walk.
+Json substituted(const Json& j, std::string_view var, double value);
 
 }  // namespace engine

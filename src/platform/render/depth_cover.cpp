@@ -1,6 +1,7 @@
 #include "platform/render/depth_cover.h"
 
 #include "platform/render/gl_program.h"
+#include "platform/render/window_space.h"
 
 namespace engine {
 
@@ -9,8 +10,8 @@ namespace {
 const char* kVertexShader = R"(#version 300 es
 layout(location = 0) in vec2 a_pos;
 uniform vec2 u_screen;
-void main() {
-  gl_Position = vec4(a_pos.x / u_screen.x * 2.0 - 1.0, 1.0 - a_pos.y / u_screen.y * 2.0, -1.0, 1.0);
+)" KERB_GLSL_WINDOW_TO_CLIP R"(void main() {
+  gl_Position = window_to_clip(a_pos, u_screen, -1.0);
 }
 )";
 

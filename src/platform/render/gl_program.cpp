@@ -79,10 +79,11 @@ void store_binary(const std::string& name, GLuint program) {
   glGetProgramBinary(program, length, &written, &format, bytes.data());
   if (written <= 0) return;
   const auto f = static_cast<std::uint32_t>(format), n = static_cast<std::uint32_t>(written);
-  std::vector<char> data(kMagic, kMagic + 4);
-  data.insert(data.end(), reinterpret_cast<const char*>(&f), reinterpret_cast<const char*>(&f) + 4);
-  data.insert(data.end(), reinterpret_cast<const char*>(&n), reinterpret_cast<const char*>(&n) + 4);
-  data.insert(data.end(), bytes.begin(), bytes.begin() + written);
+  std::vector<char> data(sizeof kMagic + sizeof f + sizeof n + n);
+  std::memcpy(data.data(), kMagic, sizeof kMagic);
+  std::memcpy(data.data() + 4, &f, sizeof f);
+  std::memcpy(data.data() + 8, &n, sizeof n);
+  std::memcpy(data.data() + 12, bytes.data(), n);
   write_cached(name, data);
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/render/gl_program.h"
+#include "platform/render/window_space.h"
 #include "platform/ui/ui_layer_cache.h"
 #include "platform/ui/ui_run_order.h"
 
@@ -30,11 +31,11 @@ uniform vec2 u_screen;
 out vec2 v_uv;
 out vec4 v_color;
 out vec4 v_params;
-void main() {
+)" KERB_GLSL_WINDOW_TO_CLIP R"(void main() {
   v_uv = a_uv;
   v_color = a_color;
   v_params = a_params;
-  gl_Position = vec4(a_pos.x / u_screen.x * 2.0 - 1.0, 1.0 - a_pos.y / u_screen.y * 2.0, 0.0, 1.0);
+  gl_Position = window_to_clip(a_pos, u_screen, 0.0);
 }
 )";
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/render/gl_program.h"
+#include "platform/render/window_space.h"
 #include "platform/ui/ui_cover_cells.h"
 #include "platform/ui/ui_frame_diff.h"
 
@@ -17,9 +18,9 @@ layout(location = 0) in vec2 a_pos;
 layout(location = 1) in vec2 a_uv;
 uniform vec2 u_screen;
 out vec2 v_uv;
-void main() {
+)" KERB_GLSL_WINDOW_TO_CLIP R"(void main() {
   v_uv = a_uv;
-  gl_Position = vec4(a_pos.x / u_screen.x * 2.0 - 1.0, 1.0 - a_pos.y / u_screen.y * 2.0, 0.0, 1.0);
+  gl_Position = window_to_clip(a_pos, u_screen, 0.0);
 }
 )";
 
@@ -38,9 +39,9 @@ layout(location = 0) in vec2 a_pos;
 layout(location = 1) in vec4 a_color;
 uniform vec2 u_screen;
 out vec4 v_color;
-void main() {
+)" KERB_GLSL_WINDOW_TO_CLIP R"(void main() {
   v_color = a_color;
-  gl_Position = vec4(a_pos.x / u_screen.x * 2.0 - 1.0, 1.0 - a_pos.y / u_screen.y * 2.0, 0.0, 1.0);
+  gl_Position = window_to_clip(a_pos, u_screen, 0.0);
 }
 )";
 

@@ -47,39 +47,6 @@ void MapLookups48(benchmark::State& state) {
 }
 BENCHMARK(MapLookups48);
 
-void BareSqliteWrite(benchmark::State& state) {
-  const fs::path dir = fs::temp_directory_path() / "kerbside-bench-bare-sqlite";
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  sqlite3* db = nullptr;
-  if (sqlite3_open((dir / "settings.db").c_str(), &db) != SQLITE_OK) {
-    state.SkipWithError("cannot open a database");
-    return;
-  }
-  sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
-  sqlite3_exec(db, "PRAGMA synchronous=EXTRA", nullptr, nullptr, nullptr);
-  sqlite3_exec(db,
-               "CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY NOT NULL, value "
-               "INTEGER NOT NULL)",
-               nullptr, nullptr, nullptr);
-  sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v3(db,
-                     "INSERT INTO settings(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO "
-                     "UPDATE SET value = excluded.value",
-                     -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr);
-  int v = 0;
-  for (auto _ : state) {
-    sqlite3_bind_text(st, 1, "level7", -1, SQLITE_STATIC);
-    sqlite3_bind_int(st, 2, ++v & 1);
-    if (sqlite3_step(st) != SQLITE_DONE) state.SkipWithError("write failed");
-    sqlite3_reset(st);
-  }
-  sqlite3_finalize(st);
-  sqlite3_close(db);
-  fs::remove_all(dir);
-}
-BENCHMARK(BareSqliteWrite)->Unit(benchmark::kMicrosecond);
-
 // A bare SQLite store opened as the game opens its own: the same journal, sync,
 // table and statement.
 struct BareStore {
@@ -111,6 +78,23 @@ struct BareStore {
     sqlite3_close(db);
   }
 };
+
+void BareSqliteWrite(benchmark::State& state) {
+  const fs::path dir = fs::temp_directory_path() / "kerbside-bench-bare-sqlite";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  {
+    BareStore b(dir / "settings.db");
+    if (!b.st) {
+      state.SkipWithError("cannot open a database");
+      return;
+    }
+    for (auto _ : state)
+      if (!b.write()) state.SkipWithError("write failed");
+  }
+  fs::remove_all(dir);
+}
+BENCHMARK(BareSqliteWrite)->Unit(benchmark::kMicrosecond);
 
 double median_of(std::vector<double> v) {
   std::sort(v.begin(), v.end());

@@ -35,13 +35,13 @@ std::string all_params(const Piece& p) {
 
 // Each piece's parameters, read once when it registers: its positional ones first,
 // in order, then its options, each with its default where it has one.
-std::map<const Piece*, std::vector<PieceArgs::Param>>& specs() {
+std::map<const Piece*, std::vector<PieceArgs::Param>>& param_lists() {
   static std::map<const Piece*, std::vector<PieceArgs::Param>> s;
   return s;
 }
 
 const std::vector<PieceArgs::Param>& params_of(const Piece& piece) {
-  return specs().at(&piece);
+  return param_lists().at(&piece);
 }
 
 }  // namespace
@@ -49,12 +49,12 @@ const std::vector<PieceArgs::Param>& params_of(const Piece& piece) {
 bool register_piece(Piece piece) {
   auto [it, added] = table().emplace(piece.name, std::move(piece));
   if (!added) return false;
-  auto& spec = specs()[&it->second];
+  auto& params = param_lists()[&it->second];
   for (auto* list : {&it->second.params, &it->second.options})
     for (auto& p : *list) {
       std::string value;
       auto [name, def] = split_default(p, value);
-      spec.push_back({name, def ? value : std::string(), def != nullptr});
+      params.push_back({name, def ? value : std::string(), def != nullptr});
     }
   return true;
 }
@@ -74,13 +74,13 @@ std::vector<const Piece*> all_pieces() {
 
 PieceArgs::PieceArgs(const Piece& piece, const PieceLine& line, const std::string& file)
     : file_(file), piece_(piece.name), line_(line.line) {
-  const std::vector<Param>& spec = params_of(piece);
-  values_.reserve(spec.size());
-  for (const Param& p : spec) values_.push_back({&p.name, p.fallback, false, p.has_default});
+  const std::vector<Param>& params = params_of(piece);
+  values_.reserve(params.size());
+  for (const Param& p : params) values_.push_back({&p.name, p.fallback, false, p.has_default});
   if (line.positional.size() > piece.params.size())
     fail("takes at most " + std::to_string(piece.params.size()) + " plain values (" +
          all_params(piece) + "), found " + std::to_string(line.positional.size()));
-  // The positional parameters come first in the spec, in order.
+  // The positional parameters come first in the piece's list, in order.
   for (std::size_t i = 0; i < line.positional.size(); ++i) {
     values_[i].value = line.positional[i];
     values_[i].given = values_[i].set = true;

@@ -39,11 +39,11 @@ out vec4 v_base;
 out float v_textured;
 out vec3 v_shadow;
 // The fog is folded into the light (a software rasteriser interpolates every
-// output at every pixel): v_lit is the light a shadow leaves, v_sun_spec the
+// output at every pixel): v_lit is the light a shadow leaves, v_sun_shine the
 // sun's diffuse share a shadow takes away and its highlight (both times
 // u_sun_color), v_fog what is left of the surface through the fog.
 out vec3 v_lit;
-out vec2 v_sun_spec;
+out vec2 v_sun_shine;
 out float v_fog;
 void main() {
   vec3 local = a_pos * i_size.xyz;
@@ -71,12 +71,12 @@ void main() {
   }
   float ndl = max(dot(n, -u_sun_dir), 0.0);
   vec3 view = normalize(u_cam_pos - w);
-  float spec = ndl > 0.0 ? pow(max(dot(n, normalize(view - u_sun_dir)), 0.0), 32.0) * 0.12 : 0.0;
+  float shine = ndl > 0.0 ? pow(max(dot(n, normalize(view - u_sun_dir)), 0.0), 32.0) * 0.12 : 0.0;
   float dist = length(u_cam_pos - w);
   float fog = u_fog.z > 0.5 ? clamp((u_fog.y - dist) / max(u_fog.y - u_fog.x, 1e-3), 0.0, 1.0) : 1.0;
   // In shadow the sun still gives 35 % (the sky's bounce), and no highlight.
   v_lit = fog * (light + u_sun_color * (0.35 * ndl));
-  v_sun_spec = fog * vec2(0.65 * ndl, spec);
+  v_sun_shine = fog * vec2(0.65 * ndl, shine);
   v_fog = fog;
 
   vec4 s = u_shadow_proj * vec4(w, 1.0);
@@ -97,7 +97,7 @@ in vec4 v_base;
 in float v_textured;
 in vec3 v_shadow;
 in vec3 v_lit;
-in vec2 v_sun_spec;
+in vec2 v_sun_shine;
 in float v_fog;
 uniform sampler2D u_tex;
 uniform sampler2DShadow u_shadow_map;
@@ -114,7 +114,7 @@ void main() {
 #if SHADOWED
   lit = texture(u_shadow_map, v_shadow);
 #endif
-  vec3 sun = u_sun_color * (base * v_sun_spec.x + v_sun_spec.y);
+  vec3 sun = u_sun_color * (base * v_sun_shine.x + v_sun_shine.y);
   frag = vec4(base * v_lit + sun * lit + u_fog_color * (1.0 - v_fog), v_base.a);
 }
 )";

@@ -87,7 +87,7 @@ void store_binary(const std::string& name, GLuint program) {
   write_cached(name, data);
 }
 
-GLuint from_binary(const std::string& name) {
+GLuint from_binary(const std::string& name, bool separable) {
   std::vector<char> data, bytes;
   GLenum format = 0;
   if (!read_cached(name, &data)) return 0;
@@ -98,6 +98,7 @@ GLuint from_binary(const std::string& name) {
   while (glGetError() != GL_NO_ERROR) {
   }
   GLuint p = glCreateProgram();
+  if (separable) glProgramParameteri(p, GL_PROGRAM_SEPARABLE, GL_TRUE);
   glProgramBinary(p, format, bytes.data(), static_cast<GLsizei>(bytes.size()));
   GLint ok = 0;
   glGetProgramiv(p, GL_LINK_STATUS, &ok);
@@ -110,42 +111,41 @@ GLuint from_binary(const std::string& name) {
   return p;
 }
 
-}  // namespace
-
-std::filesystem::path shader_cache_dir() {
-  return cache_dir();
+// The sources are GLSL ES 3.00. A desktop context reads them as they are when it
+// has ES 3 compatibility; else they are also valid GLSL 3.30 under that header.
+std::string source_for(const char* s) {
+  const bool as_330 = epoxy_is_desktop_gl() && !epoxy_has_gl_extension("GL_ARB_ES3_compatibility");
+  const std::string text = s;
+  const std::string es = "#version 300 es";
+  return as_330 && text.rfind(es, 0) == 0 ? "#version 330 core" + text.substr(es.size()) : text;
 }
 
-GLuint gl_build_program(const char* vs, const char* fs_source, std::string* error) {
-  // The sources are GLSL ES 3.00. A desktop context reads them as they are when it
-  // has ES 3 compatibility; else they are also valid GLSL 3.30 under that header.
-  const bool as_330 = epoxy_is_desktop_gl() && !epoxy_has_gl_extension("GL_ARB_ES3_compatibility");
-  auto source = [&](const char* s) {
-    const std::string text = s;
-    const std::string es = "#version 300 es";
-    return as_330 && text.rfind(es, 0) == 0 ? "#version 330 core" + text.substr(es.size()) : text;
-  };
-  const std::string vs_text = source(vs), fs_text = source(fs_source);
+struct Stage {
+  GLenum kind;
+  std::string text;
+};
 
-  const bool cached = binaries_supported();
-  const std::string name = cached ? cache_name(vs_text, fs_text) : std::string();
+// Compiles and links `stages` into one program, or reads it back from its stored
+// binary (`name`, empty when binaries are not kept).
+GLuint link(const std::vector<Stage>& stages, bool separable, const std::string& name,
+            std::string* error) {
   if (!name.empty())
-    if (GLuint p = from_binary(name)) return p;
-
-  GLuint v = compile(GL_VERTEX_SHADER, vs_text.c_str(), error);
-  if (!v) return 0;
-  GLuint f = compile(GL_FRAGMENT_SHADER, fs_text.c_str(), error);
-  if (!f) {
-    glDeleteShader(v);
-    return 0;
+    if (GLuint p = from_binary(name, separable)) return p;
+  std::vector<GLuint> shaders;
+  for (const Stage& stage : stages) {
+    GLuint s = compile(stage.kind, stage.text.c_str(), error);
+    if (!s) {
+      for (GLuint made : shaders) glDeleteShader(made);
+      return 0;
+    }
+    shaders.push_back(s);
   }
   GLuint p = glCreateProgram();
-  glAttachShader(p, v);
-  glAttachShader(p, f);
+  for (GLuint s : shaders) glAttachShader(p, s);
+  if (separable) glProgramParameteri(p, GL_PROGRAM_SEPARABLE, GL_TRUE);
   if (!name.empty()) glProgramParameteri(p, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
   glLinkProgram(p);
-  glDeleteShader(v);
-  glDeleteShader(f);
+  for (GLuint s : shaders) glDeleteShader(s);
   GLint ok = 0;
   glGetProgramiv(p, GL_LINK_STATUS, &ok);
   if (!ok) {
@@ -157,6 +157,33 @@ GLuint gl_build_program(const char* vs, const char* fs_source, std::string* erro
   }
   if (!name.empty()) store_binary(name, p);
   return p;
+}
+
+}  // namespace
+
+std::filesystem::path shader_cache_dir() {
+  return cache_dir();
+}
+
+GLuint gl_build_program(const char* vs, const char* fs_source, std::string* error) {
+  const std::string vs_text = source_for(vs), fs_text = source_for(fs_source);
+  const std::string name = binaries_supported() ? cache_name(vs_text, fs_text) : std::string();
+  return link({{GL_VERTEX_SHADER, vs_text}, {GL_FRAGMENT_SHADER, fs_text}}, false, name, error);
+}
+
+bool gl_separable_programs_supported() {
+  // Desktop GLSL would want gl_PerVertex declared for them; desktop contexts keep
+  // linked programs.
+  return !epoxy_is_desktop_gl() && epoxy_gl_version() >= 31;
+}
+
+GLuint gl_build_stage_program(GLenum kind, const char* source, std::string* error) {
+  const std::string text = source_for(source);
+  const std::string name =
+      binaries_supported()
+          ? cache_name(kind == GL_VERTEX_SHADER ? "separable vertex" : "separable fragment", text)
+          : std::string();
+  return link({{kind, text}}, true, name, error);
 }
 
 }  // namespace engine

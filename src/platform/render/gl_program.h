@@ -12,6 +12,12 @@ namespace engine {
 // starts skip compiling; a binary the driver refuses is rebuilt from source.
 GLuint gl_build_program(const char* vertex_source, const char* fragment_source, std::string* error);
 
+// Whether programs of one stage can be joined in pipelines (ES 3.1).
+bool gl_separable_programs_supported();
+
+// A program of one stage (`kind`), for a pipeline; kept as a binary like the others.
+GLuint gl_build_stage_program(GLenum kind, const char* source, std::string* error);
+
 // $XDG_CACHE_HOME/kerbside, else ~/.cache/kerbside; empty when neither is known.
 std::filesystem::path shader_cache_dir();
 

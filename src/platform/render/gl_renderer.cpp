@@ -17,6 +17,7 @@
 #include "platform/core/scene.h"
 #include "platform/render/depth_cover.h"
 #include "platform/render/gl_program.h"
+#include "platform/render/gl_program_family.h"
 #include "platform/render/gl_scene_shaders.h"
 #include "platform/render/gl_textures.h"
 #include "platform/render/mesh_parts.h"
@@ -133,11 +134,17 @@ GlMesh upload(const MeshBuilder& d, GLuint instances, GLuint split_indices, Mesh
 
 }  // namespace
 
-// The lit pass's uniforms, found in each of its variants.
-struct LitProgram {
-  GLuint id = 0;
-  GLint view_proj, shadow_proj, tex, shadow_map, sun_dir, sun_color, ambient_sky, ambient_ground,
-      light_count, light_pos, light_color, light_dir, cam_pos, fog, fog_color;
+// The lit pass's uniforms, in each program holding its vertex stage's and in each
+// holding its fragment stage's (one program for both where they are linked; see
+// GlProgramFamily).
+struct LitVertexUniforms {
+  GLuint program;
+  GLint view_proj, shadow_proj, sun_dir, sun_color, ambient_sky, ambient_ground, light_count,
+      light_pos, light_color, light_dir, cam_pos, fog;
+};
+struct LitFragmentUniforms {
+  GLuint program;
+  GLint tex, shadow_map, sun_color, fog_color;
 };
 
 // What every variant of the lit pass is given once a frame.
@@ -150,8 +157,12 @@ struct LitFrame {
 
 struct GlRenderer::Impl {
   DepthCover cover;  // the interface's opaque parts, kept out of the shading
-  // The lit pass by variant: textured * 2 + shadowed.
-  LitProgram lit[4];
+  // The lit pass: vertex stages with and without the lamps, fragment stages by
+  // variant (textured * 2 + shadowed).
+  GlProgramFamily lit;
+  std::vector<LitVertexUniforms> lit_vertex;
+  std::vector<LitFragmentUniforms> lit_fragment;
+  std::size_t lit_stage = 0;  // this frame's vertex stage
   GLuint depth = 0, sky = 0;
   GLuint instance_buffer = 0, empty_vao = 0;
   GLuint split_ibo = 0;  // this frame's part lists of the pieces drawn part by part
@@ -233,8 +244,6 @@ struct GlRenderer::Impl {
     if (shadow_fbo) glDeleteFramebuffers(1, &shadow_fbo);
     if (shadow_map) glDeleteTextures(1, &shadow_map);
     if (white) glDeleteTextures(1, &white);
-    for (const LitProgram& p : lit)
-      if (p.id) glDeleteProgram(p.id);
     for (GLuint p : {depth, sky})
       if (p) glDeleteProgram(p);
   }
@@ -481,12 +490,12 @@ struct GlRenderer::Impl {
                             static_cast<GLsizei>(b.count));
   }
 
-  // `bound`: the variant and texture in use, kept across calls.
-  void draw_lit(const Batch& b, GLuint& bound_program, GLuint& bound_texture) {
-    const GLuint program = lit[(b.texture ? 2 : 0) + (b.shadowed ? 1 : 0)].id;
-    if (program != bound_program) {
-      glUseProgram(program);
-      bound_program = program;
+  // `bound`: the variant (-1: another program) and texture in use, kept across calls.
+  void draw_lit(const Batch& b, int& bound_variant, GLuint& bound_texture) {
+    const int variant = (b.texture ? 2 : 0) + (b.shadowed ? 1 : 0);
+    if (variant != bound_variant) {
+      lit.use(lit_stage, static_cast<std::size_t>(variant));
+      bound_variant = variant;
     }
     // Untextured pieces keep the white texture bound: one sampling state for the
     // driver.
@@ -498,23 +507,32 @@ struct GlRenderer::Impl {
     draw(b);
   }
 
-  void set_frame(const LitProgram& p, const LitFrame& f) const {
-    glUseProgram(p.id);
-    glUniformMatrix4fv(p.view_proj, 1, GL_FALSE, glm::value_ptr(f.view_proj));
-    glUniformMatrix4fv(p.shadow_proj, 1, GL_FALSE, glm::value_ptr(f.shadow_proj));
-    glUniform3fv(p.sun_dir, 1, glm::value_ptr(f.sun_dir));
-    glUniform3fv(p.sun_color, 1, glm::value_ptr(f.sun_color));
-    glUniform3fv(p.ambient_sky, 1, glm::value_ptr(f.ambient_sky));
-    glUniform3fv(p.ambient_ground, 1, glm::value_ptr(f.ambient_ground));
-    glUniform1i(p.light_count, f.light_count);
-    glUniform4fv(p.light_pos, kMaxLights, glm::value_ptr(f.light_pos[0]));
-    glUniform4fv(p.light_color, kMaxLights, glm::value_ptr(f.light_color[0]));
-    glUniform4fv(p.light_dir, kMaxLights, glm::value_ptr(f.light_dir[0]));
-    glUniform3fv(p.cam_pos, 1, glm::value_ptr(f.cam_pos));
-    glUniform3fv(p.fog, 1, glm::value_ptr(f.fog));
-    glUniform3fv(p.fog_color, 1, glm::value_ptr(f.fog_color));
-    glUniform1i(p.tex, 0);
-    glUniform1i(p.shadow_map, 1);
+  // Every lit program gets the frame; the lamps' vertex stage is used only when
+  // the frame has lamps.
+  void set_frame(const LitFrame& f) {
+    lit_stage = f.light_count > 0 || !lit.shared() ? 0 : 1;
+    for (const LitVertexUniforms& p : lit_vertex) {
+      glUseProgram(p.program);
+      glUniformMatrix4fv(p.view_proj, 1, GL_FALSE, glm::value_ptr(f.view_proj));
+      glUniformMatrix4fv(p.shadow_proj, 1, GL_FALSE, glm::value_ptr(f.shadow_proj));
+      glUniform3fv(p.sun_dir, 1, glm::value_ptr(f.sun_dir));
+      glUniform3fv(p.sun_color, 1, glm::value_ptr(f.sun_color));
+      glUniform3fv(p.ambient_sky, 1, glm::value_ptr(f.ambient_sky));
+      glUniform3fv(p.ambient_ground, 1, glm::value_ptr(f.ambient_ground));
+      glUniform1i(p.light_count, f.light_count);
+      glUniform4fv(p.light_pos, kMaxLights, glm::value_ptr(f.light_pos[0]));
+      glUniform4fv(p.light_color, kMaxLights, glm::value_ptr(f.light_color[0]));
+      glUniform4fv(p.light_dir, kMaxLights, glm::value_ptr(f.light_dir[0]));
+      glUniform3fv(p.cam_pos, 1, glm::value_ptr(f.cam_pos));
+      glUniform3fv(p.fog, 1, glm::value_ptr(f.fog));
+    }
+    for (const LitFragmentUniforms& p : lit_fragment) {
+      glUseProgram(p.program);
+      glUniform3fv(p.sun_color, 1, glm::value_ptr(f.sun_color));
+      glUniform3fv(p.fog_color, 1, glm::value_ptr(f.fog_color));
+      glUniform1i(p.tex, 0);
+      glUniform1i(p.shadow_map, 1);
+    }
   }
 
   // The sun's view of the square around `focus`; texel-snapped, so shadows do not
@@ -570,29 +588,27 @@ GlRenderer::~GlRenderer() = default;
 bool GlRenderer::init(std::string* error) {
   Impl& m = *impl_;
   if (!m.cover.init(error)) return false;
-  for (int v = 0; v < 4; ++v) {
-    const std::string fs = "#version 300 es\n#define TEXTURED " + std::to_string(v / 2) +
-                           "\n#define SHADOWED " + std::to_string(v % 2) + "\n" +
-                           shaders::kLitFragment;
-    LitProgram& p = m.lit[v];
-    p.id = gl_build_program(shaders::kLitVertex, fs.c_str(), error);
-    if (!p.id) return false;
-    auto loc = [&](const char* name) { return glGetUniformLocation(p.id, name); };
-    p.view_proj = loc("u_view_proj");
-    p.shadow_proj = loc("u_shadow_proj");
-    p.tex = loc("u_tex");
-    p.shadow_map = loc("u_shadow_map");
-    p.sun_dir = loc("u_sun_dir");
-    p.sun_color = loc("u_sun_color");
-    p.ambient_sky = loc("u_ambient_sky");
-    p.ambient_ground = loc("u_ambient_ground");
-    p.light_count = loc("u_light_count");
-    p.light_pos = loc("u_light_pos");
-    p.light_color = loc("u_light_color");
-    p.light_dir = loc("u_light_dir");
-    p.cam_pos = loc("u_cam_pos");
-    p.fog = loc("u_fog");
-    p.fog_color = loc("u_fog_color");
+  std::vector<std::string> lit_vertices, lit_fragments;
+  for (int lamps : {1, 0})
+    lit_vertices.push_back("#version 300 es\n#define LAMPS " + std::to_string(lamps) + "\n" +
+                           shaders::kLitVertex);
+  for (int v = 0; v < 4; ++v)
+    lit_fragments.push_back("#version 300 es\n#define TEXTURED " + std::to_string(v / 2) +
+                            "\n#define SHADOWED " + std::to_string(v % 2) + "\n" +
+                            shaders::kLitFragment);
+  if (!m.lit.build(lit_vertices, lit_fragments, error)) return false;
+  for (GLuint p : m.lit.vertex_programs()) {
+    auto loc = [&](const char* name) { return glGetUniformLocation(p, name); };
+    m.lit_vertex.push_back({p, loc("u_view_proj"), loc("u_shadow_proj"), loc("u_sun_dir"),
+                            loc("u_sun_color"), loc("u_ambient_sky"), loc("u_ambient_ground"),
+                            loc("u_light_count"), loc("u_light_pos"), loc("u_light_color"),
+                            loc("u_light_dir"), loc("u_cam_pos"), loc("u_fog")});
+  }
+  for (std::size_t v = 0; v < m.lit.fragments(); ++v) {
+    const GLuint p = m.lit.fragment_stage(v);
+    auto loc = [&](const char* name) { return glGetUniformLocation(p, name); };
+    m.lit_fragment.push_back(
+        {p, loc("u_tex"), loc("u_shadow_map"), loc("u_sun_color"), loc("u_fog_color")});
   }
   m.depth = gl_build_program(shaders::kDepthVertex, shaders::kDepthFragment, error);
   if (m.depth) m.sky = gl_build_program(shaders::kSkyVertex, shaders::kSkyFragment, error);
@@ -817,16 +833,17 @@ void GlRenderer::render(Scene& scene, int width, int height, bool hidden,
                        lp,
                        lc,
                        ld};
-  for (const LitProgram& p : m.lit) m.set_frame(p, frame);
+  m.set_frame(frame);
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, m.shadow_map);
   glActiveTexture(GL_TEXTURE0);
-  GLuint bound_program = 0, bound = 0;
+  int bound_variant = -1;
+  GLuint bound = 0;
   glBindTexture(GL_TEXTURE_2D, 0);
 
   glFrontFace(GL_CW);  // the mirrored view turns counter-clockwise meshes clockwise
   glCullFace(GL_BACK);
-  for (const auto& b : m.opaque_batches) m.draw_lit(b, bound_program, bound);
+  for (const auto& b : m.opaque_batches) m.draw_lit(b, bound_variant, bound);
 
   // The sky where nothing was drawn: deeper overhead than at the horizon. Rooms
   // (no sun) keep their flat background.
@@ -861,7 +878,7 @@ void GlRenderer::render(Scene& scene, int width, int height, bool hidden,
       glDrawArrays(GL_TRIANGLE_STRIP, 2 * first_row, 2 * (kSkyRows - first_row + 1));
     glEnable(GL_CULL_FACE);
     glDepthMask(GL_TRUE);
-    bound_program = m.sky;
+    bound_variant = -1;
   }
 
   // See-through things last, without writing depth.
@@ -871,7 +888,7 @@ void GlRenderer::render(Scene& scene, int width, int height, bool hidden,
   // Flat see-through decals (goals, oil) sit just above the ground: pull them forward.
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(-1.0f, -2.0f);
-  for (const auto& b : m.transparent_batches) m.draw_lit(b, bound_program, bound);
+  for (const auto& b : m.transparent_batches) m.draw_lit(b, bound_variant, bound);
   glDisable(GL_POLYGON_OFFSET_FILL);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);

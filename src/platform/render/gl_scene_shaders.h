@@ -20,8 +20,11 @@ namespace engine::shaders {
 // Light and fog are worked out per vertex: models are flat-shaded (a face's
 // vertices share its normal) and the tops of large pieces are finely cut (a lamp's
 // pool on a floor needs it), so per pixel there are only the texture and the sun's
-// shadow, which a software rasteriser can pay for over a whole screen.
-inline const char* kLitVertex = "#version 300 es\n" KERBSIDE_INSTANCE_INPUTS R"(
+// shadow, which a software rasteriser can pay for over a whole screen. Built with
+// LAMPS 1, and where programs can share a vertex stage also with LAMPS 0 for
+// scenes without local lights: the lamps' loop is most of what a software
+// rasteriser spends compiling this shader.
+inline const char* kLitVertex = KERBSIDE_INSTANCE_INPUTS R"(
 uniform mat4 u_view_proj;
 uniform mat4 u_shadow_proj;
 uniform vec3 u_sun_dir;
@@ -59,6 +62,7 @@ void main() {
   v_base = vec4(a_color.a > 0.5 ? i_color.rgb * a_color.rgb : a_color.rgb, i_color.a);
 
   vec3 light = mix(u_ambient_ground, u_ambient_sky, n.y * 0.5 + 0.5);
+#if LAMPS
   for (int i = 0; i < u_light_count; ++i) {
     vec3 l = u_light_pos[i].xyz - w;
     float d = length(l);
@@ -69,6 +73,7 @@ void main() {
     if (u_light_color[i].w > 0.5) att *= smoothstep(0.766, 0.906, dot(-l, u_light_dir[i].xyz));
     light += u_light_color[i].rgb * att * max(dot(n, l), 0.0);
   }
+#endif
   float ndl = max(dot(n, -u_sun_dir), 0.0);
   vec3 view = normalize(u_cam_pos - w);
   float shine = ndl > 0.0 ? pow(max(dot(n, normalize(view - u_sun_dir)), 0.0), 32.0) * 0.12 : 0.0;

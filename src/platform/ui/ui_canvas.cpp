@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/render/gl_program.h"
+#include "platform/render/gl_program_family.h"
 #include "platform/render/window_space.h"
 #include "platform/ui/ui_layer_cache.h"
 #include "platform/ui/ui_run_order.h"
@@ -28,9 +28,11 @@ layout(location = 1) in vec2 a_uv;
 layout(location = 2) in vec4 a_color;
 layout(location = 3) in vec4 a_params;
 uniform vec2 u_screen;
-out vec2 v_uv;
-out vec4 v_color;
-out vec4 v_params;
+// As precise as the fragment stages read them (stages joined in a pipeline must
+// agree).
+out mediump vec2 v_uv;
+out mediump vec4 v_color;
+out mediump vec4 v_params;
 )" KERB_GLSL_WINDOW_TO_CLIP R"(void main() {
   v_uv = a_uv;
   v_color = a_color;
@@ -65,9 +67,12 @@ void main() {
 )";
 
 // Plain fills (sharp rectangles, triangles): the bulk of the pixels, kept cheap.
+// It declares every input it skips: stages joined in a pipeline must match.
 const char* kFlatShader = R"(#version 300 es
 precision mediump float;
+in vec2 v_uv;
 in vec4 v_color;
+in vec4 v_params;
 out vec4 frag;
 void main() { frag = v_color; }
 )";
@@ -176,8 +181,11 @@ struct Line {
 }  // namespace
 
 struct UiCanvas::Impl {
-  GLuint flat_program = 0, shape_program = 0, text_program = 0, vao = 0, vbo = 0;
-  GLint flat_screen = -1, shape_screen = -1, text_screen = -1, text_font = -1;
+  // By Mode: flat, shape, text.
+  GlProgramFamily programs;
+  GLuint vao = 0, vbo = 0;
+  std::vector<GLint> screen;  // by program of programs.vertex_programs()
+  GLint text_font = -1;
   Face regular, bold;
   bool have_bold = false;
   std::map<std::pair<bool, int>, Atlas> atlases;
@@ -200,9 +208,6 @@ struct UiCanvas::Impl {
     delete_retired();
     if (vbo) glDeleteBuffers(1, &vbo);
     if (vao) glDeleteVertexArrays(1, &vao);
-    if (shape_program) glDeleteProgram(shape_program);
-    if (flat_program) glDeleteProgram(flat_program);
-    if (text_program) glDeleteProgram(text_program);
   }
 
   // ---- a frame of drawing --------------------------------------------------------
@@ -288,13 +293,12 @@ struct UiCanvas::Impl {
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glUseProgram(text_program);
-    glUniform2f(text_screen, w, h);
+    for (std::size_t i = 0; i < screen.size(); ++i) {
+      glUseProgram(programs.vertex_programs()[i]);
+      glUniform2f(screen[i], w, h);
+    }
+    glUseProgram(programs.fragment_stage(static_cast<std::size_t>(Mode::text)));
     glUniform1i(text_font, 0);
-    glUseProgram(flat_program);
-    glUniform2f(flat_screen, w, h);
-    glUseProgram(shape_program);
-    glUniform2f(shape_screen, w, h);
     glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(vao);
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
@@ -306,9 +310,8 @@ struct UiCanvas::Impl {
       const UiRun& run = runs[i];
       const std::size_t end = i + 1 < runs.size() ? runs[i + 1].first : v.size();
       const auto mode = static_cast<Mode>(run.program);
-      glUseProgram(mode == Mode::text    ? text_program
-                   : mode == Mode::shape ? shape_program
-                                         : flat_program);
+      if (i == 0 || runs[i - 1].program != run.program)
+        programs.use(0, static_cast<std::size_t>(mode));
       if (mode == Mode::text) glBindTexture(GL_TEXTURE_2D, run.texture);
       glDrawArrays(GL_TRIANGLES, static_cast<GLint>(run.first),
                    static_cast<GLsizei>(end - run.first));
@@ -557,19 +560,15 @@ bool UiCanvas::init(const std::string& font, std::string* error) {
     bold_path.insert(dot, "-Bold");
     m.have_bold = m.bold.load(bold_path);
   }
-  m.shape_program = gl_build_program(kVertexShader, kShapeShader, error);
-  if (!m.shape_program) return false;
-  m.text_program = gl_build_program(kVertexShader, kTextShader, error);
-  if (!m.text_program) return false;
-  m.flat_program = gl_build_program(kVertexShader, kFlatShader, error);
-  if (!m.flat_program) return false;
+  if (!m.programs.build({kVertexShader}, {kFlatShader, kShapeShader, kTextShader}, error))
+    return false;
   // Without the picture every frame is drawn as it is, which only costs time.
   std::string no_picture;
   m.layer.init(&no_picture);
-  m.flat_screen = glGetUniformLocation(m.flat_program, "u_screen");
-  m.shape_screen = glGetUniformLocation(m.shape_program, "u_screen");
-  m.text_screen = glGetUniformLocation(m.text_program, "u_screen");
-  m.text_font = glGetUniformLocation(m.text_program, "u_font");
+  for (GLuint p : m.programs.vertex_programs())
+    m.screen.push_back(glGetUniformLocation(p, "u_screen"));
+  m.text_font = glGetUniformLocation(
+      m.programs.fragment_stage(static_cast<std::size_t>(Impl::Mode::text)), "u_font");
   glGenVertexArrays(1, &m.vao);
   glGenBuffers(1, &m.vbo);
   glBindVertexArray(m.vao);

@@ -1,0 +1,52 @@
+#pragma once
+// Programs made of a few vertex stages and a few fragment stages. A software
+// rasteriser compiles a program's vertex code anew for every program it is linked
+// into, so where the context has pipelines (ES 3.1) each stage is a program of its
+// own, compiled once and joined to the others at draw time. Elsewhere (ES 3.0
+// phones) each fragment stage is linked with the first vertex stage, which must
+// then serve every member: the later vertex stages are only cheaper special cases
+// of it.
+#include <epoxy/gl.h>
+
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class GlProgramFamily {
+ public:
+  GlProgramFamily() = default;
+  GlProgramFamily(const GlProgramFamily&) = delete;
+  GlProgramFamily& operator=(const GlProgramFamily&) = delete;
+  ~GlProgramFamily();
+
+  // False with *error set when a stage does not build.
+  bool build(const std::vector<std::string>& vertices, const std::vector<std::string>& fragments,
+             std::string* error);
+
+  // The draws that follow use vertex stage `v` with fragment stage `f`.
+  void use(std::size_t v, std::size_t f) const;
+
+  // The programs holding the uniforms of each stage (one program when the member
+  // is linked): glUseProgram one, then set its uniforms. Every program that holds
+  // vertex uniforms is listed once in vertex_programs().
+  GLuint vertex_stage(std::size_t v, std::size_t f) const {
+    return shared() ? vertex_[v] : programs_[f];
+  }
+  GLuint fragment_stage(std::size_t f) const { return programs_[f]; }
+  const std::vector<GLuint>& vertex_programs() const { return shared() ? vertex_ : programs_; }
+
+  std::size_t fragments() const { return programs_.size(); }
+  bool shared() const { return !pipelines_.empty(); }
+
+ private:
+  bool build_shared(const std::vector<std::string>& vertices,
+                    const std::vector<std::string>& fragments);
+  void clear();
+
+  std::vector<GLuint> vertex_;     // vertex programs, when shared
+  std::vector<GLuint> programs_;   // fragment programs, or linked members
+  std::vector<GLuint> pipelines_;  // by vertex * fragments() + fragment, when shared
+};
+
+}  // namespace engine

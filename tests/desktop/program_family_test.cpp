@@ -1,0 +1,130 @@
+// Program families: every vertex stage drawn with every fragment stage where the
+// context joins stages in pipelines, the first vertex stage for all where it does
+// not (ES 3.0, or stages that do not match), and the same pictures again from the
+// stored binaries.
+#include <SDL.h>
+#include <epoxy/gl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <array>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/render/gl_program.h"
+#include "platform/render/gl_program_family.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A triangle over the whole window, in the colour the vertex stage names.
+std::string vertex(const char* red, const char* extra_output = "") {
+  return std::string("#version 300 es\nout vec4 v_color;\n") + extra_output + R"(
+void main() {
+  v_color = vec4()" +
+         red + R"(, 0.0, 0.0, 1.0);
+  gl_Position = vec4(float(gl_VertexID == 1) * 4.0 - 1.0, float(gl_VertexID == 2) * 4.0 - 1.0, 0.0, 1.0);
+}
+)";
+}
+const char* kPassColor = R"(#version 300 es
+precision highp float;
+in vec4 v_color;
+out vec4 frag;
+void main() { frag = v_color; }
+)";
+const char* kAddGreen = R"(#version 300 es
+precision highp float;
+in vec4 v_color;
+out vec4 frag;
+void main() { frag = vec4(v_color.r, 0.6, 0.0, 1.0); }
+)";
+
+class ProgramFamily : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("kerbside-program-family-" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("XDG_CACHE_HOME", dir_.c_str(), 1);
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no video: " << SDL_GetError();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    window_ = SDL_CreateWindow("t", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    context_ = window_ ? SDL_GL_CreateContext(window_) : nullptr;
+    if (!context_) GTEST_SKIP() << "no OpenGL ES 3 context";
+    glGenVertexArrays(1, &vao_);
+  }
+  void TearDown() override {
+    if (vao_) glDeleteVertexArrays(1, &vao_);
+    if (context_) SDL_GL_DeleteContext(context_);
+    if (window_) SDL_DestroyWindow(window_);
+    SDL_Quit();
+    fs::remove_all(dir_);
+  }
+  // Red and green of the window's centre after drawing with member (v, f).
+  std::array<int, 2> draw(const engine::GlProgramFamily& family, std::size_t v, std::size_t f) {
+    glViewport(0, 0, 16, 16);
+    glClearColor(0, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    family.use(v, f);
+    glBindVertexArray(vao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    unsigned char px[4] = {};
+    glReadPixels(8, 8, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    glUseProgram(0);
+    if (family.shared()) glBindProgramPipeline(0);
+    return {px[0], px[1]};
+  }
+
+  fs::path dir_;
+  SDL_Window* window_ = nullptr;
+  SDL_GLContext context_ = nullptr;
+  GLuint vao_ = 0;
+};
+
+TEST_F(ProgramFamily, EachMemberDrawsWithItsStagesAndAgainFromStoredBinaries) {
+  const std::vector<std::string> vertices = {vertex("0.2"), vertex("0.8")};
+  const std::vector<std::string> fragments = {kPassColor, kAddGreen};
+  std::vector<std::array<int, 2>> first;
+  for (int start = 0; start < 2; ++start) {
+    engine::GlProgramFamily family;
+    std::string error;
+    ASSERT_TRUE(family.build(vertices, fragments, &error)) << error;
+    EXPECT_EQ(family.shared(), engine::gl_separable_programs_supported());
+    for (std::size_t v = 0; v < 2; ++v)
+      for (std::size_t f = 0; f < 2; ++f) {
+        const auto px = draw(family, v, f);
+        // Linked members all have the first vertex stage.
+        const int red = family.shared() && v == 1 ? 204 : 51;
+        EXPECT_NEAR(px[0], red, 1) << "vertex " << v << " fragment " << f << " start " << start;
+        EXPECT_NEAR(px[1], f == 1 ? 153 : 0, 1) << "vertex " << v << " fragment " << f;
+        if (start == 0)
+          first.push_back(px);
+        else
+          EXPECT_EQ(px, first[v * 2 + f]) << "from the stored binaries";
+      }
+    if (start == 0 && fs::exists(dir_ / "kerbside")) {
+      std::size_t files = 0;
+      for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir_ / "kerbside")) ++files;
+      EXPECT_EQ(files, family.shared() ? 4u : 2u) << "one binary per stage, or per linked member";
+    }
+  }
+}
+
+// A vertex stage with an output no fragment stage reads cannot join it in a
+// pipeline (ES wants the two to match exactly); the family links them instead.
+TEST_F(ProgramFamily, StagesThatDoNotMatchAreLinkedInstead) {
+  engine::GlProgramFamily family;
+  std::string error;
+  ASSERT_TRUE(family.build({vertex("0.2", "out vec4 v_spare;\n")}, {kAddGreen}, &error)) << error;
+  EXPECT_FALSE(family.shared());
+  const auto px = draw(family, 0, 0);
+  EXPECT_NEAR(px[0], 51, 1);
+  EXPECT_NEAR(px[1], 153, 1);
+}
+
+}  // namespace

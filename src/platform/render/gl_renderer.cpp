@@ -163,6 +163,9 @@ struct GlRenderer::Impl {
   std::vector<LitVertexUniforms> lit_vertex;
   std::vector<LitFragmentUniforms> lit_fragment;
   std::size_t lit_stage = 0;  // this frame's vertex stage
+  // The fragment stage of see-through pieces where they have one of their own (see
+  // init), else -1.
+  int see_through_stage = -1;
   GLuint depth = 0, sky = 0;
   GLuint instance_buffer = 0, empty_vao = 0;
   GLuint split_ibo = 0;  // this frame's part lists of the pieces drawn part by part
@@ -491,8 +494,11 @@ struct GlRenderer::Impl {
   }
 
   // `bound`: the variant (-1: another program) and texture in use, kept across calls.
-  void draw_lit(const Batch& b, int& bound_variant, GLuint& bound_texture) {
-    const int variant = (b.texture ? 2 : 0) + (b.shadowed ? 1 : 0);
+  void draw_lit(const Batch& b, int& bound_variant, GLuint& bound_texture,
+                bool see_through = false) {
+    const int variant = see_through && see_through_stage >= 0
+                            ? see_through_stage
+                            : (b.texture ? 2 : 0) + (b.shadowed ? 1 : 0);
     if (variant != bound_variant) {
       lit.use(lit_stage, static_cast<std::size_t>(variant));
       bound_variant = variant;
@@ -596,6 +602,14 @@ bool GlRenderer::init(std::string* error) {
     lit_fragments.push_back("#version 300 es\n#define TEXTURED " + std::to_string(v / 2) +
                             "\n#define SHADOWED " + std::to_string(v % 2) + "\n" +
                             shaders::kLitFragment);
+  // See-through pieces (few pixels) all take a copy of the full variant, which
+  // draws any of them as its own would (white texture, "lit" beyond the shadows).
+  // A software rasteriser compiles each state of a shader at its first draw, and
+  // keys its cache of that code by the shader as the earlier states left it, so
+  // a second state of one shader (blended, here) misses that cache on the next
+  // start: one shader per state avoids that, and one state fewer is one
+  // compilation fewer.
+  if (gl_separable_programs_supported()) lit_fragments.push_back(lit_fragments[3]);
   if (!m.lit.build(lit_vertices, lit_fragments, error)) return false;
   for (GLuint p : m.lit.vertex_programs()) {
     auto loc = [&](const char* name) { return glGetUniformLocation(p, name); };
@@ -604,6 +618,7 @@ bool GlRenderer::init(std::string* error) {
                             loc("u_light_count"), loc("u_light_pos"), loc("u_light_color"),
                             loc("u_light_dir"), loc("u_cam_pos"), loc("u_fog")});
   }
+  if (m.lit.fragments() > 4) m.see_through_stage = 4;
   for (std::size_t v = 0; v < m.lit.fragments(); ++v) {
     const GLuint p = m.lit.fragment_stage(v);
     auto loc = [&](const char* name) { return glGetUniformLocation(p, name); };
@@ -888,7 +903,7 @@ void GlRenderer::render(Scene& scene, int width, int height, bool hidden,
   // Flat see-through decals (goals, oil) sit just above the ground: pull them forward.
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(-1.0f, -2.0f);
-  for (const auto& b : m.transparent_batches) m.draw_lit(b, bound_variant, bound);
+  for (const auto& b : m.transparent_batches) m.draw_lit(b, bound_variant, bound, true);
   glDisable(GL_POLYGON_OFFSET_FILL);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);

@@ -48,6 +48,9 @@ constexpr float kFineArea = 400.0f;  // square metres
 // one thread).
 constexpr float kLampCell = 5.0f, kFogCell = 16.0f;
 constexpr int kSkyRows = 24;
+// The opaque pieces go to the rasteriser in about this many parts of equal vertex
+// work (measured: 2-5 % off a game scene's frame on llvmpipe; more parts gain no more).
+constexpr std::size_t kDrawParts = 8;
 
 // The six planes of a view (or the sun's box) from its matrix; a sphere wholly
 // behind any of them is out of sight.
@@ -858,7 +861,22 @@ void GlRenderer::render(Scene& scene, int width, int height, bool hidden,
 
   glFrontFace(GL_CW);  // the mirrored view turns counter-clockwise meshes clockwise
   glCullFace(GL_BACK);
-  for (const auto& b : m.opaque_batches) m.draw_lit(b, bound_variant, bound);
+  {
+    // Handed to the rasteriser in parts: a software one shades the first part on
+    // its threads while this thread still works out the next part's vertices.
+    std::size_t total = 0, done = 0;
+    for (const auto& b : m.opaque_batches)
+      total += static_cast<std::size_t>(b.index_count) * b.count;
+    std::size_t next = total / kDrawParts;
+    for (const auto& b : m.opaque_batches) {
+      m.draw_lit(b, bound_variant, bound);
+      done += static_cast<std::size_t>(b.index_count) * b.count;
+      if (done >= next && done < total) {
+        glFlush();
+        next = done + total / kDrawParts;
+      }
+    }
+  }
 
   // The sky where nothing was drawn: deeper overhead than at the horizon. Rooms
   // (no sun) keep their flat background.

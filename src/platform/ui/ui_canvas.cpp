@@ -13,6 +13,7 @@
 
 #include "platform/render/gl_program_family.h"
 #include "platform/render/window_space.h"
+#include "platform/ui/ui_atlas_cache.h"
 #include "platform/ui/ui_layer_cache.h"
 #include "platform/ui/ui_run_order.h"
 
@@ -124,6 +125,7 @@ struct Face {
   stbtt_fontinfo info{};
   float unit = 0.0f;                                // scale for a 1 px tall font
   float ascent = 0.0f, descent = 0.0f, gap = 0.0f;  // for a 1 px font
+  std::string fingerprint;                          // names its cached atlases
 
   bool load(const std::string& path) {
     // In one read: a font is most of a megabyte, and a start waits for it.
@@ -143,6 +145,7 @@ struct Face {
     ascent = static_cast<float>(a) * unit;
     descent = static_cast<float>(d) * unit;
     gap = static_cast<float>(g) * unit;
+    fingerprint = font_fingerprint(ttf);
     return true;
   }
   bool has(std::uint32_t cp) const {
@@ -394,6 +397,42 @@ struct UiCanvas::Impl {
   // ---- text -------------------------------------------------------------------
   Face& face(bool b) { return b && have_bold ? bold : regular; }
 
+  // The glyphs of kRanges at `px`, in the smallest atlas of the width for their
+  // size that holds them all (width 0: none did).
+  static AtlasImage pack_atlas(const Face& f, int px, int over) {
+    AtlasImage image;
+    const int width = px * over <= 40 ? 512 : (px * over <= 90 ? 1024 : 2048);
+    for (int height = width / 2;; height *= 2) {
+      std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height);
+      stbtt_pack_context ctx;
+      if (!stbtt_PackBegin(&ctx, pixels.data(), width, height, 0, 1, nullptr)) break;
+      stbtt_PackSetOversampling(&ctx, static_cast<unsigned>(over), static_cast<unsigned>(over));
+      std::vector<std::vector<stbtt_packedchar>> chars(std::size(kRanges));
+      std::vector<stbtt_pack_range> ranges;
+      for (std::size_t r = 0; r < std::size(kRanges); ++r) {
+        chars[r].resize(static_cast<std::size_t>(kRanges[r].second));
+        stbtt_pack_range pr{};
+        pr.font_size = static_cast<float>(px);
+        pr.first_unicode_codepoint_in_range = kRanges[r].first;
+        pr.num_chars = kRanges[r].second;
+        pr.chardata_for_range = chars[r].data();
+        ranges.push_back(pr);
+      }
+      const int ok = stbtt_PackFontRanges(&ctx, f.ttf.data(), 0, ranges.data(),
+                                          static_cast<int>(ranges.size()));
+      stbtt_PackEnd(&ctx);
+      if (ok || height >= 4096) {
+        image.width = width;
+        image.height = height;
+        for (const auto& range : chars)
+          image.chars.insert(image.chars.end(), range.begin(), range.end());
+        image.pixels = std::move(pixels);
+        break;
+      }
+    }
+    return image;
+  }
+
   Atlas& atlas(bool b, int px) {
     auto key = std::make_pair(b && have_bold, px);
     auto it = atlases.find(key);
@@ -407,41 +446,35 @@ struct UiCanvas::Impl {
       frame.textures = ++textures_made;
     }
     Face& f = face(b);
-    Atlas a;
     const int over = px < 28 ? 2 : 1;
-    a.width = px * over <= 40 ? 512 : (px * over <= 90 ? 1024 : 2048);
-    for (a.height = a.width / 2;; a.height *= 2) {
-      std::vector<unsigned char> pixels(static_cast<std::size_t>(a.width) * a.height);
-      stbtt_pack_context ctx;
-      if (!stbtt_PackBegin(&ctx, pixels.data(), a.width, a.height, 0, 1, nullptr)) break;
-      stbtt_PackSetOversampling(&ctx, static_cast<unsigned>(over), static_cast<unsigned>(over));
-      a.chars.assign(std::size(kRanges), {});
-      std::vector<stbtt_pack_range> ranges;
-      for (std::size_t r = 0; r < std::size(kRanges); ++r) {
-        a.chars[r].resize(static_cast<std::size_t>(kRanges[r].second));
-        stbtt_pack_range pr{};
-        pr.font_size = static_cast<float>(px);
-        pr.first_unicode_codepoint_in_range = kRanges[r].first;
-        pr.num_chars = kRanges[r].second;
-        pr.chardata_for_range = a.chars[r].data();
-        ranges.push_back(pr);
-      }
-      const int ok = stbtt_PackFontRanges(&ctx, f.ttf.data(), 0, ranges.data(),
-                                          static_cast<int>(ranges.size()));
-      stbtt_PackEnd(&ctx);
-      if (ok || a.height >= 4096) {
-        glGenTextures(1, &a.texture);
-        glBindTexture(GL_TEXTURE_2D, a.texture);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, a.width, a.height, 0, GL_RED, GL_UNSIGNED_BYTE,
-                     pixels.data());
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        break;
-      }
+    std::size_t glyphs = 0;
+    for (const auto& [first, count] : kRanges) glyphs += static_cast<std::size_t>(count);
+    const std::string cached = atlas_cache_name(f.fingerprint, px, over);
+    AtlasImage image;
+    if (!read_atlas(cached, glyphs, &image)) {
+      image = pack_atlas(f, px, over);
+      if (image.width > 0) write_atlas(cached, image);
     }
+    image.chars.resize(glyphs);  // none packed (no memory): blank glyphs
+    Atlas a;
+    a.width = image.width;
+    a.height = image.height;
+    std::size_t next = 0;
+    for (const auto& [first, count] : kRanges) {
+      const auto n = static_cast<std::size_t>(count);
+      const auto from = image.chars.begin() + static_cast<std::ptrdiff_t>(next);
+      a.chars.emplace_back(from, from + static_cast<std::ptrdiff_t>(n));
+      next += n;
+    }
+    glGenTextures(1, &a.texture);
+    glBindTexture(GL_TEXTURE_2D, a.texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, a.width, a.height, 0, GL_RED, GL_UNSIGNED_BYTE,
+                 image.pixels.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     return atlases.emplace(key, std::move(a)).first->second;
   }
 

@@ -2,9 +2,15 @@
 // 3D view and the interface, finished on the GPU (glFinish) before the clock stops,
 // so a software renderer's queued work is counted in the frame that made it.
 //   SDL_VIDEODRIVER=offscreen LP_NUM_THREADS=2 build/bench/kerbside_render_bench
-//       [--size 1280x720] [--frames 120] [--scene NAME] [--shots DIR] [--seed N]
+//       [--size 1280x720] [--frames 120] [--scene NAME] [--shots DIR] [--seed N] [--ab]
 // --shots writes each scene's last frame to DIR/<label>.png, to look at; --seed
 // seeds the scenes' random draws (the driving mode's look among them).
+// --ab is for trying a change: the environment variable KERBSIDE_AB is "0" and "1"
+// on alternate frames, and each scene gets a second line "ab LABEL a_ms X b_ms Y
+// ratio Z" (the medians of the two sets of frames). Code under trial reads the
+// variable and takes its other way on "1": both ways then share the same seconds
+// of this machine, whose speed drifts by up to 2x over minutes, so a few per cent
+// show that runs one after the other cannot.
 // One line per scene: "frame LABEL median_ms X p90_ms Y empty_ms Z cpu_ms W
 // logic_ms A view_ms B ui_ms C" (Z: the same frame of a scene that holds only a
 // camera, so the window's own cost shows; W: CPU time of all threads per frame;
@@ -92,6 +98,7 @@ struct Window {
 int main(int argc, char** argv) {
   int width = 1280, height = 720, frames = 120;
   unsigned long long seed = 0;
+  bool ab = false;
   std::string only, shots;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -112,11 +119,13 @@ int main(int argc, char** argv) {
       shots = argv[++i];
     } else if (a == "--seed" && i + 1 < argc) {
       seed = std::strtoull(argv[++i], nullptr, 10);
+    } else if (a == "--ab") {
+      ab = true;
     } else {
       std::fprintf(
           stderr,
           "usage: kerbside_render_bench [--size WxH] [--frames N] [--scene LABEL] [--shots DIR] "
-          "[--seed N]\n");
+          "[--seed N] [--ab]\n");
       return 2;
     }
   }
@@ -168,6 +177,7 @@ int main(int argc, char** argv) {
     };
     for (int f = 0; f < kWarmUp + frames; ++f) {
       const bool keep = f >= kWarmUp;
+      if (ab) setenv("KERBSIDE_AB", f % 2 ? "1" : "0", 1);
       const double c0 = cpu_ms();
       const auto t0 = Clock::now();
       if (!fixed) eng.frame(kFrame);
@@ -240,6 +250,13 @@ int main(int argc, char** argv) {
         "view_ms %5.2f ui_ms %5.2f load_ms %6.2f first_ms %6.2f\n",
         label.c_str(), median(times), median(times, 0.9), median(bare), median(whole.cpu),
         median(parts.logic), median(parts.view), median(parts.ui), load_ms, whole.first);
+    if (ab) {
+      std::vector<double> a, b;
+      for (std::size_t i = 0; i < times.size(); ++i)
+        ((kWarmUp + i) % 2 ? b : a).push_back(times[i]);
+      std::printf("ab %-20s a_ms %6.2f b_ms %6.2f ratio %.3f\n", label.c_str(), median(a),
+                  median(b), median(b) / median(a));
+    }
     std::fflush(stdout);
   }
   return failures ? 1 : 0;

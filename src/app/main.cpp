@@ -22,7 +22,7 @@ namespace {
 void usage() {
   std::puts(
       "usage: kerbside [--scene NAME] [--level N] [--data-dir DIR] [--content DIR] [--size WxH]\n"
-      "                [--frames N [--screenshot FILE]] [--script FILE]\n"
+      "                [--frames N [--screenshot FILE]] [--script FILE] [--note-first-frame]\n"
       "       kerbside --headless --scenario FILE [FILE...] [--content DIR] [--data-dir DIR]\n"
       "                [--verbose]\n"
       "       kerbside --headless [--scene NAME] [--level N] [--frames N] [--seed N] [--physics]\n"
@@ -45,6 +45,8 @@ void usage() {
       "                   wider than tall\n"
       "  --frames N       stop after N frames of 1/60 s (tests, pictures; headless: 600)\n"
       "  --screenshot F   with --frames: write the last frame to F as PNG\n"
+      "  --note-first-frame  with a window: print \"kerbside: first frame shown\" to\n"
+      "                   standard error once the first frame is on screen (to time a start)\n"
       "  --script FILE    with a window: scripted input, one line per event, applied\n"
       "                   before frame FRAME (counted from 0):\n"
       "                     FRAME click X Y   a left click at a point of the 1280x720 canvas\n"
@@ -76,7 +78,7 @@ int main(int argc, char** argv) {
   int width = 1280, height = 720;
   unsigned long long seed = 0;
   int level = 0;
-  bool size_given = false;
+  bool size_given = false, note_first_frame = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&](const char* flag) -> std::string {
@@ -121,6 +123,8 @@ int main(int argc, char** argv) {
       screenshot = value("--screenshot");
     else if (a == "--script")
       script = value("--script");
+    else if (a == "--note-first-frame")
+      note_first_frame = true;
     else if (a == "--size") {
       const std::string v = value("--size");
       if (std::sscanf(v.c_str(), "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0) {
@@ -210,6 +214,7 @@ int main(int argc, char** argv) {
       d.frames = frames_given ? frames : 0;
       d.screenshot = screenshot;
       d.script = script;
+      d.note_first_frame = note_first_frame;
       if (!d.screenshot.empty() && d.frames <= 0) {
         std::fprintf(stderr, "kerbside: --screenshot needs --frames N\n");
         return 2;
@@ -220,6 +225,7 @@ int main(int argc, char** argv) {
       (void)width;
       (void)height;
       (void)size_given;
+      (void)note_first_frame;
       std::fprintf(stderr,
                    "kerbside: this build has no window. Run a scene headless instead:\n"
                    "  kerbside --headless --scene MM --frames 600 --verbose\n");

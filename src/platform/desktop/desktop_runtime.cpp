@@ -422,7 +422,7 @@ int DesktopGame::run() {
     return 1;
   }
   int exit_code = 0;
-  bool shot_taken = false;
+  bool shot_taken = false, first_noted = false;
   for (long frame = 0; running_; ++frame) {
     apply_script(frame);
     poll_events();
@@ -449,6 +449,13 @@ int DesktopGame::run() {
     if (shown) {
       renderer_->end_frame(scripted_);
       window_.swap();
+      if (options_.note_first_frame && !first_noted) {
+        first_noted = true;
+        // The swap hands the frame over; finished, it is what the window shows.
+        if (!scripted_) renderer_->end_frame(true);
+        std::fputs("kerbside: first frame shown\n", stderr);
+        std::fflush(stderr);
+      }
     }
     pace();
   }

@@ -18,6 +18,9 @@ struct DesktopOptions {
   std::string screenshot;   // with frames: write the last frame here as PNG
   std::string script;       // a file of "FRAME click X Y" / "FRAME key NAME" lines, for tests
   bool size_given = false;  // false: the window opens at its remembered size, else this one
+  // Say on standard error when the first frame is on screen, so a start can be timed
+  // to it (and not to the exit).
+  bool note_first_frame = false;
   // After the last frame, while the game is still there (the command line reports).
   std::function<void(Engine&)> on_exit;
 };

@@ -117,6 +117,35 @@ TEST_F(ProgramFamily, EachMemberDrawsWithItsStagesAndAgainFromStoredBinaries) {
 
 // A vertex stage with an output no fragment stage reads cannot join it in a
 // pipeline (ES wants the two to match exactly); the family links them instead.
+// A colour map and a depth map: samplers of two kinds, which may not share a unit.
+const char* kTwoMaps = R"(#version 300 es
+precision highp float;
+precision highp sampler2DShadow;
+in vec4 v_color;
+uniform sampler2D u_tex;
+uniform sampler2DShadow u_shadow_map;
+out vec4 frag;
+void main() { frag = v_color * texture(u_tex, vec2(0.5)) * texture(u_shadow_map, vec3(0.5)); }
+)";
+
+TEST_F(ProgramFamily, SamplersReadTheUnitsTheyWereGivenBeforeTheStagesAreJoined) {
+  engine::GlProgramFamily family;
+  std::string error;
+  ASSERT_TRUE(family.build({vertex("0.2")}, {kTwoMaps, kTwoMaps}, &error,
+                           {{"u_tex", 0}, {"u_shadow_map", 1}, {"u_absent", 2}}))
+      << error;
+  EXPECT_EQ(family.shared(), engine::gl_separable_programs_supported());
+  for (std::size_t f = 0; f < family.fragments(); ++f) {
+    const GLuint p = family.fragment_stage(f);
+    GLint tex = -1, map = -1;
+    glGetUniformiv(p, glGetUniformLocation(p, "u_tex"), &tex);
+    glGetUniformiv(p, glGetUniformLocation(p, "u_shadow_map"), &map);
+    EXPECT_EQ(tex, 0) << "fragment " << f;
+    EXPECT_EQ(map, 1) << "fragment " << f;
+  }
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST_F(ProgramFamily, StagesThatDoNotMatchAreLinkedInstead) {
   engine::GlProgramFamily family;
   std::string error;

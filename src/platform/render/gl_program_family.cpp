@@ -18,22 +18,43 @@ void GlProgramFamily::clear() {
   vertex_.clear();
 }
 
+namespace {
+
+void bind_samplers(GLuint program, const std::vector<GlProgramFamily::Sampler>& samplers,
+                   bool separable) {
+  if (!separable) glUseProgram(program);
+  for (const auto& [name, unit] : samplers) {
+    const GLint at = glGetUniformLocation(program, name);
+    if (at < 0) continue;  // a stage that does not read it
+    if (separable)
+      glProgramUniform1i(program, at, unit);
+    else
+      glUniform1i(at, unit);
+  }
+  if (!separable) glUseProgram(0);
+}
+
+}  // namespace
+
 bool GlProgramFamily::build(const std::vector<std::string>& vertices,
-                            const std::vector<std::string>& fragments, std::string* error) {
+                            const std::vector<std::string>& fragments, std::string* error,
+                            const std::vector<Sampler>& samplers) {
   clear();
-  if (gl_separable_programs_supported() && build_shared(vertices, fragments)) return true;
+  if (gl_separable_programs_supported() && build_shared(vertices, fragments, samplers)) return true;
   // No pipelines, or the driver will not join these stages: linked programs.
   clear();
   for (const std::string& fragment : fragments) {
     GLuint p = gl_build_program(vertices[0].c_str(), fragment.c_str(), error);
     if (!p) return false;
+    bind_samplers(p, samplers, false);
     programs_.push_back(p);
   }
   return true;
 }
 
 bool GlProgramFamily::build_shared(const std::vector<std::string>& vertices,
-                                   const std::vector<std::string>& fragments) {
+                                   const std::vector<std::string>& fragments,
+                                   const std::vector<Sampler>& samplers) {
   std::string error;  // a stage that fails alone is tried again linked, which reports it
   for (const std::string& vertex : vertices) {
     GLuint p = gl_build_stage_program(GL_VERTEX_SHADER, vertex.c_str(), &error);
@@ -43,6 +64,7 @@ bool GlProgramFamily::build_shared(const std::vector<std::string>& vertices,
   for (const std::string& fragment : fragments) {
     GLuint p = gl_build_stage_program(GL_FRAGMENT_SHADER, fragment.c_str(), &error);
     if (!p) return false;
+    bind_samplers(p, samplers, true);
     programs_.push_back(p);
   }
   pipelines_.resize(vertex_.size() * programs_.size());

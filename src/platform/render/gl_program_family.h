@@ -9,6 +9,7 @@
 #include <epoxy/gl.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -20,9 +21,14 @@ class GlProgramFamily {
   GlProgramFamily& operator=(const GlProgramFamily&) = delete;
   ~GlProgramFamily();
 
-  // False with *error set when a stage does not build.
+  // A fragment stage's sampler and the texture unit it reads.
+  using Sampler = std::pair<const char*, GLint>;
+
+  // False with *error set when a stage does not build. `samplers` are bound to
+  // their units before the stages are joined: a driver may refuse a pipeline whose
+  // samplers of two kinds still share unit 0.
   bool build(const std::vector<std::string>& vertices, const std::vector<std::string>& fragments,
-             std::string* error);
+             std::string* error, const std::vector<Sampler>& samplers = {});
 
   // The draws that follow use vertex stage `v` with fragment stage `f`.
   void use(std::size_t v, std::size_t f) const;
@@ -41,7 +47,8 @@ class GlProgramFamily {
 
  private:
   bool build_shared(const std::vector<std::string>& vertices,
-                    const std::vector<std::string>& fragments);
+                    const std::vector<std::string>& fragments,
+                    const std::vector<Sampler>& samplers);
   void clear();
 
   std::vector<GLuint> vertex_;     // vertex programs, when shared

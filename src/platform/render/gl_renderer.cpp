@@ -613,7 +613,8 @@ bool GlRenderer::init(std::string* error) {
   // start: one shader per state avoids that, and one state fewer is one
   // compilation fewer.
   if (gl_separable_programs_supported()) lit_fragments.push_back(lit_fragments[3]);
-  if (!m.lit.build(lit_vertices, lit_fragments, error)) return false;
+  if (!m.lit.build(lit_vertices, lit_fragments, error, {{"u_tex", 0}, {"u_shadow_map", 1}}))
+    return false;
   for (GLuint p : m.lit.vertex_programs()) {
     auto loc = [&](const char* name) { return glGetUniformLocation(p, name); };
     m.lit_vertex.push_back({p, loc("u_view_proj"), loc("u_shadow_proj"), loc("u_sun_dir"),

@@ -147,7 +147,7 @@ struct LitVertexUniforms {
 };
 struct LitFragmentUniforms {
   GLuint program;
-  GLint tex, shadow_map, sun_color, fog_color;
+  GLint sun_color, fog_color;  // its samplers are bound to their units once, when built
 };
 
 // What every variant of the lit pass is given once a frame.
@@ -539,8 +539,6 @@ struct GlRenderer::Impl {
       glUseProgram(p.program);
       glUniform3fv(p.sun_color, 1, glm::value_ptr(f.sun_color));
       glUniform3fv(p.fog_color, 1, glm::value_ptr(f.fog_color));
-      glUniform1i(p.tex, 0);
-      glUniform1i(p.shadow_map, 1);
     }
   }
 
@@ -626,8 +624,7 @@ bool GlRenderer::init(std::string* error) {
   for (std::size_t v = 0; v < m.lit.fragments(); ++v) {
     const GLuint p = m.lit.fragment_stage(v);
     auto loc = [&](const char* name) { return glGetUniformLocation(p, name); };
-    m.lit_fragment.push_back(
-        {p, loc("u_tex"), loc("u_shadow_map"), loc("u_sun_color"), loc("u_fog_color")});
+    m.lit_fragment.push_back({p, loc("u_sun_color"), loc("u_fog_color")});
   }
   m.depth = gl_build_program(shaders::kDepthVertex, shaders::kDepthFragment, error);
   if (m.depth) m.sky = gl_build_program(shaders::kSkyVertex, shaders::kSkyFragment, error);
@@ -865,13 +862,15 @@ void GlRenderer::render(Scene& scene, int width, int height, bool hidden,
   {
     // Handed to the rasteriser in parts: a software one shades the first part on
     // its threads while this thread still works out the next part's vertices.
+    const auto work = [](const Impl::Batch& b) {
+      return static_cast<std::size_t>(b.index_count) * b.count;  // vertices to work out
+    };
     std::size_t total = 0, done = 0;
-    for (const auto& b : m.opaque_batches)
-      total += static_cast<std::size_t>(b.index_count) * b.count;
+    for (const auto& b : m.opaque_batches) total += work(b);
     std::size_t next = total / kDrawParts;
     for (const auto& b : m.opaque_batches) {
       m.draw_lit(b, bound_variant, bound);
-      done += static_cast<std::size_t>(b.index_count) * b.count;
+      done += work(b);
       if (done >= next && done < total) {
         glFlush();
         next = done + total / kDrawParts;

@@ -188,7 +188,6 @@ struct UiCanvas::Impl {
   GlProgramFamily programs;
   GLuint vao = 0, vbo = 0;
   std::vector<GLint> screen;  // by program of programs.vertex_programs()
-  GLint text_font = -1;
   Face regular, bold;
   bool have_bold = false;
   std::map<std::pair<bool, int>, Atlas> atlases;
@@ -300,8 +299,6 @@ struct UiCanvas::Impl {
       glUseProgram(programs.vertex_programs()[i]);
       glUniform2f(screen[i], w, h);
     }
-    glUseProgram(programs.fragment_stage(static_cast<std::size_t>(Mode::text)));
-    glUniform1i(text_font, 0);
     glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(vao);
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
@@ -593,15 +590,14 @@ bool UiCanvas::init(const std::string& font, std::string* error) {
     bold_path.insert(dot, "-Bold");
     m.have_bold = m.bold.load(bold_path);
   }
-  if (!m.programs.build({kVertexShader}, {kFlatShader, kShapeShader, kTextShader}, error))
+  if (!m.programs.build({kVertexShader}, {kFlatShader, kShapeShader, kTextShader}, error,
+                        {{"u_font", 0}}))
     return false;
   // Without the picture every frame is drawn as it is, which only costs time.
   std::string no_picture;
   m.layer.init(&no_picture);
   for (GLuint p : m.programs.vertex_programs())
     m.screen.push_back(glGetUniformLocation(p, "u_screen"));
-  m.text_font = glGetUniformLocation(
-      m.programs.fragment_stage(static_cast<std::size_t>(Impl::Mode::text)), "u_font");
   glGenVertexArrays(1, &m.vao);
   glGenBuffers(1, &m.vbo);
   glBindVertexArray(m.vao);

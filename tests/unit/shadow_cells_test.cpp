@@ -1,6 +1,7 @@
 // Where the sun's shadows can fall: a surface is drawn without the shadow lookup
 // only where no caster's outline can reach it, so a wrong answer here would lose a
-// shadow. And the mesh parts the 3D view draws apart must keep every triangle.
+// shadow. And the mesh parts the 3D view draws apart must keep every triangle, and
+// a lamp must be known to reach what it lights.
 #include "platform/render/shadow_cells.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <glm/gtc/matrix_transform.hpp>
 #include <map>
+#include <string>
 
 #include "platform/render/mesh_parts.h"
 #include "platform/render/model_library.h"
@@ -83,12 +85,66 @@ TEST(ShadowCells, BoxesOutsideTheSquareMarkNothing) {
   EXPECT_FALSE(cells.shadowed(ground_at(0, 0)));
 }
 
-TEST(MeshParts, KeepEveryTriangleOnceAndGroupThemByFacing) {
-  for (const char* name : {"building", "fence", "cylinder", "plane"}) {
-    SCOPED_TRACE(name);
+// A large piece is cut finely only where a lamp reaches it: a wrong "no" here
+// would lose a lamp's pool of light.
+TEST(LampReach, ALampReachesABoxOnlyWithinItsRangeOfTheNearestPoint) {
+  // A 20 m by 6 m deck, 1 m thick, turned 90 degrees about the vertical: it runs
+  // along x in the world.
+  const glm::quat turned = glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0));
+  const glm::vec3 lo(-3.0f, -0.5f, -10.0f), hi(3.0f, 0.5f, 10.0f);
+  struct Case {
+    glm::vec4 lamp;
+    bool reached;
+  };
+  for (const Case& c : {
+           Case{{0, 5, 0, 6}, true},      // over the middle, reach past the top
+           Case{{0, 5, 0, 4}, false},     // over the middle, 4.5 m above the top
+           Case{{9, 0.5f, 0, 1}, true},   // near the end of the turned deck
+           Case{{0, 0.5f, 9, 1}, false},  // as far out beside it as the end is long
+           Case{{12, 0, 0, 2.5f}, true},  // 2 m past the end
+           Case{{0, 0, 0, 0.1f}, true},   // inside
+       }) {
+    SCOPED_TRACE(testing::Message() << c.lamp.x << "," << c.lamp.y << "," << c.lamp.z);
+    EXPECT_EQ(engine::lamp_reaches(c.lamp, glm::vec3(0.0f), turned, lo, hi), c.reached);
+    // The corners may come in either order.
+    EXPECT_EQ(engine::lamp_reaches(c.lamp, glm::vec3(0.0f), turned, hi, lo), c.reached);
+  }
+  // Moved with its centre.
+  EXPECT_TRUE(engine::lamp_reaches({100, 5, 50, 6}, {100, 0, 50}, turned, lo, hi));
+  EXPECT_FALSE(engine::lamp_reaches({0, 5, 0, 6}, {100, 0, 50}, turned, lo, hi));
+}
+
+TEST(MeshParts, KeepEveryTriangleOnceAndGroupThemByFacingAndTile) {
+  // Models as they are, and large pieces cut finely and grouped in 8 m squares.
+  struct Case {
+    const char* name;
+    glm::vec3 size;
+    float cell, tile;
+  };
+  for (const Case& c :
+       {Case{"building", glm::vec3(1.0f), 0.0f, 0.0f}, Case{"fence", glm::vec3(1.0f), 0.0f, 0.0f},
+        Case{"cylinder", glm::vec3(1.0f), 0.0f, 0.0f}, Case{"plane", glm::vec3(1.0f), 0.0f, 0.0f},
+        Case{"plane", glm::vec3(60.0f, 1.0f, 20.0f), 5.0f, 8.0f},
+        Case{"box", glm::vec3(30.0f, 2.0f, 30.0f), 5.0f, 8.0f}}) {
+    SCOPED_TRACE(std::string(c.name) + (c.tile > 0.0f ? " cut" : ""));
     engine::MeshBuilder m;
-    ASSERT_TRUE(engine::build_model(name, &m));
-    const engine::MeshParts parts = engine::make_mesh_parts(m);
+    ASSERT_TRUE(engine::build_model(c.name, &m));
+    if (c.cell > 0.0f) m = m.subdivided(c.size, c.cell);
+    const engine::MeshParts parts = engine::make_mesh_parts(m, c.size, c.tile);
+    if (c.tile > 0.0f) {
+      // A top 60 m by 20 m (or 30 m square) lies over several squares, and no part
+      // of it reaches much past its own (a triangle of the cut is at most a cell
+      // across; the sides are not cut).
+      int tops = 0;
+      for (const engine::MeshPart& part : parts.parts) {
+        if (part.facing != 2) continue;
+        ++tops;
+        const glm::vec3 span = (part.hi - part.lo) * c.size;
+        EXPECT_LE(span.x, c.tile + 2.0f * c.cell);
+        EXPECT_LE(span.z, c.tile + 2.0f * c.cell);
+      }
+      EXPECT_GE(tops, 9);
+    }
     ASSERT_EQ(parts.indices.size(), m.indices.size());
     // The same triangles, each once.
     std::map<std::array<unsigned short, 3>, int> count;

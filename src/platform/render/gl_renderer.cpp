@@ -34,19 +34,22 @@ constexpr int kMaxLights = 8;
 // ground around the point the camera looks at.
 constexpr int kShadowSize = 640;
 constexpr float kShadowReach = 24.0f;  // half the side of the shadowed square, metres
-// Pieces this large (but not ground) are drawn part by part, each part with the
-// shadow lookup only where a shadow can reach it (see shadow_cells.h).
+// Pieces this large, and finely cut ones (the ground too, by kPartTile squares),
+// are drawn part by part, each part with the shadow lookup only where a shadow can
+// reach it (see shadow_cells.h).
 constexpr float kSplitRadius = 6.0f;
 // Pieces this large (ground planes) are drawn after everything in front of them,
 // so early depth spares most of their pixels, and cast no shadow.
 constexpr float kGroundRadius = 40.0f;
-// Pieces with a top this large (floors, fields) are cut into cells of kGroundCell,
-// so a lamp's pool of light and the fog land where they should.
+// Pieces with a top this large (floors, fields) are cut into cells (below), so a
+// lamp's pool of light and the fog land where they should.
 constexpr float kFineArea = 400.0f;  // square metres
-// Metres between the vertices of a large piece: fine where lamps light the scene,
+// Metres between the vertices of a large piece: fine where a lamp reaches it,
 // coarse where only the fog needs them (a software renderer works out vertices on
-// one thread).
+// one thread, and rasterises many small triangles slower than a few large ones).
 constexpr float kLampCell = 5.0f, kFogCell = 16.0f;
+// The squares (metres) a large piece's top is grouped in for the shadow lookup.
+constexpr float kPartTile = 8.0f;
 constexpr int kSkyRows = 24;
 // The opaque pieces go to the rasteriser in about this many parts of equal vertex
 // work (measured: 2-5 % off a game scene's frame on llvmpipe; more parts gain no more).
@@ -279,7 +282,9 @@ struct GlRenderer::Impl {
     MeshBuilder data;
     if (!build_model(name, &data)) build_model("box", &data);
     const MeshBuilder cut = data.subdivided(size, cell);
-    return meshes.emplace(key, upload(cut, instance_buffer, split_ibo, make_mesh_parts(cut)))
+    return meshes
+        .emplace(key,
+                 upload(cut, instance_buffer, split_ibo, make_mesh_parts(cut, size, kPartTile)))
         .first->second;
   }
 
@@ -373,7 +378,6 @@ struct GlRenderer::Impl {
 
   void collect(const Scene& scene, const glm::vec3& eye) {
     const double now = scene.engine().time().now();
-    const bool lamps = !walk.locals.empty();
     opaque.clear();
     transparent.clear();
     static Material fallback;  // a renderer without a material draws plain white
@@ -385,10 +389,16 @@ struct GlRenderer::Impl {
       const float radius = glm::length(r.size) * 0.5f;
       item.ground = radius > kGroundRadius;
       const bool fine = std::abs(r.size.x * r.size.z) > kFineArea;
-      item.mesh =
-          fine ? &large_mesh_for(r.mesh, r.size, lamps ? kLampCell : kFogCell) : &mesh_for(r.mesh);
-      item.radius = radius;
       const glm::vec3 centre = f.pos + f.rot * r.center;
+      item.mesh = &mesh_for(r.mesh);
+      if (fine) {
+        bool lit = false;
+        for (const Local& l : walk.locals)
+          lit = lit ||
+                lamp_reaches(l.pos, centre, f.rot, item.mesh->lo * r.size, item.mesh->hi * r.size);
+        item.mesh = &large_mesh_for(r.mesh, r.size, lit ? kLampCell : kFogCell);
+      }
+      item.radius = radius;
       float tex_scale = 1.0f;
       item.texture = texture_for(scene, mat.main_texture.name, &tex_scale);
       const float flash = r.flash(now);
@@ -400,7 +410,7 @@ struct GlRenderer::Impl {
       const float height = (item.mesh->hi.y - item.mesh->lo.y) * std::abs(r.size.y);
       // Flat paint (bays, oil, lines) casts nothing worth a shadow.
       item.caster = !item.ground && height > 0.06f;
-      item.split = !item.ground && (fine || radius > kSplitRadius);
+      item.split = fine || (!item.ground && radius > kSplitRadius);
       item.caster_id = ShadowCells::kNobody;
       (mat.color.a < 0.999f ? transparent : opaque).push_back(item);
     }

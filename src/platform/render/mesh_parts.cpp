@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <tuple>
 
 namespace engine {
 
@@ -25,9 +26,9 @@ glm::vec3 facing_axis(int facing) {
   return v;
 }
 
-MeshParts make_mesh_parts(const MeshBuilder& mesh) {
-  // Triangles by facing, in the mesh's order within each.
-  std::map<int, std::vector<std::size_t>> groups;
+MeshParts make_mesh_parts(const MeshBuilder& mesh, const glm::vec3& size, float tile) {
+  // Triangles by facing and tile, in the mesh's order within each.
+  std::map<std::tuple<int, int, int>, std::vector<std::size_t>> groups;
   for (std::size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
     const MeshVertex& a = mesh.vertices[mesh.indices[t]];
     const MeshVertex& b = mesh.vertices[mesh.indices[t + 1]];
@@ -35,13 +36,19 @@ MeshParts make_mesh_parts(const MeshBuilder& mesh) {
     // A face's vertices share its normal, except on smooth pieces (mixed then).
     int facing = facing_of(a.normal);
     if (facing != facing_of(b.normal) || facing != facing_of(c.normal)) facing = MeshPart::kMixed;
-    groups[facing].push_back(t);
+    int tx = 0, tz = 0;
+    if (tile > 0.0f) {
+      const glm::vec3 mid = (a.pos + b.pos + c.pos) * size / 3.0f;
+      tx = static_cast<int>(std::floor(mid.x / tile));
+      tz = static_cast<int>(std::floor(mid.z / tile));
+    }
+    groups[{facing, tx, tz}].push_back(t);
   }
   MeshParts out;
   out.indices.reserve(mesh.indices.size());
   for (const auto& [key, triangles] : groups) {
     MeshPart part;
-    part.facing = key;
+    part.facing = std::get<0>(key);
     part.first = static_cast<std::uint32_t>(out.indices.size());
     part.lo = glm::vec3(1e30f);
     part.hi = glm::vec3(-1e30f);

@@ -25,6 +25,12 @@ std::array<glm::vec3, 8> box_corners(const glm::vec3& centre, const glm::quat& r
   return out;
 }
 
+bool lamp_reaches(const glm::vec4& lamp, const glm::vec3& centre, const glm::quat& rot,
+                  const glm::vec3& a, const glm::vec3& b) {
+  const glm::vec3 q = glm::inverse(rot) * (glm::vec3(lamp) - centre);
+  return glm::length(q - glm::clamp(q, glm::min(a, b), glm::max(a, b))) < lamp.w;
+}
+
 ShadowCells::ShadowCells(const glm::mat4& light_vp, float reach)
     : light_vp_(light_vp), reach_(reach * 0.5f * kCells) {
   owner_.fill(kNobody);

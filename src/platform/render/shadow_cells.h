@@ -15,6 +15,11 @@ namespace engine {
 std::array<glm::vec3, 8> box_corners(const glm::vec3& centre, const glm::quat& rot,
                                      const glm::vec3& half);
 
+// Whether a lamp at `lamp` (its reach in w) lights some of a box: `centre`,
+// `rot`, and two opposite corners in the box's own frame.
+bool lamp_reaches(const glm::vec4& lamp, const glm::vec3& centre, const glm::quat& rot,
+                  const glm::vec3& a, const glm::vec3& b);
+
 class ShadowCells {
  public:
   static constexpr int kCells = 32;  // a side of the square

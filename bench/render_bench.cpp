@@ -226,6 +226,10 @@ int main(int argc, char** argv) {
     const double load_ms =
         std::chrono::duration<double, std::milli>(Clock::now() - load_start).count();
     const Times whole = timed_frames(*eng, nullptr, false);
+    if (!renderer.error().empty()) {
+      std::fprintf(stderr, "render_bench: %s\n", renderer.error().c_str());
+      return 1;
+    }
     const std::vector<double>& times = whole.frame;
     const Times parts = timed_frames(*eng, nullptr, true);
     if (!shots.empty()) {

@@ -156,4 +156,37 @@ TEST_F(ProgramFamily, StagesThatDoNotMatchAreLinkedInstead) {
   EXPECT_NEAR(px[1], 153, 1);
 }
 
+// Vertex stages a frame may never need are built at their first prepare(); one
+// that does not build, or does not match, is reported and leaves the rest drawing.
+TEST_F(ProgramFamily, VertexStagesLeftForLaterAreBuiltWhenPrepared) {
+  const std::vector<std::string> vertices = {vertex("0.8"), vertex("0.2"),
+                                             "#version 300 es\nvoid main() { oops; }\n",
+                                             vertex("0.2", "out vec4 v_spare;\n")};
+  engine::GlProgramFamily family;
+  std::string error;
+  ASSERT_TRUE(family.build(vertices, {kPassColor, kAddGreen}, &error, {}, 1)) << error;
+  const bool shared = family.shared();
+  EXPECT_EQ(shared, engine::gl_separable_programs_supported());
+  if (shared) {
+    EXPECT_EQ(family.vertex_programs()[0], 0u) << "built before it was needed";
+  }
+  // Linked members all have the first vertex stage, built or not.
+  EXPECT_NEAR(draw(family, 1, 1)[0], shared ? 51 : 204, 1);
+  ASSERT_TRUE(family.prepare(0, &error)) << error;
+  for (std::size_t f = 0; f < 2; ++f) {
+    const auto px = draw(family, 0, f);
+    EXPECT_NEAR(px[0], 204, 1) << "fragment " << f;
+    EXPECT_NEAR(px[1], f == 1 ? 153 : 0, 1) << "fragment " << f;
+  }
+  for (std::size_t bad : {2u, 3u}) {
+    error.clear();
+    EXPECT_EQ(family.prepare(bad, &error), !shared) << "stage " << bad;
+    if (!shared) continue;
+    EXPECT_FALSE(error.empty()) << "stage " << bad;
+    EXPECT_EQ(family.vertex_programs()[bad], 0u) << "stage " << bad;
+  }
+  EXPECT_NEAR(draw(family, 1, 0)[0], shared ? 51 : 204, 1) << "the built stages still draw";
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 }  // namespace

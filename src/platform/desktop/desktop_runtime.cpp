@@ -99,6 +99,7 @@ class DesktopGame {
   std::vector<ScriptEvent> script_;
   std::size_t next_event_ = 0;
   bool scripted_ = false, running_ = true, held_ = false, portrait_ = false;
+  bool view_error_told_ = false;
   double clock_ = 0.0;
   Uint64 last_ = 0;
   double ticks_ = 1.0;
@@ -384,6 +385,10 @@ void DesktopGame::draw(int w, int h) {
     const glm::vec3 at = cam ? cam->position() : glm::vec3(0.0f);
     if (cam && shake != glm::vec3(0.0f)) cam->set_position(at + cam->rotation() * shake);
     renderer_->render(*s, w, h, ui_->hides_view(*s, w, h), covered_);
+    if (!view_error_told_ && !renderer_->error().empty()) {
+      view_error_told_ = true;  // the game goes on, with the background for a view
+      eng_->log().error("the 3D view cannot be drawn: " + renderer_->error());
+    }
     if (cam && shake != glm::vec3(0.0f)) cam->set_position(at);
     if (physics) physics->end_drawing();
     ui_->present();

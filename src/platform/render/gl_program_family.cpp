@@ -1,5 +1,7 @@
 #include "platform/render/gl_program_family.h"
 
+#include <algorithm>
+
 #include "platform/render/gl_program.h"
 
 namespace engine {
@@ -16,6 +18,7 @@ void GlProgramFamily::clear() {
   pipelines_.clear();
   programs_.clear();
   vertex_.clear();
+  vertex_sources_.clear();
 }
 
 namespace {
@@ -38,9 +41,10 @@ void bind_samplers(GLuint program, const std::vector<GlProgramFamily::Sampler>& 
 
 bool GlProgramFamily::build(const std::vector<std::string>& vertices,
                             const std::vector<std::string>& fragments, std::string* error,
-                            const std::vector<Sampler>& samplers) {
+                            const std::vector<Sampler>& samplers, std::size_t first) {
   clear();
-  if (gl_separable_programs_supported() && build_shared(vertices, fragments, samplers)) return true;
+  if (gl_separable_programs_supported() && build_shared(vertices, fragments, samplers, first))
+    return true;
   // No pipelines, or the driver will not join these stages: linked programs.
   clear();
   for (const std::string& fragment : fragments) {
@@ -54,33 +58,52 @@ bool GlProgramFamily::build(const std::vector<std::string>& vertices,
 
 bool GlProgramFamily::build_shared(const std::vector<std::string>& vertices,
                                    const std::vector<std::string>& fragments,
-                                   const std::vector<Sampler>& samplers) {
+                                   const std::vector<Sampler>& samplers, std::size_t first) {
   std::string error;  // a stage that fails alone is tried again linked, which reports it
-  for (const std::string& vertex : vertices) {
-    GLuint p = gl_build_stage_program(GL_VERTEX_SHADER, vertex.c_str(), &error);
-    if (!p) return false;
-    vertex_.push_back(p);
-  }
   for (const std::string& fragment : fragments) {
     GLuint p = gl_build_stage_program(GL_FRAGMENT_SHADER, fragment.c_str(), &error);
     if (!p) return false;
     bind_samplers(p, samplers, true);
     programs_.push_back(p);
   }
-  pipelines_.resize(vertex_.size() * programs_.size());
-  glGenProgramPipelines(static_cast<GLsizei>(pipelines_.size()), pipelines_.data());
-  for (std::size_t v = 0; v < vertex_.size(); ++v)
-    for (std::size_t f = 0; f < programs_.size(); ++f) {
-      const GLuint pipeline = pipelines_[v * programs_.size() + f];
-      glUseProgramStages(pipeline, GL_VERTEX_SHADER_BIT, vertex_[v]);
-      glUseProgramStages(pipeline, GL_FRAGMENT_SHADER_BIT, programs_[f]);
-      // Stages whose outputs and inputs do not agree would draw nothing.
-      glValidateProgramPipeline(pipeline);
-      GLint valid = 0;
-      glGetProgramPipelineiv(pipeline, GL_VALIDATE_STATUS, &valid);
-      if (!valid) return false;
-    }
+  vertex_sources_ = vertices;
+  vertex_.assign(vertices.size(), 0);
+  pipelines_.assign(vertices.size() * programs_.size(), 0);
+  for (std::size_t v = 0; v < vertices.size(); ++v)
+    if ((first == kEvery || v == first) && !join(v, &error)) return false;
   return true;
+}
+
+bool GlProgramFamily::join(std::size_t v, std::string* error) {
+  GLuint* row = &pipelines_[v * programs_.size()];
+  const auto count = static_cast<GLsizei>(programs_.size());
+  vertex_[v] = gl_build_stage_program(GL_VERTEX_SHADER, vertex_sources_[v].c_str(), error);
+  if (vertex_[v]) {
+    glGenProgramPipelines(count, row);
+    bool valid = true;
+    for (std::size_t f = 0; f < programs_.size() && valid; ++f) {
+      glUseProgramStages(row[f], GL_VERTEX_SHADER_BIT, vertex_[v]);
+      glUseProgramStages(row[f], GL_FRAGMENT_SHADER_BIT, programs_[f]);
+      // Stages whose outputs and inputs do not agree would draw nothing.
+      glValidateProgramPipeline(row[f]);
+      GLint ok = 0;
+      glGetProgramPipelineiv(row[f], GL_VALIDATE_STATUS, &ok);
+      valid = ok != 0;
+    }
+    if (valid) return true;
+    if (error) *error = "vertex stage " + std::to_string(v) + " does not match the fragment stages";
+  }
+  // Left unbuilt, so that nothing draws with half a row.
+  glDeleteProgramPipelines(count, row);
+  std::fill(row, row + count, 0u);
+  glDeleteProgram(vertex_[v]);
+  vertex_[v] = 0;
+  return false;
+}
+
+bool GlProgramFamily::prepare(std::size_t v, std::string* error) {
+  if (!shared() || vertex_[v]) return true;
+  return join(v, error);
 }
 
 void GlProgramFamily::use(std::size_t v, std::size_t f) const {

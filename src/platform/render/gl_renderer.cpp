@@ -144,7 +144,7 @@ GlMesh upload(const MeshBuilder& d, GLuint instances, GLuint split_indices, Mesh
 // holding its fragment stage's (one program for both where they are linked; see
 // GlProgramFamily).
 struct LitVertexUniforms {
-  GLuint program;
+  GLuint program = 0;
   GLint view_proj, shadow_proj, sun_dir, sun_color, ambient_sky, ambient_ground, light_count,
       light_pos, light_color, light_dir, cam_pos, fog;
 };
@@ -173,6 +173,8 @@ struct GlRenderer::Impl {
   // init), else -1.
   int see_through_stage = -1;
   GLuint depth = 0, sky = 0;
+  bool built = false;  // build_programs() was tried
+  std::string error;   // why the 3D view cannot be drawn, once known
   GLuint instance_buffer = 0, empty_vao = 0;
   GLuint split_ibo = 0;  // this frame's part lists of the pieces drawn part by part
   std::vector<unsigned short> split_indices;
@@ -531,6 +533,7 @@ struct GlRenderer::Impl {
   void set_frame(const LitFrame& f) {
     lit_stage = f.light_count > 0 || !lit.shared() ? 0 : 1;
     for (const LitVertexUniforms& p : lit_vertex) {
+      if (!p.program) continue;  // a stage no frame has needed yet
       glUseProgram(p.program);
       glUniformMatrix4fv(p.view_proj, 1, GL_FALSE, glm::value_ptr(f.view_proj));
       glUniformMatrix4fv(p.shadow_proj, 1, GL_FALSE, glm::value_ptr(f.shadow_proj));
@@ -575,6 +578,90 @@ struct GlRenderer::Impl {
                        glm::abs((it.mesh->hi - it.mesh->lo) * 0.5f * size) + margin);
   }
 
+  // The 3D view's programs, built at the first frame that shows it (a menu never
+  // pays for them) with the vertex stage that frame needs: `stage` 0 with the
+  // lamps, 1 without.
+  bool build_programs(std::size_t stage, std::string* error) {
+    if (!cover.init(error)) return false;
+    std::vector<std::string> lit_vertices, lit_fragments;
+    for (int lamps : {1, 0})
+      lit_vertices.push_back("#version 300 es\n#define LAMPS " + std::to_string(lamps) + "\n" +
+                             shaders::kLitVertex);
+    for (int v = 0; v < 4; ++v)
+      lit_fragments.push_back("#version 300 es\n#define TEXTURED " + std::to_string(v / 2) +
+                              "\n#define SHADOWED " + std::to_string(v % 2) + "\n" +
+                              shaders::kLitFragment);
+    // See-through pieces (few pixels) all take a copy of the full variant, which
+    // draws any of them as its own would (white texture, "lit" beyond the shadows).
+    // A software rasteriser compiles each state of a shader at its first draw, and
+    // keys its cache of that code by the shader as the earlier states left it, so
+    // a second state of one shader (blended, here) misses that cache on the next
+    // start: one shader per state avoids that, and one state fewer is one
+    // compilation fewer.
+    if (gl_separable_programs_supported()) lit_fragments.push_back(lit_fragments[3]);
+    if (!lit.build(lit_vertices, lit_fragments, error, {{"u_tex", 0}, {"u_shadow_map", 1}}, stage))
+      return false;
+    lit_vertex.assign(lit.vertex_programs().size(), {});
+    find_vertex_uniforms();
+    if (lit.fragments() > 4) see_through_stage = 4;
+    for (std::size_t v = 0; v < lit.fragments(); ++v) {
+      const GLuint p = lit.fragment_stage(v);
+      auto loc = [&](const char* name) { return glGetUniformLocation(p, name); };
+      lit_fragment.push_back({p, loc("u_sun_color"), loc("u_fog_color")});
+    }
+    depth = gl_build_program(shaders::kDepthVertex, shaders::kDepthFragment, error);
+    if (depth) sky = gl_build_program(shaders::kSkyVertex, shaders::kSkyFragment, error);
+    if (!sky) return false;
+    u_light_view_proj = glGetUniformLocation(depth, "u_light_view_proj");
+    u_inv_view_proj = glGetUniformLocation(sky, "u_inv_view_proj");
+    u_eye = glGetUniformLocation(sky, "u_eye");
+    u_horizon = glGetUniformLocation(sky, "u_horizon");
+    u_zenith = glGetUniformLocation(sky, "u_zenith");
+    u_rows = glGetUniformLocation(sky, "u_rows");
+    return true;
+  }
+
+  // The uniforms of the lit vertex programs built since the last call.
+  void find_vertex_uniforms() {
+    for (std::size_t i = 0; i < lit_vertex.size(); ++i) {
+      const GLuint p = lit.vertex_programs()[i];
+      if (!p || lit_vertex[i].program == p) continue;
+      auto loc = [&](const char* name) { return glGetUniformLocation(p, name); };
+      lit_vertex[i] = {p,
+                       loc("u_view_proj"),
+                       loc("u_shadow_proj"),
+                       loc("u_sun_dir"),
+                       loc("u_sun_color"),
+                       loc("u_ambient_sky"),
+                       loc("u_ambient_ground"),
+                       loc("u_light_count"),
+                       loc("u_light_pos"),
+                       loc("u_light_color"),
+                       loc("u_light_dir"),
+                       loc("u_cam_pos"),
+                       loc("u_fog")};
+    }
+  }
+
+  // Whether the programs for a frame with (`lamps`) or without local lights are
+  // there, built now if need be. A shader that does not build is reported once;
+  // the view then shows only its background.
+  bool ready(bool lamps) {
+    if (!error.empty()) return false;
+    const std::size_t stage = lamps ? 0 : 1;
+    std::string why;
+    if (!built) {
+      built = true;
+      if (!build_programs(stage, &why))
+        error = why.empty() ? "the 3D view's shaders do not build" : why;
+    } else if (!lit.prepare(stage, &why)) {
+      error = why;
+    } else {
+      find_vertex_uniforms();
+    }
+    return error.empty();
+  }
+
   bool make_shadow_target() {
     glGenTextures(1, &shadow_map);
     glBindTexture(GL_TEXTURE_2D, shadow_map);
@@ -604,47 +691,6 @@ GlRenderer::~GlRenderer() = default;
 
 bool GlRenderer::init(std::string* error) {
   Impl& m = *impl_;
-  if (!m.cover.init(error)) return false;
-  std::vector<std::string> lit_vertices, lit_fragments;
-  for (int lamps : {1, 0})
-    lit_vertices.push_back("#version 300 es\n#define LAMPS " + std::to_string(lamps) + "\n" +
-                           shaders::kLitVertex);
-  for (int v = 0; v < 4; ++v)
-    lit_fragments.push_back("#version 300 es\n#define TEXTURED " + std::to_string(v / 2) +
-                            "\n#define SHADOWED " + std::to_string(v % 2) + "\n" +
-                            shaders::kLitFragment);
-  // See-through pieces (few pixels) all take a copy of the full variant, which
-  // draws any of them as its own would (white texture, "lit" beyond the shadows).
-  // A software rasteriser compiles each state of a shader at its first draw, and
-  // keys its cache of that code by the shader as the earlier states left it, so
-  // a second state of one shader (blended, here) misses that cache on the next
-  // start: one shader per state avoids that, and one state fewer is one
-  // compilation fewer.
-  if (gl_separable_programs_supported()) lit_fragments.push_back(lit_fragments[3]);
-  if (!m.lit.build(lit_vertices, lit_fragments, error, {{"u_tex", 0}, {"u_shadow_map", 1}}))
-    return false;
-  for (GLuint p : m.lit.vertex_programs()) {
-    auto loc = [&](const char* name) { return glGetUniformLocation(p, name); };
-    m.lit_vertex.push_back({p, loc("u_view_proj"), loc("u_shadow_proj"), loc("u_sun_dir"),
-                            loc("u_sun_color"), loc("u_ambient_sky"), loc("u_ambient_ground"),
-                            loc("u_light_count"), loc("u_light_pos"), loc("u_light_color"),
-                            loc("u_light_dir"), loc("u_cam_pos"), loc("u_fog")});
-  }
-  if (m.lit.fragments() > 4) m.see_through_stage = 4;
-  for (std::size_t v = 0; v < m.lit.fragments(); ++v) {
-    const GLuint p = m.lit.fragment_stage(v);
-    auto loc = [&](const char* name) { return glGetUniformLocation(p, name); };
-    m.lit_fragment.push_back({p, loc("u_sun_color"), loc("u_fog_color")});
-  }
-  m.depth = gl_build_program(shaders::kDepthVertex, shaders::kDepthFragment, error);
-  if (m.depth) m.sky = gl_build_program(shaders::kSkyVertex, shaders::kSkyFragment, error);
-  if (!m.sky) return false;
-  m.u_light_view_proj = glGetUniformLocation(m.depth, "u_light_view_proj");
-  m.u_inv_view_proj = glGetUniformLocation(m.sky, "u_inv_view_proj");
-  m.u_eye = glGetUniformLocation(m.sky, "u_eye");
-  m.u_horizon = glGetUniformLocation(m.sky, "u_horizon");
-  m.u_zenith = glGetUniformLocation(m.sky, "u_zenith");
-  m.u_rows = glGetUniformLocation(m.sky, "u_rows");
   glGenBuffers(1, &m.instance_buffer);
   glGenBuffers(1, &m.split_ibo);  // before the first mesh
   glGenVertexArrays(1, &m.empty_vao);
@@ -688,7 +734,7 @@ void GlRenderer::render(Scene& scene, int width, int height, bool hidden,
     return;
   }
   const glm::vec4 bg = camera->background;
-  if (hidden) {
+  if (hidden || !m.ready(!m.walk.locals.empty())) {
     glClearColor(bg.r, bg.g, bg.b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     return;
@@ -942,6 +988,10 @@ void GlRenderer::render(Scene& scene, int width, int height, bool hidden,
   glActiveTexture(GL_TEXTURE0);
   glBindVertexArray(0);
   glUseProgram(0);
+}
+
+const std::string& GlRenderer::error() const {
+  return impl_->error;
 }
 
 void GlRenderer::end_frame(bool wait) {

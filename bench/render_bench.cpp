@@ -4,7 +4,8 @@
 //   SDL_VIDEODRIVER=offscreen LP_NUM_THREADS=2 build/bench/kerbside_render_bench
 //       [--size 1280x720] [--frames 120] [--scene NAME] [--shots DIR] [--seed N] [--ab]
 // --shots writes each scene's last frame to DIR/<label>.png, to look at; --seed
-// seeds the scenes' random draws (the driving mode's look among them).
+// seeds the scenes' random draws (the driving mode's look among them). --scene takes
+// a label below or any level of a mode's scene ("GamePlay L20", "CargoGamePlay L50").
 // --ab is for trying a change: the environment variable KERBSIDE_AB is "0" and "1"
 // on alternate frames, and each scene gets a second line "ab LABEL a_ms X b_ms Y
 // ratio Z" (the medians of the two sets of frames). Code under trial reads the
@@ -26,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -202,8 +204,23 @@ int main(int argc, char** argv) {
     return t;
   };
 
+  // --scene "GamePlay L20": any level of a mode's scene, set as its cases set theirs.
+  std::vector<Case> cases(std::begin(kCases), std::end(kCases));
+  std::string level_label, level_number;
+  if (const auto sp = only.rfind(" L");
+      sp != std::string::npos && sp + 2 < only.size() &&
+      only.find_first_not_of("0123456789", sp + 2) == std::string::npos) {
+    const std::string scene = only.substr(0, sp);
+    for (const Case& c : kCases)
+      if (c.level_static && scene == c.scene && only != c.label) {
+        level_label = only;
+        level_number = only.substr(sp + 2);
+        cases = {{level_label.c_str(), c.scene, c.level_static, level_number.c_str()}};
+        break;
+      }
+  }
   int failures = 0;
-  for (const Case& c : kCases) {
+  for (const Case& c : cases) {
     if (!only.empty() && only != c.label && only != c.scene) continue;
     engine::Registry::instance().reset_statics();
     if (c.level_static && !set_static(c.level_static, c.level)) {

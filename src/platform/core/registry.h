@@ -30,7 +30,11 @@
 
 namespace engine {
 
-using Json = nlohmann::json;
+// Objects keep their keys in the file's order, side by side: a scene's objects have
+// a handful of keys each, and building a scene walks every one of them, which a
+// tree of keys scattered over the heap makes several times slower on a busy
+// machine. Adding a key may move the others: look a key up again after adding one.
+using Json = nlohmann::ordered_json;
 
 struct SceneError : std::runtime_error {
   using std::runtime_error::runtime_error;

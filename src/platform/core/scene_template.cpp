@@ -424,11 +424,7 @@ Json substituted(const Json& j, std::string_view var, double value) {
           k.find('{') == std::string::npos ? Json() : substitute_string(k, var, value, changed);
       Json filled = substituted(v, var, value);
       // A later key filled in to the same name wins, as in substitute_in_place.
-      if (!changed)
-        map.insert_or_assign(k, std::move(filled));
-      else
-        map.insert_or_assign(key.is_string() ? key.get<std::string>() : key.dump(),
-                             std::move(filled));
+      map[!changed ? k : key.is_string() ? key.get<std::string>() : key.dump()] = std::move(filled);
     }
     return out;
   }

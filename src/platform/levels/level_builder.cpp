@@ -131,14 +131,16 @@ struct Includer {
       } catch (const engine::SceneError& e) {
         throw engine::SceneError(scene_file + ": " + path + ": " + e.what());
       }
-      auto children = o.find("children");
-      if (children == o.end()) children = o.emplace("children", Json::array()).first;
-      if (!children->is_array()) throw engine::SceneError(where + ": \"children\" must be a list");
+      // Keys are added before `children` is looked up: adding a key may move the others.
+      if (!o.contains("children")) o["children"] = Json::array();
+      if (!o["children"].is_array())
+        throw engine::SceneError(where + ": \"children\" must be a list");
       if (!o.contains("comment")) o["comment"] = level.text.headers["theme"];
       add_level_par(o, level_ref, level.text);
       for (auto& [m, style] : level.materials.items())
         if (!materials.contains(m)) materials[m] = std::move(style);
       o.erase("level");
+      Json* children = &o["children"];
       // The entry's own children may include levels; the level's objects never do.
       list(*children, path);
       // They are moved, not copied: they are most of the scene.

@@ -239,7 +239,9 @@ Json vec(glm::vec3 v) {
 // Built key by key: a braced list makes (and then takes apart) a pair per key,
 // and the pieces make thousands of these.
 Json& put(Json& o, const char* key, Json value) {
-  return o.get_ref<Json::object_t&>().insert_or_assign(key, std::move(value)).first->second;
+  Json& slot = o.get_ref<Json::object_t&>()[key];
+  slot = std::move(value);
+  return slot;
 }
 }  // namespace
 

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__linux__)
+#include <dlfcn.h>
+#endif
+
 #include "platform/services/settings.h"
 
 namespace engine {
@@ -12,6 +16,18 @@ constexpr const char* kWidthKey = "WindowWidth";
 constexpr const char* kHeightKey = "WindowHeight";
 constexpr const char* kFullscreenKey = "WindowFullscreen";
 constexpr int kMinWidth = 160, kMinHeight = 120;
+
+// libepoxy works out each GL function at its first call, and asks there whether a
+// GLX context is current: while the system's libGL is not loaded (EGL windows:
+// Wayland, offscreen) it searches the library path for it anew every time, some
+// 20 ms of a start over a few hundred functions. Loaded once, it is found at once.
+// Without a libGL nothing changes.
+void load_gl_dispatch() {
+#if defined(__linux__)
+  static const bool loaded = dlopen("libGL.so.1", RTLD_LAZY | RTLD_LOCAL) != nullptr;
+  (void)loaded;
+#endif
+}
 
 }  // namespace
 
@@ -41,6 +57,7 @@ DesktopWindow::~DesktopWindow() {
 }
 
 bool DesktopWindow::open(const WindowPlacement& placement, bool vsync, std::string* error) {
+  load_gl_dispatch();
   const int want_w = std::max(kMinWidth, placement.width);
   const int want_h = std::max(kMinHeight, placement.height);
   windowed_w_ = want_w;

@@ -734,6 +734,7 @@ void GlRenderer::render(Scene& scene, int width, int height, bool hidden,
     return;
   }
   const glm::vec4 bg = camera->background;
+  const bool first_frame = !m.built;
   if (hidden || !m.ready(!m.walk.locals.empty())) {
     glClearColor(bg.r, bg.g, bg.b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -988,6 +989,9 @@ void GlRenderer::render(Scene& scene, int width, int height, bool hidden,
   glActiveTexture(GL_TEXTURE0);
   glBindVertexArray(0);
   glUseProgram(0);
+  // The first frame's interface still has its pixel code to compile: the view goes
+  // to the rasteriser now and is drawn meanwhile.
+  if (first_frame) glFlush();
 }
 
 const std::string& GlRenderer::error() const {

@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 #include <stb_truetype.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -200,6 +201,7 @@ struct UiCanvas::Impl {
   std::uint64_t textures_made = 0;  // counts the times the atlases were let go
   std::vector<GLuint> retired;      // atlases let go, deleted once the frame is drawn
   enum class Mode { flat = kUiFlatProgram, shape, text };
+  std::array<bool, 3> drawn_with{};  // by Mode: drawn with yet
   Mode batch_mode = Mode::flat;
   GLuint batch_texture = 0;
   float alpha = 1.0f;
@@ -310,8 +312,14 @@ struct UiCanvas::Impl {
       const UiRun& run = runs[i];
       const std::size_t end = i + 1 < runs.size() ? runs[i + 1].first : v.size();
       const auto mode = static_cast<Mode>(run.program);
-      if (i == 0 || runs[i - 1].program != run.program)
+      if (i == 0 || runs[i - 1].program != run.program) {
+        // A program's first draw compiles its pixel code: what is drawn before it
+        // goes to the rasteriser first and is drawn meanwhile.
+        bool& drawn = drawn_with[static_cast<std::size_t>(run.program)];
+        if (!drawn && i > 0) glFlush();
+        drawn = true;
         programs.use(0, static_cast<std::size_t>(mode));
+      }
       if (mode == Mode::text) glBindTexture(GL_TEXTURE_2D, run.texture);
       glDrawArrays(GL_TRIANGLES, static_cast<GLint>(run.first),
                    static_cast<GLsizei>(end - run.first));

@@ -173,7 +173,7 @@ struct GlRenderer::Impl {
   // init), else -1.
   int see_through_stage = -1;
   GLuint depth = 0, sky = 0;
-  bool built = false;  // build_programs() was tried
+  bool built = false;  // build() was tried
   std::string error;   // why the 3D view cannot be drawn, once known
   GLuint instance_buffer = 0, empty_vao = 0;
   GLuint split_ibo = 0;  // this frame's part lists of the pieces drawn part by part
@@ -578,10 +578,23 @@ struct GlRenderer::Impl {
                        glm::abs((it.mesh->hi - it.mesh->lo) * 0.5f * size) + margin);
   }
 
-  // The 3D view's programs, built at the first frame that shows it (a menu never
-  // pays for them) with the vertex stage that frame needs: `stage` 0 with the
-  // lamps, 1 without.
-  bool build_programs(std::size_t stage, std::string* error) {
+  // The 3D view's programs and buffers, made at the first frame that shows it (a
+  // menu never pays for them) with the vertex stage that frame needs: `stage` 0
+  // with the lamps, 1 without.
+  bool build(std::size_t stage, std::string* error) {
+    glGenBuffers(1, &instance_buffer);
+    glGenBuffers(1, &split_ibo);  // before the first mesh
+    glGenVertexArrays(1, &empty_vao);
+    if (!make_shadow_target()) {
+      if (error) *error = "the sun's shadow map cannot be made on this driver";
+      return false;
+    }
+    mesh_for("box");
+    // What an untextured piece samples, so the shader needs no branch for it.
+    glGenTextures(1, &white);
+    // 2 × 2 with its 1 × 1 level: a texture of one level alone is another sampling
+    // state to a software rasteriser (another compilation at start).
+    upload_texture(white, std::vector<std::uint8_t>(2 * 2 * 4, 255), 2);
     if (!cover.init(error)) return false;
     std::vector<std::string> lit_vertices, lit_fragments;
     for (int lamps : {1, 0})
@@ -652,8 +665,7 @@ struct GlRenderer::Impl {
     std::string why;
     if (!built) {
       built = true;
-      if (!build_programs(stage, &why))
-        error = why.empty() ? "the 3D view's shaders do not build" : why;
+      if (!build(stage, &why)) error = why.empty() ? "the 3D view's shaders do not build" : why;
     } else if (!lit.prepare(stage, &why)) {
       error = why;
     } else {
@@ -691,14 +703,6 @@ GlRenderer::~GlRenderer() = default;
 
 bool GlRenderer::init(std::string* error) {
   Impl& m = *impl_;
-  glGenBuffers(1, &m.instance_buffer);
-  glGenBuffers(1, &m.split_ibo);  // before the first mesh
-  glGenVertexArrays(1, &m.empty_vao);
-  if (!m.make_shadow_target()) {
-    if (error) *error = "the sun's shadow map cannot be made on this driver";
-    return false;
-  }
-  m.mesh_for("box");
   // Sharper ground far away; a software rasteriser pays for it several times over
   // the rest of the frame, so there it stays off.
   const auto* gl_renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
@@ -707,11 +711,7 @@ bool GlRenderer::init(std::string* error) {
       name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos;
   if (!m.software && epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic"))
     glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &m.max_anisotropy);
-  // What an untextured piece samples, so the shader needs no branch for it.
-  glGenTextures(1, &m.white);
-  // 2 × 2 with its 1 × 1 level: a texture of one level alone is another sampling
-  // state to a software rasteriser (another compilation at start).
-  m.upload_texture(m.white, std::vector<std::uint8_t>(2 * 2 * 4, 255), 2);
+  (void)error;
   return true;
 }
 

@@ -13,8 +13,9 @@ class GlRenderer {
  public:
   GlRenderer();
   ~GlRenderer();
-  // Needs a current GL context. False with *error set when the driver lacks what
-  // the view needs. The shaders are built at the first frame that shows the 3D view.
+  // Needs a current GL context. What the view draws with (shaders, buffers, the
+  // shadow map) is made at the first frame that shows it, and error() says when
+  // that fails, so this finds nothing wrong yet.
   bool init(std::string* error);
   // The scene through its first active Camera (its Fog, if any), lit by its Lights.
   // `hidden`: something opaque covers the whole view; only clear. `covered`: window
@@ -26,8 +27,8 @@ class GlRenderer {
   // presents, so without this a software driver queues frame after frame and memory
   // grows; `wait` (fixed-frame runs) also waits until the frame is drawn.
   void end_frame(bool wait);
-  // Why the 3D view shows only its background (its shaders did not build), or
-  // empty.
+  // Why the 3D view shows only its background (what it draws with could not be
+  // made), or empty.
   const std::string& error() const;
 
  private:

@@ -601,9 +601,7 @@ bool UiCanvas::init(const std::string& font, std::string* error) {
   if (!m.programs.build({kVertexShader}, {kFlatShader, kShapeShader, kTextShader}, error,
                         {{"u_font", 0}}))
     return false;
-  // Without the picture every frame is drawn as it is, which only costs time.
-  std::string no_picture;
-  m.layer.init(&no_picture);
+  m.layer.init();
   for (GLuint p : m.programs.vertex_programs())
     m.screen.push_back(glGetUniformLocation(p, "u_screen"));
   glGenVertexArrays(1, &m.vao);

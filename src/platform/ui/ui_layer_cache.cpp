@@ -93,7 +93,7 @@ void UiLayerCache::release() {
   built_ = false;
 }
 
-bool UiLayerCache::init(std::string* error) {
+bool UiLayerCache::make(std::string* error) {
   program_ = gl_build_program(kVertexShader, kFragmentShader, error);
   if (!program_) return false;
   screen_ = glGetUniformLocation(program_, "u_screen");
@@ -128,6 +128,11 @@ bool UiLayerCache::init(std::string* error) {
 
 UiLayerCache::Use UiLayerCache::plan(const UiFrame& frame) {
   const bool same = have_last_ && same_frame(frame, last_);
+  if (pending_ && same && !frame.vertices.empty()) {
+    pending_ = false;
+    std::string unused;  // without the picture every frame is drawn as it is
+    make(&unused);
+  }
   const bool updated_before = updated_;
   updated_ = false;
   if (ready_ && same && !frame.vertices.empty()) return built_ ? Use::reuse : Use::build;

@@ -23,7 +23,10 @@ class UiLayerCache {
   UiLayerCache& operator=(const UiLayerCache&) = delete;
   ~UiLayerCache();
 
-  bool init(std::string* error);
+  // Its programs and buffers are made at the first frame that could be shown from
+  // the picture: a start, or an interface that changes every frame, never pays for
+  // them. Where they cannot be made every frame is drawn as it is.
+  void init() { pending_ = true; }
 
   enum class Use {
     direct,  // draw the frame as it is (it differs from the last one)
@@ -50,6 +53,7 @@ class UiLayerCache {
   bool built() const { return built_; }
 
  private:
+  bool make(std::string* error);
   void release();
   void cover(const UiFrame& frame);
 
@@ -57,8 +61,9 @@ class UiLayerCache {
   GLint screen_ = -1, layer_ = -1;
   GLint outer_fbo_ = 0;
   int tex_w_ = 0, tex_h_ = 0;
-  bool ready_ = false;  // GL objects made and the framebuffer complete
-  bool built_ = false;  // the picture shows the kept frame
+  bool pending_ = false;  // init() asked for the GL objects, not made yet
+  bool ready_ = false;    // GL objects made and the framebuffer complete
+  bool built_ = false;    // the picture shows the kept frame
   UiFrame last_;
   bool have_last_ = false;
   // Quads over the window cells shown from the picture (in vbo_), and whether it is

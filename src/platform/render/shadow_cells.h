@@ -5,6 +5,7 @@
 // caster's outline, so a surface whose outline meets no caster's cells needs no
 // shadow lookup: a software rasteriser runs both sides of a branch, so such a
 // surface is drawn by a shader without the lookup rather than skipping it per pixel.
+// Beside them, the same box test for a lamp: whether its reach meets a piece.
 #include <array>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>

@@ -114,7 +114,7 @@ TEST(LampReach, ALampReachesABoxOnlyWithinItsRangeOfTheNearestPoint) {
   EXPECT_FALSE(engine::lamp_reaches({0, 5, 0, 6}, {100, 0, 50}, turned, lo, hi));
 }
 
-TEST(MeshParts, KeepEveryTriangleOnceAndGroupThemByFacingAndTile) {
+TEST(MeshParts, KeepEveryTriangleOnceAndGroupThemByFacingAndTileOuterFacesFirst) {
   // Models as they are, and large pieces cut finely and grouped in 8 m squares.
   struct Case {
     const char* name;
@@ -154,10 +154,18 @@ TEST(MeshParts, KeepEveryTriangleOnceAndGroupThemByFacingAndTile) {
     for (const engine::MeshPart& part : parts.parts) {
       ASSERT_EQ(part.first, covered);
       covered += part.count;
+      float last_out = 1e30f;
       for (std::uint32_t t = part.first; t < part.first + part.count; t += 3) {
         const std::array<unsigned short, 3> tri{parts.indices[t], parts.indices[t + 1],
                                                 parts.indices[t + 2]};
         ASSERT_GT(count[tri]--, 0);
+        // The faces standing furthest out come first (a building's panes before
+        // its walls).
+        if (part.facing != engine::MeshPart::kMixed) {
+          const float out = glm::dot(m.vertices[tri[0]].pos, engine::facing_axis(part.facing));
+          EXPECT_LE(out, last_out);
+          last_out = out;
+        }
         // Every vertex lies in its part's bounds and looks the part's way.
         for (unsigned short i : tri) {
           const engine::MeshVertex& v = m.vertices[i];

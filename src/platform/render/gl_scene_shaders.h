@@ -38,8 +38,10 @@ uniform vec4 u_light_dir[8];
 uniform vec3 u_cam_pos;
 uniform vec3 u_fog;
 out vec2 v_uv;
-out vec4 v_base;
-out float v_textured;
+// A face's colour is its own (every model colours whole faces): flat, so a software
+// rasteriser does not interpolate it.
+flat out vec4 v_base;
+flat out float v_textured;
 out vec3 v_shadow;
 // The fog is folded into the light (a software rasteriser interpolates every
 // output at every pixel): v_lit is the light a shadow leaves, v_sun_shine the
@@ -98,8 +100,8 @@ inline const char* kLitFragment = R"(
 precision highp float;
 precision highp sampler2DShadow;
 in vec2 v_uv;
-in vec4 v_base;
-in float v_textured;
+flat in vec4 v_base;
+flat in float v_textured;
 in vec3 v_shadow;
 in vec3 v_lit;
 in vec2 v_sun_shine;

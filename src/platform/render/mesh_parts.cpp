@@ -27,7 +27,7 @@ glm::vec3 facing_axis(int facing) {
 }
 
 MeshParts make_mesh_parts(const MeshBuilder& mesh, const glm::vec3& size, float tile) {
-  // Triangles by facing and tile, in the mesh's order within each.
+  // Triangles by facing and tile.
   std::map<std::tuple<int, int, int>, std::vector<std::size_t>> groups;
   for (std::size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
     const MeshVertex& a = mesh.vertices[mesh.indices[t]];
@@ -43,6 +43,20 @@ MeshParts make_mesh_parts(const MeshBuilder& mesh, const glm::vec3& size, float 
       tz = static_cast<int>(std::floor(mid.z / tile));
     }
     groups[{facing, tx, tz}].push_back(t);
+  }
+  // Within a facing, the faces standing furthest out first: a pane just proud of
+  // its wall is drawn before the wall, whose pixels behind it early depth then
+  // spares (every viewer who sees faces of one facing sees the outer one in front).
+  for (auto& [key, triangles] : groups) {
+    const int facing = std::get<0>(key);
+    if (facing == MeshPart::kMixed) continue;
+    const int axis = facing / 2;
+    const float sign = facing % 2 == 0 ? 1.0f : -1.0f;
+    const auto out_by = [&](std::size_t t) {
+      return sign * mesh.vertices[mesh.indices[t]].pos[axis];
+    };
+    std::stable_sort(triangles.begin(), triangles.end(),
+                     [&](std::size_t a, std::size_t b) { return out_by(a) > out_by(b); });
   }
   MeshParts out;
   out.indices.reserve(mesh.indices.size());

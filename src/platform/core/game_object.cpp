@@ -70,6 +70,11 @@ GameObject& GameObject::add_child(std::string name) {
   return *children_.back();
 }
 
+void GameObject::reserve(std::size_t children, std::size_t components) {
+  children_.reserve(children_.size() + children);
+  components_.reserve(components_.size() + components);
+}
+
 GameObject* GameObject::child(std::string_view name) const {
   for (auto& c : children_)
     if (c->name_ == name) return c.get();

@@ -35,6 +35,8 @@ class GameObject {
   GameObject* parent() const { return parent_; }
   const std::vector<std::unique_ptr<GameObject>>& children() const { return children_; }
   GameObject& add_child(std::string name);
+  // Room for what a scene build is about to add, so each list grows once.
+  void reserve(std::size_t children, std::size_t components);
   GameObject* child(std::string_view name) const;
   // Slash-separated path from the scene root, e.g. "UI/PausePanel".
   std::string path() const;

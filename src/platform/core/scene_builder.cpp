@@ -1,13 +1,16 @@
 #include "platform/core/scene_builder.h"
 
+#include <algorithm>
 #include <glm/gtc/quaternion.hpp>
 #include <nlohmann/json.hpp>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "platform/core/engine.h"
 #include "platform/core/scene.h"
 #include "platform/core/scene_limits.h"
+#include "platform/core/scene_plan.h"
 #include "platform/core/scene_template.h"
 
 namespace engine {
@@ -27,13 +30,47 @@ class Builder final : public LoadContext {
  public:
   Builder(Scene& scene, const std::string& file) : scene_(scene), file_(file) {}
 
+  // A build either fills in `plan` as it goes or, when the plan is ready, makes
+  // the objects from it instead of reading the document's objects again.
+  void record_into(ScenePlan& plan) { record_ = &plan; }
+  void replay_from(const ScenePlan& plan) { replay_ = &plan; }
+  bool recorded_whole() const { return record_ok_; }
+
+  // A replayed build asks for the same names in the same order as the build it
+  // follows, so each answer is the one that build found (looked up again should
+  // the name differ).
   GameObject& object_at(const std::string& path) override {
-    if (GameObject* o = scene_.find_path(path)) return *o;
-    fail("no object at path \"" + path + "\"");
+    if (replay_ && found_objects_ < replay_->found_objects.size()) {
+      const ScenePlan::Found& f = replay_->found_objects[found_objects_++];
+      if (f.name == path) return *objects_[f.index];
+    }
+    GameObject* o = scene_.find_path(path);
+    if (!o) fail("no object at path \"" + path + "\"");
+    if (record_) {
+      auto it = index_of_.find(o);
+      if (it == index_of_.end())
+        record_ok_ = false;
+      else
+        record_->found_objects.push_back({path, it->second});
+    }
+    return *o;
   }
   Material& material(const std::string& name) override {
-    if (Material* m = scene_.material(name)) return *m;
-    fail("no material named \"" + name + "\" in the scene's materials");
+    if (replay_ && found_materials_ < replay_->found_materials.size()) {
+      const ScenePlan::Found& f = replay_->found_materials[found_materials_++];
+      if (f.index < materials_.size() && f.name == name) return *materials_[f.index];
+    }
+    Material* m = scene_.material(name);
+    if (!m) fail("no material named \"" + name + "\" in the scene's materials");
+    if (record_) {
+      auto it = std::find(materials_.begin(), materials_.end(), m);
+      if (it == materials_.end())
+        record_ok_ = false;
+      else
+        record_->found_materials.push_back(
+            {name, static_cast<std::uint32_t>(it - materials_.begin())});
+    }
+    return *m;
   }
   Texture texture(const std::string& name) override {
     if (!scene_.has_texture(name))
@@ -68,9 +105,18 @@ class Builder final : public LoadContext {
     if (auto m = doc.find("materials"); m != doc.end()) read_materials(*m);
     auto objects = doc.find("objects");
     if (objects == doc.end() || !objects->is_array()) fail("\"objects\" must be a list");
-    read_list(*objects, scene_.root(), 0);
-    for (auto& p : pending_) wire(p);
-    for (auto& p : pending_) check_required(p);
+    if (replay_) {
+      replay(*replay_);
+    } else {
+      scene_.root().reserve(objects->size(), 0);
+      read_list(*objects, scene_.root(), ScenePlan::kTop, 0);
+      for (std::size_t i = 0; i < pending_.size(); ++i) {
+        wire(pending_[i]);
+        if (record_)
+          record_->components[i].assigns_end = static_cast<std::uint32_t>(record_->assigns.size());
+      }
+      for (auto& p : pending_) check_required(p);
+    }
     for (auto& p : pending_) {
       locate(p, "");
       for (auto& c : p.type->checks) c(*p.component, *this);
@@ -97,6 +143,40 @@ class Builder final : public LoadContext {
     at_object(p.object, field);
     at_type_ = p.type;
     at_index_ = index;
+  }
+
+  // The objects, components and setter calls the recorded build made, made
+  // again; the checks run after, as in any build.
+  void replay(const ScenePlan& plan) {
+    objects_.reserve(plan.objects.size());
+    pending_.reserve(plan.components.size());
+    const Registry& registry = Registry::instance();
+    auto type = plan.components.begin();
+    for (const ScenePlan::Object& po : plan.objects) {
+      GameObject& parent = po.parent == ScenePlan::kTop ? scene_.root() : *objects_[po.parent];
+      GameObject& o = parent.add_child(*po.name);
+      objects_.push_back(&o);
+      o.reserve(po.children, po.components);
+      if (!po.tag.empty()) o.set_tag(po.tag);
+      if (!po.active) o.set_active(false);
+      o.set_local_position(po.position);
+      o.set_local_rotation(po.rotation);
+      for (std::uint32_t k = 0; k < po.components; ++k, ++type) {
+        Component& comp = o.add_component(registry.create(*type->type));
+        pending_.push_back({&comp, type->type, &o, nullptr});
+      }
+    }
+    auto a = plan.assigns.begin();
+    for (std::size_t i = 0; i < pending_.size(); ++i) {
+      PendingComponent& p = pending_[i];
+      for (const auto end = plan.assigns.begin() + plan.components[i].assigns_end; a != end; ++a) {
+        locate(p, a->key, a->where_index);
+        if (a->field)
+          a->field->assign(*p.component, *a->value, *this, a->index);
+        else
+          p.component->set_enabled(a->enabled);
+      }
+    }
   }
 
   void read_textures(const Json& t) {
@@ -140,6 +220,7 @@ class Builder final : public LoadContext {
       at_section("materials", name);
       if (!style.is_object()) fail("expected an object");
       Material& mat = scene_.add_material(name);
+      materials_.push_back(&mat);
       for (auto& [k, v] : style.items()) {
         if (k == "color")
           read_field(mat.color, v, *this);
@@ -153,7 +234,7 @@ class Builder final : public LoadContext {
   }
 
   // One list of objects under `parent`; names are unique among siblings.
-  void read_list(const Json& list, GameObject& parent, int depth) {
+  void read_list(const Json& list, GameObject& parent, std::uint32_t parent_index, int depth) {
     std::unordered_set<std::string_view> names;
     names.reserve(list.size());
     for (auto& j : list) {
@@ -169,11 +250,18 @@ class Builder final : public LoadContext {
         at_new_name_ = name;
         fail("two objects with this path");
       }
-      read_object(j, parent.add_child(name), depth);
+      GameObject& o = parent.add_child(name);
+      std::uint32_t index = 0;
+      if (record_) {
+        index = static_cast<std::uint32_t>(record_->objects.size());
+        record_->objects.push_back({&name, parent_index, 0, 0, true, {}, {}, {}});
+        index_of_.emplace(&o, index);
+      }
+      read_object(j, o, index, depth);
     }
   }
 
-  void read_object(const Json& j, GameObject& o, int depth) {
+  void read_object(const Json& j, GameObject& o, std::uint32_t index, int depth) {
     for (auto& [k, v] : j.items()) {
       at_object(&o, k);
       if (k == "name") continue;
@@ -198,8 +286,20 @@ class Builder final : public LoadContext {
       }
     }
     at_object(&o);
-    if (auto comps = j.find("components"); comps != j.end()) {
+    if (record_) {
+      ScenePlan::Object& po = record_->objects[index];
+      po.active = o.active_self();
+      po.tag = o.tag();
+      po.position = o.local_position();
+      po.rotation = o.local_rotation();
+    }
+    auto comps = j.find("components");
+    auto children = j.find("children");
+    o.reserve(children != j.end() && children->is_array() ? children->size() : 0,
+              comps != j.end() && comps->is_array() ? comps->size() : 0);
+    if (comps != j.end()) {
       if (!comps->is_array()) fail("\"components\" must be a list");
+      if (record_) record_->objects[index].components = static_cast<std::uint32_t>(comps->size());
       for (auto& c : *comps) {
         at_object(&o);
         auto type_it = c.is_object() ? c.find("type") : c.end();
@@ -210,13 +310,15 @@ class Builder final : public LoadContext {
         if (!type) fail("unknown component type \"" + type_name + "\"");
         Component& comp = o.add_component(Registry::instance().create(*type));
         pending_.push_back({&comp, type, &o, &c});
+        if (record_) record_->components.push_back({type, 0});
       }
     }
-    if (auto children = j.find("children"); children != j.end()) {
+    if (children != j.end()) {
       if (!children->is_array()) fail("\"children\" must be a list");
       if (depth + 1 >= kMaxChildrenDepth)
         fail("children nested deeper than " + std::to_string(kMaxChildrenDepth) + " levels");
-      read_list(*children, o, depth + 1);
+      if (record_) record_->objects[index].children = static_cast<std::uint32_t>(children->size());
+      read_list(*children, o, index, depth + 1);
     }
   }
 
@@ -228,6 +330,7 @@ class Builder final : public LoadContext {
         bool e = true;
         read_field(e, value, *this);
         p.component->set_enabled(e);
+        if (record_) record_->assigns.push_back({nullptr, nullptr, key, -1, -1, e});
         continue;
       }
       const auto brace = key.find('{');
@@ -248,7 +351,13 @@ class Builder final : public LoadContext {
           } catch (const TemplateFault& f) {
             fail(f.what());
           }
-          fam->assign(*p.component, member, *this, i);
+          if (record_) {
+            record_->members.push_back(std::move(member));
+            fam->assign(*p.component, record_->members.back(), *this, i);
+            record_->assigns.push_back({fam, &record_->members.back(), fam->name, i, i, true});
+          } else {
+            fam->assign(*p.component, member, *this, i);
+          }
         }
         continue;
       }
@@ -256,6 +365,7 @@ class Builder final : public LoadContext {
       const FieldInfo* f = p.type->field_or_family_entry(key, &index);
       if (!f) fail("unknown field");
       f->assign(*p.component, value, *this, index);
+      if (record_) record_->assigns.push_back({f, &value, key, -1, index, true});
     }
   }
 
@@ -283,19 +393,43 @@ class Builder final : public LoadContext {
   std::string_view at_key_;
   int at_index_ = -1;
   std::vector<PendingComponent> pending_;
+  ScenePlan* record_ = nullptr;
+  bool record_ok_ = true;
+  std::unordered_map<const GameObject*, std::uint32_t> index_of_;  // while recording
+  const ScenePlan* replay_ = nullptr;
+  std::vector<GameObject*> objects_;  // while replaying: the plan's objects, made
+  std::vector<Material*> materials_;  // in the order the scene file names them
+  std::size_t found_objects_ = 0;
+  std::size_t found_materials_ = 0;
 };
 
 }  // namespace
 
 std::unique_ptr<Scene> build_expanded_scene(Engine& engine, const Json& doc,
                                             const std::string& file, std::string name,
-                                            int build_index) {
+                                            int build_index, ScenePlan* plan) {
   auto scene = std::make_unique<Scene>(engine, std::move(name), build_index);
+  const bool recording = plan && !plan->ready;
   try {
-    Builder(*scene, file).build(doc);
+    Builder builder(*scene, file);
+    if (recording) {
+      plan->clear();
+      builder.record_into(*plan);
+    } else if (plan) {
+      builder.replay_from(*plan);
+    }
+    builder.build(doc);
+    if (recording) {
+      if (builder.recorded_whole())
+        plan->ready = true;
+      else
+        plan->clear();
+    }
   } catch (const SceneError&) {
+    if (recording) plan->clear();
     throw;
   } catch (const std::exception& e) {
+    if (recording) plan->clear();
     // Whatever else goes wrong while building, the message still names the file.
     throw SceneError(file + ": " + e.what());
   }

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "platform/core/scene.h"
+#include "platform/core/scene_plan.h"
 #include "platform/core/scene_template.h"
 
 namespace engine {
@@ -87,11 +88,14 @@ std::unique_ptr<Json> SceneCatalog::read(const std::string& file) {
   return doc;
 }
 
-const Json& SceneCatalog::parsed(const std::string& file) {
-  auto& slot = parsed_[file];
+SceneCatalog::Kept& SceneCatalog::parsed(const std::string& file) {
+  Kept& slot = parsed_[file];
   // Cached only once whole: a file that fails is read again on the next load.
-  if (!slot) slot = read(file);
-  return *slot;
+  if (!slot.doc) {
+    slot.doc = read(file);
+    slot.plan = std::make_unique<ScenePlan>();
+  }
+  return slot;
 }
 
 void SceneCatalog::prepare(int index) noexcept {
@@ -107,9 +111,9 @@ std::unique_ptr<Scene> SceneCatalog::build_from_disk(Engine& engine, int index) 
   if (index < 0 || index >= size())
     throw SceneError("no scene with build index " + std::to_string(index));
   const Entry& e = entries_[index];
-  std::unique_ptr<Json> doc = read(e.file);
-  auto scene = build_expanded_scene(engine, *doc, e.file, e.name, index);
-  parsed_[e.file] = std::move(doc);
+  Kept fresh{read(e.file), std::make_unique<ScenePlan>()};
+  auto scene = build_expanded_scene(engine, *fresh.doc, e.file, e.name, index, fresh.plan.get());
+  parsed_[e.file] = std::move(fresh);
   return scene;
 }
 
@@ -117,7 +121,8 @@ std::unique_ptr<Scene> SceneCatalog::build(Engine& engine, int index) {
   if (index < 0 || index >= size())
     throw SceneError("no scene with build index " + std::to_string(index));
   const Entry& e = entries_[index];
-  return build_expanded_scene(engine, parsed(e.file), e.file, e.name, index);
+  Kept& kept = parsed(e.file);
+  return build_expanded_scene(engine, *kept.doc, e.file, e.name, index, kept.plan.get());
 }
 
 }  // namespace engine

@@ -45,12 +45,18 @@ class SceneCatalog {
     std::string name;
     std::string file;  // relative to content_dir/scenes
   };
-  const Json& parsed(const std::string& file);
+  // A file's document and what building it taught (kept and dropped together:
+  // the plan points into the document).
+  struct Kept {
+    std::unique_ptr<Json> doc;
+    std::unique_ptr<ScenePlan> plan;
+  };
+  Kept& parsed(const std::string& file);
   std::unique_ptr<Json> read(const std::string& file);
 
   std::string content_dir_;
   std::vector<Entry> entries_;
-  std::map<std::string, std::unique_ptr<Json>> parsed_;
+  std::map<std::string, Kept> parsed_;
 };
 
 // Runs on every scene file after its templates are expanded and before it is kept

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/audio/desktop_audio.h"
@@ -22,10 +23,12 @@
 #include "platform/headless/level_reload.h"
 #include "platform/physics/bullet_world.h"
 #include "platform/render/gl_renderer.h"
+#include "platform/render/gl_warmup.h"
 #include "platform/render/render_components.h"
 #include "platform/ui/hit_feedback.h"
 #include "platform/ui/speedometer.h"
 #include "platform/ui/ui.h"
+#include "platform/ui/ui_canvas.h"
 #include "platform/ui/ui_layout.h"
 #include "platform/ui/ui_renderer.h"
 
@@ -84,6 +87,10 @@ class DesktopGame {
 
   const DesktopOptions& options_;
   DesktopWindow window_;
+  // Its threads draw on the window's display: they end before the window does.
+  struct WarmupEnd {
+    ~WarmupEnd() { GlWarmup::shared().finish(); }
+  } warmup_end_;
   std::unique_ptr<GlRenderer> renderer_;
   std::unique_ptr<UiRenderer> ui_;
   std::vector<glm::vec4> covered_;  // the interface's opaque parts, this frame
@@ -100,6 +107,7 @@ class DesktopGame {
   std::size_t next_event_ = 0;
   bool scripted_ = false, running_ = true, held_ = false, portrait_ = false;
   bool view_error_told_ = false;
+  std::vector<GlWarmup::Job> later_warmup_;  // started once the first frame is up
   double clock_ = 0.0;
   Uint64 last_ = 0;
   double ticks_ = 1.0;
@@ -156,6 +164,8 @@ bool DesktopGame::start() {
     std::fprintf(stderr, "kerbside: %s\n", error.c_str());
     return false;
   }
+  // The first frame's pixel code, compiled meanwhile on other threads.
+  GlWarmup::shared().start(UiCanvas::warmup_jobs());
   renderer_ = std::make_unique<GlRenderer>();
   ui_ = std::make_unique<UiRenderer>();
   if (!renderer_->init(&error) || !ui_->init(kFont, &error)) {
@@ -197,6 +207,17 @@ bool DesktopGame::start() {
     eng_->load_scene_now(0);
   else
     eng_->load_scene_now(options_.scene);
+  if (Scene* first = eng_->scene()) {
+    // The 3D view's states ahead of the interface's where the first frame shows the
+    // view; else after that frame (for the scenes to come), not to slow it.
+    std::vector<GlWarmup::Job> jobs = GlRenderer::warmup_jobs(*first);
+    int w = 1, h = 1;
+    window_.drawable(&w, &h);
+    if (!ui_->hides_view(*first, w, h))
+      GlWarmup::shared().start(std::move(jobs), true);
+    else
+      later_warmup_ = std::move(jobs);
+  }
   last_ = SDL_GetPerformanceCounter();
   ticks_ = static_cast<double>(SDL_GetPerformanceFrequency());
   return true;
@@ -454,6 +475,7 @@ int DesktopGame::run() {
     if (shown) {
       renderer_->end_frame(scripted_);
       window_.swap();
+      if (!later_warmup_.empty()) GlWarmup::shared().start(std::exchange(later_warmup_, {}));
       if (options_.note_first_frame && !first_noted) {
         first_noted = true;
         // The swap hands the frame over; finished, it is what the window shows.

@@ -14,6 +14,8 @@ namespace {
 
 constexpr char kMagic[4] = {'K', 'S', 'P', 'B'};
 
+thread_local bool storing = true;  // see gl_store_program_binaries
+
 GLuint compile(GLenum kind, const char* source, std::string* error) {
   GLuint s = glCreateShader(kind);
   glShaderSource(s, 1, &source, nullptr);
@@ -155,11 +157,15 @@ GLuint link(const std::vector<Stage>& stages, bool separable, const std::string&
     glDeleteProgram(p);
     return 0;
   }
-  if (!name.empty()) store_binary(name, p);
+  if (!name.empty() && storing) store_binary(name, p);
   return p;
 }
 
 }  // namespace
+
+void gl_store_program_binaries(bool store) {
+  storing = store;
+}
 
 std::filesystem::path shader_cache_dir() {
   return cache_dir();

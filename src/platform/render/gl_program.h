@@ -18,6 +18,11 @@ bool gl_separable_programs_supported();
 // A program of one stage (`kind`), for a pipeline; kept as a binary like the others.
 GLuint gl_build_stage_program(GLenum kind, const char* source, std::string* error);
 
+// Whether programs built on this thread from now on are stored as binaries (they
+// are by default). The warm-up's threads store none: what they build is only for
+// the driver's own cache, and what is kept is what the game draws with.
+void gl_store_program_binaries(bool store);
+
 // $XDG_CACHE_HOME/kerbside, else ~/.cache/kerbside; empty when neither is known.
 std::filesystem::path shader_cache_dir();
 

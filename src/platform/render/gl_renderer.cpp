@@ -4,6 +4,7 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <glm/gtc/matrix_transform.hpp>
@@ -20,6 +21,7 @@
 #include "platform/render/gl_program_family.h"
 #include "platform/render/gl_scene_shaders.h"
 #include "platform/render/gl_textures.h"
+#include "platform/render/gl_warmup.h"
 #include "platform/render/mesh_parts.h"
 #include "platform/render/model_library.h"
 #include "platform/render/render_components.h"
@@ -45,9 +47,10 @@ constexpr float kGroundRadius = 40.0f;
 // lamp's pool of light and the fog land where they should.
 constexpr float kFineArea = 400.0f;  // square metres
 // Metres between the vertices of a large piece: fine where a lamp reaches it,
-// coarse where only the fog needs them (a software renderer works out vertices on
-// one thread, and rasterises many small triangles slower than a few large ones).
-constexpr float kLampCell = 5.0f, kFogCell = 16.0f;
+// coarse where only the fog (linear in the distance, spread over 180 m in the
+// town) and the sun's faint highlight need them: a software renderer works out
+// vertices on one thread, and pays for every triangle edge it crosses.
+constexpr float kLampCell = 5.0f, kFogCell = 32.0f;
 // The squares (metres) a large piece's top is grouped in for the shadow lookup.
 constexpr float kPartTile = 8.0f;
 constexpr int kSkyRows = 24;
@@ -515,6 +518,8 @@ struct GlRenderer::Impl {
                             ? see_through_stage
                             : (b.texture ? 2 : 0) + (b.shadowed ? 1 : 0);
     if (variant != bound_variant) {
+      if (lit_stage == 0) warmed(warmed_lamps, "3d lamps");
+      warmed(warmed_lit[static_cast<std::size_t>(variant)], "3d lit " + std::to_string(variant));
       lit.use(lit_stage, static_cast<std::size_t>(variant));
       bound_variant = variant;
     }
@@ -526,6 +531,130 @@ struct GlRenderer::Impl {
       bound_texture = texture;
     }
     draw(b);
+  }
+
+  // Each pass's drawing state, set by the frame and by its warm-up job alike (see
+  // warmup_jobs): the driver compiles pixel code per state.
+  static void begin_opaque() {
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+  }
+  void begin_shadow_pass(const glm::mat4& light_vp) {
+    warmed(warmed_depth, "3d depth");
+    glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
+    glViewport(0, 0, kShadowSize, kShadowSize);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    // The border stays "lit": beyond the map, sampling clamps to it.
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(1, 1, kShadowSize - 2, kShadowSize - 2);
+    glUseProgram(depth);
+    glUniformMatrix4fv(u_light_view_proj, 1, GL_FALSE, glm::value_ptr(light_vp));
+    glFrontFace(GL_CCW);
+    glCullFace(GL_BACK);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 4.0f);
+  }
+  static void end_shadow_pass() {
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glDisable(GL_SCISSOR_TEST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  }
+  // After set_frame: the opaque pieces, the unit 0 texture per draw (draw_lit).
+  void begin_lit() {
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, shadow_map);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glFrontFace(GL_CW);  // the mirrored view turns counter-clockwise meshes clockwise
+    glCullFace(GL_BACK);
+  }
+  void begin_sky() {
+    warmed(warmed_sky, "3d sky");
+    glUseProgram(sky);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glBindVertexArray(empty_vao);
+  }
+  static void end_sky() {
+    glEnable(GL_CULL_FACE);
+    glDepthMask(GL_TRUE);
+  }
+  // See-through things last, without writing depth.
+  static void begin_see_through() {
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    // Flat see-through decals (goals, oil) sit just above the ground: pull them forward.
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(-1.0f, -2.0f);
+  }
+  static void end_see_through() {
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+  }
+
+  // Before a state's first draw: its warm-up job, if one runs, is waited for, so
+  // the draw finds its code compiled (see gl_warmup.h).
+  bool warmed_depth = false, warmed_sky = false, warmed_cover = false, warmed_lamps = false;
+  std::array<bool, 8> warmed_lit{};
+  static void warmed(bool& done, const std::string& job) {
+    if (done) return;
+    done = true;
+    GlWarmup::shared().wait(job);
+  }
+
+  // One draw in the state the warm-up job `job` stands for (see warmup_jobs), in
+  // the current context: a box, drawn as render() draws it.
+  void warm(const std::string& job) {
+    warmed_depth = warmed_sky = warmed_cover = warmed_lamps = true;  // this is the job
+    warmed_lit.fill(true);
+    const bool lamps = job == "3d lamps";
+    if (!ready(lamps)) return;
+    const GlMesh& box = mesh_for("box");
+    instances.assign(1, {glm::vec4(0.0f, 0.0f, 0.0f, 1.0f), glm::vec4(0.0f, 0.0f, 0.0f, 1.0f),
+                         glm::vec4(1.0f), glm::vec4(1.0f)});
+    glBindBuffer(GL_ARRAY_BUFFER, instance_buffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(Instance)), instances.data(),
+                 GL_STREAM_DRAW);
+    Batch b{&box, 0, false, 0, 1, box.vao, 0, box.count};
+    begin_opaque();
+    if (job == "3d depth") {
+      begin_shadow_pass(glm::mat4(1.0f));
+      draw(b);
+      end_shadow_pass();
+      return;
+    }
+    if (job == "3d cover") {
+      cover.draw({glm::vec4(0.0f, 0.0f, 12.0f, 12.0f)}, 16, 16);
+      return;
+    }
+    if (job == "3d sky") {
+      begin_sky();
+      glUniform1f(u_rows, static_cast<float>(kSkyRows));
+      glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+      end_sky();
+      return;
+    }
+    const glm::vec4 lights[kMaxLights] = {};
+    set_frame({glm::mat4(1.0f), glm::mat4(1.0f), glm::vec3(0, -1, 0), glm::vec3(1.0f),
+               glm::vec3(0.4f), glm::vec3(0.2f), glm::vec3(0, 0, -2), glm::vec3(0.0f),
+               glm::vec3(0.0f), lamps ? 1 : 0, lights, lights, lights});
+    begin_lit();
+    const int variant = lamps ? 0 : std::stoi(job.substr(std::string("3d lit ").size()));
+    int bound_variant = -1;
+    GLuint bound = 0;
+    if (variant == see_through_stage) {
+      begin_see_through();
+      draw_lit(b, bound_variant, bound, true);
+      end_see_through();
+      return;
+    }
+    b.texture = variant >= 2 ? white : 0;
+    b.shadowed = variant % 2 == 1;
+    draw_lit(b, bound_variant, bound);
   }
 
   // Every lit program gets the frame; the lamps' vertex stage is used only when
@@ -847,31 +976,15 @@ void GlRenderer::render(Scene& scene, int width, int height, bool hidden,
     glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
   }
 
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LEQUAL);
-  glEnable(GL_CULL_FACE);
-  glDisable(GL_BLEND);
+  Impl::begin_opaque();
 
   // The sun's depth, around the ground ahead of the camera.
   glm::mat4 shadow_proj(1.0f);
   if (shadows) {
-    glBindFramebuffer(GL_FRAMEBUFFER, m.shadow_fbo);
-    glViewport(0, 0, kShadowSize, kShadowSize);
-    glClear(GL_DEPTH_BUFFER_BIT);
-    // The border stays "lit": beyond the map, sampling clamps to it.
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(1, 1, kShadowSize - 2, kShadowSize - 2);
-    glUseProgram(m.depth);
-    glUniformMatrix4fv(m.u_light_view_proj, 1, GL_FALSE, glm::value_ptr(light_vp));
-    glFrontFace(GL_CCW);
-    glCullFace(GL_BACK);
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(1.5f, 4.0f);
+    m.begin_shadow_pass(light_vp);
     for (const auto& b : m.caster_batches) m.draw(b);
-    glDisable(GL_POLYGON_OFFSET_FILL);
-    glDisable(GL_SCISSOR_TEST);
+    Impl::end_shadow_pass();
     m.shadow_map_clear = false;
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, width, height);
     // From clip space to the map's [0, 1] texture and depth range.
     shadow_proj = glm::translate(glm::mat4(1.0f), glm::vec3(0.5f)) *
@@ -886,6 +999,7 @@ void GlRenderer::render(Scene& scene, int width, int height, bool hidden,
   glClearColor(bg.r, bg.g, bg.b, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   if (!covered.empty()) {
+    m.warmed(m.warmed_cover, "3d cover");
     m.cover.draw(covered, width, height);
     glDepthFunc(GL_LEQUAL);
     glEnable(GL_CULL_FACE);
@@ -907,15 +1021,9 @@ void GlRenderer::render(Scene& scene, int width, int height, bool hidden,
                        lc,
                        ld};
   m.set_frame(frame);
-  glActiveTexture(GL_TEXTURE1);
-  glBindTexture(GL_TEXTURE_2D, m.shadow_map);
-  glActiveTexture(GL_TEXTURE0);
+  m.begin_lit();
   int bound_variant = -1;
   GLuint bound = 0;
-  glBindTexture(GL_TEXTURE_2D, 0);
-
-  glFrontFace(GL_CW);  // the mirrored view turns counter-clockwise meshes clockwise
-  glCullFace(GL_BACK);
   {
     // Handed to the rasteriser in parts: a software one shades the first part on
     // its threads while this thread still works out the next part's vertices.
@@ -938,7 +1046,7 @@ void GlRenderer::render(Scene& scene, int width, int height, bool hidden,
   // The sky where nothing was drawn: deeper overhead than at the horizon. Rooms
   // (no sun) keep their flat background.
   if (have_sun) {
-    glUseProgram(m.sky);
+    m.begin_sky();
     const glm::mat4 inv = glm::inverse(view_proj);
     glUniformMatrix4fv(m.u_inv_view_proj, 1, GL_FALSE, glm::value_ptr(inv));
     glUniform3fv(m.u_eye, 1, glm::value_ptr(eye));
@@ -946,9 +1054,6 @@ void GlRenderer::render(Scene& scene, int width, int height, bool hidden,
     const glm::vec3 zenith = horizon * glm::vec3(0.62f, 0.74f, 0.92f);
     glUniform3fv(m.u_horizon, 1, glm::value_ptr(horizon));
     glUniform3fv(m.u_zenith, 1, glm::value_ptr(zenith));
-    glDepthMask(GL_FALSE);
-    glDisable(GL_CULL_FACE);
-    glBindVertexArray(m.empty_vao);
     glUniform1f(m.u_rows, static_cast<float>(kSkyRows));
     // Only the rows up to the horizon: below it the background already is the
     // horizon's colour.
@@ -966,22 +1071,13 @@ void GlRenderer::render(Scene& scene, int width, int height, bool hidden,
     if (first_row > 0) --first_row;
     if (first_row < kSkyRows)
       glDrawArrays(GL_TRIANGLE_STRIP, 2 * first_row, 2 * (kSkyRows - first_row + 1));
-    glEnable(GL_CULL_FACE);
-    glDepthMask(GL_TRUE);
+    Impl::end_sky();
     bound_variant = -1;
   }
 
-  // See-through things last, without writing depth.
-  glEnable(GL_BLEND);
-  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  glDepthMask(GL_FALSE);
-  // Flat see-through decals (goals, oil) sit just above the ground: pull them forward.
-  glEnable(GL_POLYGON_OFFSET_FILL);
-  glPolygonOffset(-1.0f, -2.0f);
+  Impl::begin_see_through();
   for (const auto& b : m.transparent_batches) m.draw_lit(b, bound_variant, bound, true);
-  glDisable(GL_POLYGON_OFFSET_FILL);
-  glDepthMask(GL_TRUE);
-  glDisable(GL_BLEND);
+  Impl::end_see_through();
   glDisable(GL_CULL_FACE);
   glDisable(GL_DEPTH_TEST);
   glActiveTexture(GL_TEXTURE1);
@@ -992,6 +1088,39 @@ void GlRenderer::render(Scene& scene, int width, int height, bool hidden,
   // The first frame's interface still has its pixel code to compile: the view goes
   // to the rasteriser now and is drawn meanwhile.
   if (first_frame) glFlush();
+}
+
+std::vector<GlWarmup::Job> GlRenderer::warmup_jobs(const Scene& scene) {
+  bool camera = false, lamps = false;
+  scene.visit([&](GameObject& o) {
+    for (auto& c : o.components()) {
+      if (auto* cam = dynamic_cast<Camera*>(c.get()))
+        camera = camera || (cam->enabled() && o.active());
+      else if (auto* l = dynamic_cast<Light*>(c.get()))
+        lamps = lamps || (l->kind != Light::Kind::directional && l->enabled() && o.active());
+    }
+  });
+  if (!camera) return {};
+  // In the order a frame first draws them. This file's build stands for the state
+  // its draws set.
+  std::vector<std::string> names = {"3d depth", "3d lit 0", "3d lit 1", "3d lit 2",
+                                    "3d lit 3", "3d sky",   "3d lit 4", "3d cover"};
+  if (lamps) names.insert(names.begin() + 1, "3d lamps");
+  const std::string version = std::string(__DATE__ " " __TIME__) + shaders::kLitVertex +
+                              shaders::kLitFragment + shaders::kDepthVertex + shaders::kSkyVertex;
+  std::vector<GlWarmup::Job> jobs;
+  for (const std::string& name : names) {
+    // The lit states share their vertex stage's code: the first compiles it.
+    const bool lit = name.starts_with("3d lit ") || name == "3d lamps";
+    jobs.push_back({name, version,
+                    [name] {
+                      GlRenderer r;
+                      r.init(nullptr);
+                      r.impl_->warm(name);
+                    },
+                    lit && name != "3d lit 0" ? "3d lit 0" : ""});
+  }
+  return jobs;
 }
 
 const std::string& GlRenderer::error() const {

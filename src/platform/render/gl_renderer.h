@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/render/gl_warmup.h"
+
 namespace engine {
 
 class Scene;
@@ -30,6 +32,11 @@ class GlRenderer {
   // Why the 3D view shows only its background (what it draws with could not be
   // made), or empty.
   const std::string& error() const;
+
+  // One job per drawing state of the 3D view (the sun's depth, the lit variants,
+  // the sky, the see-through pieces, the interface's cover, the lamps' vertex
+  // stage where `scene` has lamps) for GlWarmup; none where `scene` has no camera.
+  static std::vector<GlWarmup::Job> warmup_jobs(const Scene& scene);
 
  private:
   struct Impl;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/render/gl_program_family.h"
+#include "platform/render/gl_warmup.h"
 #include "platform/render/window_space.h"
 #include "platform/ui/ui_atlas_cache.h"
 #include "platform/ui/ui_layer_cache.h"
@@ -182,6 +183,86 @@ struct Line {
   float width = 0.0f;  // for a 1 px font
 };
 
+// The interface's programs, by Mode.
+bool build_programs(GlProgramFamily* programs, std::string* error) {
+  return programs->build({kVertexShader}, {kFlatShader, kShapeShader, kTextShader}, error,
+                         {{"u_font", 0}});
+}
+
+// The vertex array over a buffer of UiVertex.
+void make_vertex_array(GLuint* vao, GLuint* vbo) {
+  glGenVertexArrays(1, vao);
+  glGenBuffers(1, vbo);
+  glBindVertexArray(*vao);
+  glBindBuffer(GL_ARRAY_BUFFER, *vbo);
+  const auto stride = static_cast<GLsizei>(sizeof(UiVertex));
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride,
+                        reinterpret_cast<void*>(offsetof(UiVertex, u)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
+                        reinterpret_cast<void*>(offsetof(UiVertex, r)));
+  glEnableVertexAttribArray(3);
+  glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride,
+                        reinterpret_cast<void*>(offsetof(UiVertex, p0)));
+  glBindVertexArray(0);
+}
+
+// What every interface draw is drawn with.
+void set_draw_state() {
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+// A glyph atlas into the bound texture.
+void upload_atlas(int width, int height, const void* pixels) {
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
+std::string warmup_name(int mode) {
+  return "ui " + std::to_string(mode);
+}
+
+// One draw with program `mode` as a frame draws it (an atlas of the same kind for
+// text), in the current context, so its pixel code is compiled and cached.
+void warm(int mode) {
+  GlProgramFamily programs;
+  if (!build_programs(&programs, nullptr)) return;
+  GLuint vao = 0, vbo = 0, texture = 0;
+  make_vertex_array(&vao, &vbo);
+  glGenTextures(1, &texture);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  const unsigned char glyph[16] = {};
+  upload_atlas(4, 4, glyph);
+  set_draw_state();
+  const GLuint vp = programs.vertex_stage(0, static_cast<std::size_t>(mode));
+  glUseProgram(vp);
+  glUniform2f(glGetUniformLocation(vp, "u_screen"), 16.0f, 16.0f);
+  programs.use(0, static_cast<std::size_t>(mode));
+  const UiVertex v[3] = {{1, 1, 0, 0, 1, 1, 1, 1, 4, 4, 0, 3},
+                         {9, 1, 1, 0, 1, 1, 1, 1, 4, 4, 0, 3},
+                         {1, 9, 0, 1, 1, 1, 1, 1, 4, 4, 0, 3}};
+  glBindVertexArray(vao);
+  glBindBuffer(GL_ARRAY_BUFFER, vbo);
+  glBufferData(GL_ARRAY_BUFFER, sizeof v, v, GL_STREAM_DRAW);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glFinish();
+  glBindVertexArray(0);
+  glDeleteTextures(1, &texture);
+  glDeleteBuffers(1, &vbo);
+  glDeleteVertexArrays(1, &vao);
+}
+
 }  // namespace
 
 struct UiCanvas::Impl {
@@ -293,10 +374,7 @@ struct UiCanvas::Impl {
     order_runs(frame, &ordered);
     const auto w = static_cast<float>(frame.width), h = static_cast<float>(frame.height);
     glViewport(0, 0, frame.width, frame.height);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glEnable(GL_BLEND);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    set_draw_state();
     for (std::size_t i = 0; i < screen.size(); ++i) {
       glUseProgram(programs.vertex_programs()[i]);
       glUniform2f(screen[i], w, h);
@@ -317,6 +395,7 @@ struct UiCanvas::Impl {
         // goes to the rasteriser first and is drawn meanwhile.
         bool& drawn = drawn_with[static_cast<std::size_t>(run.program)];
         if (!drawn && i > 0) glFlush();
+        if (!drawn) GlWarmup::shared().wait(warmup_name(run.program));
         drawn = true;
         programs.use(0, static_cast<std::size_t>(mode));
       }
@@ -473,13 +552,7 @@ struct UiCanvas::Impl {
     }
     glGenTextures(1, &a.texture);
     glBindTexture(GL_TEXTURE_2D, a.texture);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, a.width, a.height, 0, GL_RED, GL_UNSIGNED_BYTE,
-                 image.pixels.data());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    upload_atlas(a.width, a.height, image.pixels.data());
     return atlases.emplace(key, std::move(a)).first->second;
   }
 
@@ -598,30 +671,22 @@ bool UiCanvas::init(const std::string& font, std::string* error) {
     bold_path.insert(dot, "-Bold");
     m.have_bold = m.bold.load(bold_path);
   }
-  if (!m.programs.build({kVertexShader}, {kFlatShader, kShapeShader, kTextShader}, error,
-                        {{"u_font", 0}}))
-    return false;
+  if (!build_programs(&m.programs, error)) return false;
   m.layer.init();
   for (GLuint p : m.programs.vertex_programs())
     m.screen.push_back(glGetUniformLocation(p, "u_screen"));
-  glGenVertexArrays(1, &m.vao);
-  glGenBuffers(1, &m.vbo);
-  glBindVertexArray(m.vao);
-  glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
-  const auto stride = static_cast<GLsizei>(sizeof(UiVertex));
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, nullptr);
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride,
-                        reinterpret_cast<void*>(offsetof(UiVertex, u)));
-  glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
-                        reinterpret_cast<void*>(offsetof(UiVertex, r)));
-  glEnableVertexAttribArray(3);
-  glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride,
-                        reinterpret_cast<void*>(offsetof(UiVertex, p0)));
-  glBindVertexArray(0);
+  make_vertex_array(&m.vao, &m.vbo);
   return true;
+}
+
+std::vector<GlWarmup::Job> UiCanvas::warmup_jobs() {
+  // This file's build stands for the state its draws set.
+  const std::string version =
+      std::string(__DATE__ " " __TIME__) + kVertexShader + kFlatShader + kShapeShader + kTextShader;
+  std::vector<GlWarmup::Job> jobs;
+  for (int mode = 0; mode < 3; ++mode)
+    jobs.push_back({warmup_name(mode), version, [mode] { warm(mode); }});
+  return jobs;
 }
 
 void UiCanvas::begin(int width, int height, bool keep_picture) {

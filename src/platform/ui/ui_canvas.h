@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/render/gl_warmup.h"
 #include "platform/ui/ui_layout.h"
 
 namespace engine {
@@ -20,6 +21,9 @@ class UiCanvas {
   // `font` is a TTF file (DejaVu Sans); a bold face beside it (DejaVuSans-Bold.ttf)
   // is used for `bold` text when present.
   bool init(const std::string& font, std::string* error);
+  // One draw with each of the canvas's programs, as a frame draws it (see
+  // gl_warmup.h).
+  static std::vector<GlWarmup::Job> warmup_jobs();
   // `width`×`height` is the window's drawable size. With `keep_picture`, a frame
   // that draws exactly what the last one did is shown from a picture of it (see
   // ui_layer_cache.h).

@@ -1,0 +1,152 @@
+// Warm-up jobs: each draws on a context of its own (the window's config) on another
+// thread, is waited for by name, is taken back by its draw while still queued, and
+// is not done again for the same version.
+#include <SDL.h>
+#include <epoxy/egl.h>
+#include <epoxy/gl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/render/gl_warmup.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using engine::GlWarmup;
+
+class Warmup : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("kerbside-warmup-" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("XDG_CACHE_HOME", dir_.c_str(), 1);
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no video: " << SDL_GetError();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    window_ = SDL_CreateWindow("t", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    context_ = window_ ? SDL_GL_CreateContext(window_) : nullptr;
+    if (!context_) GTEST_SKIP() << "no OpenGL ES 3 context";
+    if (eglGetCurrentContext() == EGL_NO_CONTEXT) GTEST_SKIP() << "not an EGL context";
+  }
+  void TearDown() override {
+    if (context_) SDL_GL_DeleteContext(context_);
+    if (window_) SDL_DestroyWindow(window_);
+    SDL_Quit();
+    fs::remove_all(dir_);
+  }
+
+  fs::path dir_;
+  SDL_Window* window_ = nullptr;
+  SDL_GLContext context_ = nullptr;
+};
+
+// What a job saw of its context: another one than the window's, on another thread,
+// drawing into its own surface.
+struct Seen {
+  std::atomic<int> runs{0};
+  std::atomic<bool> own_context{false}, other_thread{false}, drew{false};
+};
+
+// A job is taken back when its draw comes first: these tests let it start.
+void until_run(const Seen& seen, int runs) {
+  for (int i = 0; i < 1000 && seen.runs < runs; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+GlWarmup::Job clearing_job(const std::string& name, const std::string& version, Seen* seen,
+                           EGLContext window_context, std::thread::id main_thread) {
+  return {name, version, [=] {
+            const EGLContext c = eglGetCurrentContext();
+            seen->own_context = c != EGL_NO_CONTEXT && c != window_context;
+            seen->other_thread = std::this_thread::get_id() != main_thread;
+            glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+            unsigned char px[4] = {};
+            glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+            seen->drew = px[0] == 255 && px[1] == 0;
+            ++seen->runs;
+          }};
+}
+
+TEST_F(Warmup, JobsDrawInContextsOfTheirOwnOnceForEachVersion) {
+  const EGLContext window_context = eglGetCurrentContext();
+  const auto main_thread = std::this_thread::get_id();
+  Seen seen;
+  {
+    GlWarmup w;
+    ASSERT_EQ(w.start({clearing_job("a", "1", &seen, window_context, main_thread)}, false, 2, true),
+              1u);
+    until_run(seen, 1);
+    w.wait("a");
+    EXPECT_EQ(seen.runs, 1);
+    EXPECT_TRUE(seen.own_context);
+    EXPECT_TRUE(seen.other_thread);
+    EXPECT_TRUE(seen.drew);
+    w.wait("no such job");  // returns at once
+    // The window's context is still the current one here.
+    EXPECT_EQ(eglGetCurrentContext(), window_context);
+  }
+  GlWarmup later;  // a later start of the game
+  EXPECT_EQ(
+      later.start({clearing_job("a", "1", &seen, window_context, main_thread)}, false, 2, true),
+      0u);
+  EXPECT_EQ(
+      later.start({clearing_job("a", "2", &seen, window_context, main_thread)}, false, 2, true),
+      1u);
+  until_run(seen, 2);
+  later.wait("a");
+  EXPECT_EQ(seen.runs, 2);
+  // Not on a driver that keeps no code (unless asked): a GPU needs none of this.
+  const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  if (renderer && !std::string(renderer).starts_with("llvmpipe")) {
+    GlWarmup gpu;
+    EXPECT_EQ(gpu.start({clearing_job("b", "1", &seen, window_context, main_thread)}), 0u);
+  }
+}
+
+TEST_F(Warmup, QueuedJobsRunInOrderAfterWhatTheyNeedOrAreTakenBackByTheirDraw) {
+  std::promise<void> release, blocking, last;
+  std::shared_future<void> released = release.get_future().share();
+  std::mutex m;
+  std::vector<std::string> order;
+  auto job = [&](const std::string& name, const std::string& after = "") {
+    return GlWarmup::Job{name, "1",
+                         [&, name] {
+                           if (name == "block") {
+                             blocking.set_value();
+                             released.wait();
+                           }
+                           std::lock_guard lock(m);
+                           order.push_back(name);
+                           if (name == "needs late") last.set_value();
+                         },
+                         after};
+  };
+  GlWarmup w;
+  // One worker, held by the first job: the others wait in the queue.
+  ASSERT_EQ(w.start({job("block"), job("late"), job("taken")}, false, 1, true), 3u);
+  blocking.get_future().wait();
+  // Ahead of those queued, but after a job queued behind them.
+  ASSERT_EQ(w.start({job("needs late", "late"), job("first")}, true, 1, true), 2u);
+  // Still queued: its draw compiles its own code; the job goes.
+  w.wait("taken");
+  release.set_value();
+  last.get_future().wait();
+  w.wait("needs late");  // done: at once
+  w.finish();
+  EXPECT_EQ(order, (std::vector<std::string>{"block", "first", "late", "needs late"}));
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/block_pool.h"
 #include "platform/core/routine.h"
 #include "platform/core/routines.h"
 
@@ -24,6 +25,7 @@ struct EnumNames;
 
 class Component {
  public:
+  KERB_POOLED_ALLOCATION
   virtual ~Component() = default;
 
   GameObject& game_object() const { return *object_; }

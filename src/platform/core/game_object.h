@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/block_pool.h"
+
 namespace engine {
 
 class Component;
@@ -16,6 +18,7 @@ class Scene;
 
 class GameObject {
  public:
+  KERB_POOLED_ALLOCATION
   GameObject(Scene& scene, GameObject* parent, std::string name);
   ~GameObject();
   GameObject(const GameObject&) = delete;

@@ -47,9 +47,10 @@ constexpr float kGroundRadius = 40.0f;
 // lamp's pool of light and the fog land where they should.
 constexpr float kFineArea = 400.0f;  // square metres
 // Metres between the vertices of a large piece: fine where a lamp reaches it,
-// coarse where only the fog needs them (a software renderer works out vertices on
-// one thread, and rasterises many small triangles slower than a few large ones).
-constexpr float kLampCell = 5.0f, kFogCell = 16.0f;
+// coarse where only the fog (linear in the distance, spread over 180 m in the
+// town) and the sun's faint highlight need them: a software renderer works out
+// vertices on one thread, and pays for every triangle edge it crosses.
+constexpr float kLampCell = 5.0f, kFogCell = 32.0f;
 // The squares (metres) a large piece's top is grouped in for the shadow lookup.
 constexpr float kPartTile = 8.0f;
 constexpr int kSkyRows = 24;

@@ -1,0 +1,31 @@
+#pragma once
+// Memory for scene objects and components. Every load builds a scene of a few
+// thousand of them and drops the last one whole, and they come in a few sizes:
+// free lists per size hand the dropped blocks to the next build at once, where
+// the general heap would sort and merge each of them again. Blocks are kept for
+// reuse, never handed back; each thread keeps its own lists, so no locks.
+#include <cstddef>
+#include <new>
+
+namespace engine::block_pool {
+
+void* take(std::size_t size);
+void give(void* block, std::size_t size) noexcept;
+
+}  // namespace engine::block_pool
+
+// Class-level operators that route a class (and what derives from it) through
+// the pool; over-aligned types keep the general heap.
+#define KERB_POOLED_ALLOCATION                                                             \
+  static void* operator new(std::size_t size) {                                            \
+    return ::engine::block_pool::take(size);                                               \
+  }                                                                                        \
+  static void operator delete(void* block, std::size_t size) noexcept {                    \
+    ::engine::block_pool::give(block, size);                                               \
+  }                                                                                        \
+  static void* operator new(std::size_t size, std::align_val_t align) {                    \
+    return ::operator new(size, align);                                                    \
+  }                                                                                        \
+  static void operator delete(void* block, std::size_t, std::align_val_t align) noexcept { \
+    ::operator delete(block, align);                                                       \
+  }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -164,8 +165,13 @@ bool DesktopGame::start() {
     std::fprintf(stderr, "kerbside: %s\n", error.c_str());
     return false;
   }
-  // The first frame's pixel code, compiled meanwhile on other threads.
-  GlWarmup::shared().start(UiCanvas::warmup_jobs());
+  // The first frame's pixel code, compiled meanwhile on other threads: the
+  // interface's now (every scene draws it), then the head of the 3D view's longest
+  // chain (a worker to spare starts it), the rest of the view's once the scene is
+  // known.
+  std::vector<GlWarmup::Job> jobs = UiCanvas::warmup_jobs(), view = GlRenderer::warmup_jobs();
+  jobs.push_back(std::move(view.front()));
+  GlWarmup::shared().start(std::move(jobs));
   renderer_ = std::make_unique<GlRenderer>();
   ui_ = std::make_unique<UiRenderer>();
   if (!renderer_->init(&error) || !ui_->init(kFont, &error)) {
@@ -208,9 +214,12 @@ bool DesktopGame::start() {
   else
     eng_->load_scene_now(options_.scene);
   if (Scene* first = eng_->scene()) {
-    // The 3D view's states ahead of the interface's where the first frame shows the
-    // view; else after that frame (for the scenes to come), not to slow it.
-    std::vector<GlWarmup::Job> jobs = GlRenderer::warmup_jobs(*first);
+    // Ahead of the interface's where the first frame shows the view; else after
+    // that frame (for the scenes to come), not to slow it.
+    std::vector<GlWarmup::Job> jobs = GlRenderer::lamp_warmup_jobs(*first),
+                               view = GlRenderer::warmup_jobs();
+    jobs.insert(jobs.end(), std::make_move_iterator(view.begin()),
+                std::make_move_iterator(view.end()));
     int w = 1, h = 1;
     window_.drawable(&w, &h);
     if (!ui_->hides_view(*first, w, h))
@@ -475,7 +484,6 @@ int DesktopGame::run() {
     if (shown) {
       renderer_->end_frame(scripted_);
       window_.swap();
-      if (!later_warmup_.empty()) GlWarmup::shared().start(std::exchange(later_warmup_, {}));
       if (options_.note_first_frame && !first_noted) {
         first_noted = true;
         // The swap hands the frame over; finished, it is what the window shows.
@@ -483,6 +491,9 @@ int DesktopGame::run() {
         std::fputs("kerbside: first frame shown\n", stderr);
         std::fflush(stderr);
       }
+      // Once the first frame is on screen (and the game goes on).
+      if (running_ && !later_warmup_.empty())
+        GlWarmup::shared().start(std::exchange(later_warmup_, {}));
     }
     pace();
   }

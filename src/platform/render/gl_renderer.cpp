@@ -1090,37 +1090,45 @@ void GlRenderer::render(Scene& scene, int width, int height, bool hidden,
   if (first_frame) glFlush();
 }
 
-std::vector<GlWarmup::Job> GlRenderer::warmup_jobs(const Scene& scene) {
-  bool camera = false, lamps = false;
-  scene.visit([&](GameObject& o) {
-    for (auto& c : o.components()) {
-      if (auto* cam = dynamic_cast<Camera*>(c.get()))
-        camera = camera || (cam->enabled() && o.active());
-      else if (auto* l = dynamic_cast<Light*>(c.get()))
-        lamps = lamps || (l->kind != Light::Kind::directional && l->enabled() && o.active());
-    }
-  });
-  if (!camera) return {};
-  // In the order a frame first draws them. This file's build stands for the state
-  // its draws set.
-  std::vector<std::string> names = {"3d depth", "3d lit 0", "3d lit 1", "3d lit 2",
-                                    "3d lit 3", "3d sky",   "3d lit 4", "3d cover"};
-  if (lamps) names.insert(names.begin() + 1, "3d lamps");
-  const std::string version = std::string(__DATE__ " " __TIME__) + shaders::kLitVertex +
-                              shaders::kLitFragment + shaders::kDepthVertex + shaders::kSkyVertex;
-  std::vector<GlWarmup::Job> jobs;
-  for (const std::string& name : names) {
-    // The lit states share their vertex stage's code: the first compiles it.
-    const bool lit = name.starts_with("3d lit ") || name == "3d lamps";
-    jobs.push_back({name, version,
-                    [name] {
-                      GlRenderer r;
-                      r.init(nullptr);
-                      r.impl_->warm(name);
-                    },
-                    lit && name != "3d lit 0" ? "3d lit 0" : ""});
-  }
+namespace {
+
+GlWarmup::Job renderer_job(const std::string& name, std::string after,
+                           void (*draw)(const std::string&)) {
+  // This file's build stands for the state its draws set.
+  static const std::string version = std::string(__DATE__ " " __TIME__) + shaders::kLitVertex +
+                                     shaders::kLitFragment + shaders::kDepthVertex +
+                                     shaders::kSkyVertex;
+  return {name, version, [name, draw] { draw(name); }, std::move(after)};
+}
+
+}  // namespace
+
+void GlRenderer::warm(const std::string& job) {
+  GlRenderer r;
+  r.init(nullptr);
+  r.impl_->warm(job);
+}
+
+std::vector<GlWarmup::Job> GlRenderer::warmup_jobs() {
+  // The lit states share their vertex stage, whose code is the longest to compile:
+  // the first compiles it and the others come after, finding it.
+  std::vector<GlWarmup::Job> jobs = {renderer_job("3d lit 0", "", &GlRenderer::warm)};
+  for (const char* name : {"3d depth", "3d sky", "3d lit 1", "3d lit 2", "3d lit 3", "3d lit 4"})
+    jobs.push_back(renderer_job(name, std::string(name).starts_with("3d lit") ? "3d lit 0" : "",
+                                &GlRenderer::warm));
+  jobs.push_back(renderer_job("3d cover", "", &GlRenderer::warm));
   return jobs;
+}
+
+std::vector<GlWarmup::Job> GlRenderer::lamp_warmup_jobs(const Scene& scene) {
+  bool lamps = false;
+  scene.visit([&](GameObject& o) {
+    for (auto& c : o.components())
+      if (auto* l = dynamic_cast<Light*>(c.get()))
+        lamps = lamps || (l->kind != Light::Kind::directional && l->enabled() && o.active());
+  });
+  if (!lamps) return {};
+  return {renderer_job("3d lamps", "", &GlRenderer::warm)};
 }
 
 const std::string& GlRenderer::error() const {

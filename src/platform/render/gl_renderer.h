@@ -33,12 +33,14 @@ class GlRenderer {
   // made), or empty.
   const std::string& error() const;
 
-  // One job per drawing state of the 3D view (the sun's depth, the lit variants,
-  // the sky, the see-through pieces, the interface's cover, the lamps' vertex
-  // stage where `scene` has lamps) for GlWarmup; none where `scene` has no camera.
-  static std::vector<GlWarmup::Job> warmup_jobs(const Scene& scene);
+  // For GlWarmup: one job per drawing state of the 3D view (the sun's depth, the
+  // lit variants, the sky, the see-through pieces, the interface's cover), the one
+  // the others wait for first; and the lamps' vertex stage where `scene` has lamps.
+  static std::vector<GlWarmup::Job> warmup_jobs();
+  static std::vector<GlWarmup::Job> lamp_warmup_jobs(const Scene& scene);
 
  private:
+  static void warm(const std::string& job);  // a job's draw, in a renderer of its own
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

@@ -46,7 +46,7 @@ std::size_t GlWarmup::start(std::vector<Job> jobs, bool ahead, std::size_t worke
   // driver has its own ways, and a GLX window has no EGL context to copy.
   const std::string renderer = gl_text(GL_RENDERER);
   if (!any_driver && renderer.find("llvmpipe") == std::string::npos) return 0;
-  if (workers == 0) workers = std::min(kMostWorkers, usable_cores() > 2 ? usable_cores() - 2 : 0);
+  if (workers == 0) workers = std::min(kMostWorkers, usable_cores() > 2 ? usable_cores() - 1 : 0);
   if (workers == 0 || jobs.empty()) return 0;
   const EGLDisplay display = eglGetCurrentDisplay();
   const EGLContext current = eglGetCurrentContext();
@@ -67,20 +67,31 @@ std::size_t GlWarmup::start(std::vector<Job> jobs, bool ahead, std::size_t worke
   display_ = display;
   config_ = config;
   std::deque<Job> fresh;
+  std::size_t queued = 0;
   for (Job& job : jobs) {
-    if (state_.count(job.name)) continue;
+    if (const auto known = state_.find(job.name); known != state_.end()) {
+      // Queued already: brought forward with the others when they go ahead.
+      const auto waiting = std::find_if(queue_.begin(), queue_.end(),
+                                        [&](const Job& j) { return j.name == job.name; });
+      if (ahead && waiting != queue_.end()) {
+        fresh.push_back(std::move(*waiting));
+        queue_.erase(waiting);
+      }
+      continue;
+    }
     const std::string stamp = "warm-" + cache_key(job.name + '\0' + job.version + '\0' + driver);
     std::vector<char> none;
     if (read_cached(stamp, &none)) continue;  // done by an earlier start
     stamps_[job.name] = stamp;
     state_[job.name] = State::queued;
     fresh.push_back(std::move(job));
+    ++queued;
   }
-  const std::size_t queued = fresh.size();
   queue_.insert(ahead ? queue_.begin() : queue_.end(), std::make_move_iterator(fresh.begin()),
                 std::make_move_iterator(fresh.end()));
   for (; working_ < std::min(workers, queue_.size()); ++working_)
     threads_.emplace_back([this] { work(); });
+  changed_.notify_all();  // workers waiting for a job's `after` may take a new one
   return queued;
 }
 

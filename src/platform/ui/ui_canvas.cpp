@@ -684,8 +684,8 @@ std::vector<GlWarmup::Job> UiCanvas::warmup_jobs() {
   const std::string version =
       std::string(__DATE__ " " __TIME__) + kVertexShader + kFlatShader + kShapeShader + kTextShader;
   std::vector<GlWarmup::Job> jobs;
-  for (int mode = 0; mode < 3; ++mode)
-    jobs.push_back({warmup_name(mode), version, [mode] { warm(mode); }});
+  // In the order a frame first draws them: fills, text, shapes.
+  for (int mode : {0, 2, 1}) jobs.push_back({warmup_name(mode), version, [mode] { warm(mode); }});
   return jobs;
 }
 

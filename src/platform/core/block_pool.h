@@ -12,6 +12,21 @@ namespace engine::block_pool {
 void* take(std::size_t size);
 void give(void* block, std::size_t size) noexcept;
 
+// For the lists a scene object keeps (its children, its components).
+template <class T>
+struct Allocator {
+  using value_type = T;
+  Allocator() = default;
+  template <class U>
+  Allocator(const Allocator<U>&) noexcept {}
+  T* allocate(std::size_t n) { return static_cast<T*>(take(n * sizeof(T))); }
+  void deallocate(T* p, std::size_t n) noexcept { give(p, n * sizeof(T)); }
+  template <class U>
+  bool operator==(const Allocator<U>&) const noexcept {
+    return true;
+  }
+};
+
 }  // namespace engine::block_pool
 
 // Class-level operators that route a class (and what derives from it) through

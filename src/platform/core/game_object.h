@@ -19,6 +19,10 @@ class Scene;
 class GameObject {
  public:
   KERB_POOLED_ALLOCATION
+  using Children =
+      std::vector<std::unique_ptr<GameObject>, block_pool::Allocator<std::unique_ptr<GameObject>>>;
+  using Components =
+      std::vector<std::unique_ptr<Component>, block_pool::Allocator<std::unique_ptr<Component>>>;
   GameObject(Scene& scene, GameObject* parent, std::string name);
   ~GameObject();
   GameObject(const GameObject&) = delete;
@@ -36,7 +40,7 @@ class GameObject {
   void set_active(bool active);
 
   GameObject* parent() const { return parent_; }
-  const std::vector<std::unique_ptr<GameObject>>& children() const { return children_; }
+  const Children& children() const { return children_; }
   GameObject& add_child(std::string name);
   // Room for what a scene build is about to add, so each list grows once.
   void reserve(std::size_t children, std::size_t components);
@@ -75,7 +79,7 @@ class GameObject {
     return ref;
   }
   Component& add_component(std::unique_ptr<Component> component);
-  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  const Components& components() const { return components_; }
 
   template <class T>
   T* get() const {
@@ -116,8 +120,8 @@ class GameObject {
   bool active_in_scene_ = true;  // active_self_ here and in every parent
   glm::vec3 local_position_{0.0f};
   glm::quat local_rotation_{1.0f, 0.0f, 0.0f, 0.0f};
-  std::vector<std::unique_ptr<GameObject>> children_;
-  std::vector<std::unique_ptr<Component>> components_;
+  Children children_;
+  Components components_;
 };
 
 }  // namespace engine

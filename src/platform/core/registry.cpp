@@ -200,8 +200,7 @@ void read_field(bool& out, const Json& j, LoadContext& ctx) {
   out = j.get<bool>();
 }
 void read_field(std::string& out, const Json& j, LoadContext& ctx) {
-  if (!j.is_string()) wrong(j, "a string", ctx);
-  out = j.get<std::string>();
+  out = string_of(j, "a string", ctx);
 }
 void read_field(glm::vec3& out, const Json& j, LoadContext& ctx) {
   if (!j.is_array() || j.size() != 3) wrong(j, "a list of 3 numbers", ctx);
@@ -228,17 +227,17 @@ void read_field(glm::vec4& out, const Json& j, LoadContext& ctx) {
 }
 void read_field(Texture& out, const Json& j, LoadContext& ctx) {
   if (!j.is_string()) wrong(j, "a texture name", ctx);
-  out = ctx.texture(j.get<std::string>());
+  out = ctx.texture(j.get_ref<const std::string&>());
 }
 
 GameObject& read_object_path(const Json& j, LoadContext& ctx) {
   if (!j.is_string()) wrong(j, "an object path", ctx);
-  return ctx.object_at(j.get<std::string>());
+  return ctx.object_at(j.get_ref<const std::string&>());
 }
 
 void FieldCodec<Material*>::read(Material*& out, const Json& j, LoadContext& ctx) {
   if (!j.is_string()) wrong(j, "a material name", ctx);
-  out = &ctx.material(j.get<std::string>());
+  out = &ctx.material(j.get_ref<const std::string&>());
 }
 
 void fail_missing_component(GameObject& o, std::type_index type, LoadContext& ctx) {
@@ -248,6 +247,10 @@ void fail_missing_component(GameObject& o, std::type_index type, LoadContext& ct
 
 void expect_array(const Json& j, LoadContext& ctx) {
   if (!j.is_array()) wrong(j, "a list", ctx);
+}
+const std::string& string_of(const Json& j, const char* want, LoadContext& ctx) {
+  if (!j.is_string()) wrong(j, want, ctx);
+  return j.get_ref<const std::string&>();
 }
 const Json& array_at(const Json& j, std::size_t i) {
   return j[i];

@@ -133,6 +133,8 @@ void read_field(Texture& out, const Json& j, LoadContext& ctx);
 GameObject& read_object_path(const Json& j, LoadContext& ctx);
 [[noreturn]] void fail_missing_component(GameObject& o, std::type_index type, LoadContext& ctx);
 void expect_array(const Json& j, LoadContext& ctx);
+// The text of a string entry (it fails the load naming `want` otherwise).
+const std::string& string_of(const Json& j, const char* want, LoadContext& ctx);
 const Json& array_at(const Json& j, std::size_t i);
 std::size_t array_size(const Json& j);
 
@@ -155,8 +157,7 @@ struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
   static constexpr const char* kind = "name";
   static constexpr bool reference = false;
   static void read(E& out, const Json& j, LoadContext& ctx) {
-    std::string name;
-    read_field(name, j, ctx);
+    const std::string& name = string_of(j, "a string", ctx);
     std::string choices;
     for (const auto& [n, value] : EnumNames<E>::names) {
       if (name == n) {

@@ -108,7 +108,14 @@ TEST_F(Warmup, JobsDrawInContextsOfTheirOwnOnceForEachVersion) {
   until_run(seen, 2);
   later.wait("a");
   EXPECT_EQ(seen.runs, 2);
-  // Not on a driver that keeps no code (unless asked): a GPU needs none of this.
+  // Not where the driver keeps no code: with its cache off, ...
+  setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+  GlWarmup uncached;
+  EXPECT_EQ(
+      uncached.start({clearing_job("c", "1", &seen, window_context, main_thread)}, false, 2, true),
+      0u);
+  unsetenv("MESA_SHADER_CACHE_DISABLE");
+  // ... nor on a driver other than llvmpipe (unless asked): a GPU needs none of this.
   const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   if (renderer && !std::string(renderer).starts_with("llvmpipe")) {
     GlWarmup gpu;

@@ -11,6 +11,7 @@
 #include <glm/gtc/type_ptr.hpp>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/engine.h"
@@ -519,7 +520,8 @@ struct GlRenderer::Impl {
                             : (b.texture ? 2 : 0) + (b.shadowed ? 1 : 0);
     if (variant != bound_variant) {
       if (lit_stage == 0) warmed(warmed_lamps, "3d lamps");
-      warmed(warmed_lit[static_cast<std::size_t>(variant)], "3d lit " + std::to_string(variant));
+      if (bool& done = warmed_lit[static_cast<std::size_t>(variant)]; !done)
+        warmed(done, "3d lit " + std::to_string(variant));
       lit.use(lit_stage, static_cast<std::size_t>(variant));
       bound_variant = variant;
     }
@@ -600,10 +602,10 @@ struct GlRenderer::Impl {
   // the draw finds its code compiled (see gl_warmup.h).
   bool warmed_depth = false, warmed_sky = false, warmed_cover = false, warmed_lamps = false;
   std::array<bool, 8> warmed_lit{};
-  static void warmed(bool& done, const std::string& job) {
+  static void warmed(bool& done, std::string_view job) {
     if (done) return;
     done = true;
-    GlWarmup::shared().wait(job);
+    GlWarmup::shared().wait(std::string(job));
   }
 
   // One draw in the state the warm-up job `job` stands for (see warmup_jobs), in

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <iterator>
 
 #include "platform/render/disk_cache.h"
@@ -22,6 +23,15 @@ std::size_t usable_cores() {
   CPU_ZERO(&set);
   if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<std::size_t>(CPU_COUNT(&set));
   return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// Mesa's switch for its shader cache (true, 1 or yes turn it off): without that
+// cache a job's code is lost to the frame, which would only wait for it.
+bool driver_cache_off() {
+  const char* off = std::getenv("MESA_SHADER_CACHE_DISABLE");
+  if (!off) return false;
+  const std::string v = off;
+  return v == "1" || v == "true" || v == "yes";
 }
 
 std::string gl_text(GLenum name) {
@@ -47,7 +57,7 @@ std::size_t GlWarmup::start(std::vector<Job> jobs, bool ahead, std::size_t worke
   const std::string renderer = gl_text(GL_RENDERER);
   if (!any_driver && renderer.find("llvmpipe") == std::string::npos) return 0;
   if (workers == 0) workers = std::min(kMostWorkers, usable_cores() > 2 ? usable_cores() - 1 : 0);
-  if (workers == 0 || jobs.empty()) return 0;
+  if (workers == 0 || jobs.empty() || driver_cache_off()) return 0;
   const EGLDisplay display = eglGetCurrentDisplay();
   const EGLContext current = eglGetCurrentContext();
   if (display == EGL_NO_DISPLAY || current == EGL_NO_CONTEXT) return 0;

@@ -44,7 +44,8 @@ class GlWarmup {
   GlWarmup& operator=(const GlWarmup&) = delete;
   ~GlWarmup();  // waits for the jobs that run, drops the others
 
-  // Where the current context allows it, queues the jobs not done before, in order
+  // Where the current context allows it (and the driver's shader cache is on),
+  // queues the jobs not done before, in order
   // (`ahead`: before those queued already, and those of them queued already with
   // them), for up to `workers` threads (by default
   // the cores this process may use but the drawing thread's, and none on two cores

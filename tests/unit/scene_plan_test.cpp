@@ -59,10 +59,12 @@ TEST(ScenePlan, EveryGameSceneBuildsFromItsPlanAsFromItsFile) {
     for (auto& hook : engine::scene_file_hooks()) hook(doc, catalog.content_dir(), file);
     const std::string from_file =
         dump(*engine::build_expanded_scene(*e, doc, file, catalog.name_at(i), i));
-    const std::string first = dump(*catalog.build(*e, i));  // learns the plan
-    const std::string again = dump(*catalog.build(*e, i));  // built from it
+    const std::string first = dump(*catalog.build(*e, i));
+    const std::string second = dump(*catalog.build(*e, i));  // learns the plan
+    const std::string third = dump(*catalog.build(*e, i));   // built from it
     EXPECT_EQ(first, from_file);
-    EXPECT_EQ(again, from_file);
+    EXPECT_EQ(second, from_file);
+    EXPECT_EQ(third, from_file);
   }
 }
 
@@ -71,8 +73,9 @@ constexpr const char* kGood = R"({
   "objects": [
     {"name": "A", "tag": "Mark", "position": [1, 2, 3], "rotation": [0, 90, 0], "components": [
       {"type": "Probe", "label": "a", "count": 7, "buddy": "B/C", "enabled": false},
-      {"type": "Collider", "shape": "sphere", "size": [2, 3, 4]},
-      {"type": "Renderer", "material": "red"}]},
+      {"type": "Collider", "shape": "sphere", "size": [2, 3, 4], "trigger": true},
+      {"type": "Renderer", "mesh": "a long model name over the short size", "material": "red"},
+      {"type": "Light", "kind": "spot", "intensity": 2.5}]},
     {"name": "B", "active": false, "children": [
       {"name": "C", "components": [{"type": "Probe", "label": "c", "buddy": "A"}]}]}]})";
 
@@ -97,6 +100,10 @@ void expect_good(engine::Engine& e) {
   auto* collider = a->get<engine::Collider>();
   EXPECT_EQ(collider->shape, engine::Collider::Shape::sphere);
   EXPECT_EQ(collider->size, glm::vec3(2, 3, 4));
+  EXPECT_TRUE(collider->trigger);
+  EXPECT_EQ(a->get<engine::Renderer>()->mesh, "a long model name over the short size");
+  EXPECT_EQ(a->get<engine::Light>()->kind, engine::Light::Kind::spot);
+  EXPECT_FLOAT_EQ(a->get<engine::Light>()->intensity, 2.5f);
   engine::Material* red = s.material("red");
   ASSERT_NE(red, nullptr);
   EXPECT_EQ(a->get<engine::Renderer>()->material, red);
@@ -107,7 +114,7 @@ void expect_good(engine::Engine& e) {
 TEST(ScenePlan, ALoadAfterTheSceneWasChangedAtRunTimeIsTheFilesScene) {
   TwoScenes t("plan-run", "Other", "other.json", kGood, R"({"objects": [{"name": "X"}]})");
   auto& e = t.e;
-  for (int load = 0; load < 3; ++load) {
+  for (int load = 0; load < 4; ++load) {
     SCOPED_TRACE(load);
     e->load_scene_now(load == 1 ? "Other" : "Good");
     if (load == 1) e->load_scene_now("Good");
@@ -126,6 +133,9 @@ TEST(ScenePlan, ALoadAfterTheSceneWasChangedAtRunTimeIsTheFilesScene) {
     s.add_object("Extra");
     s.material("red")->color = glm::vec4(0, 1, 0, 1);
     s.find_path("A")->get<engine::Collider>()->size = glm::vec3(5);
+    s.find_path("A")->get<engine::Collider>()->trigger = false;
+    s.find_path("A")->get<engine::Renderer>()->mesh = "box";
+    s.find_path("A")->get<engine::Light>()->intensity = 0.0f;
   }
 }
 
@@ -133,14 +143,13 @@ TEST(ScenePlan, ALoadAfterTheSceneWasChangedAtRunTimeIsTheFilesScene) {
 TEST(ScenePlan, AFileChangedOnDiskIsBuiltFromItsNewContent) {
   TwoScenes t("plan-disk", "Other", "other.json", kGood, R"({"objects": [{"name": "X"}]})");
   auto& e = t.e;
-  e->load_scene_now("Good");
-  e->load_scene_now("Good");
+  for (int load = 0; load < 3; ++load) e->load_scene_now("Good");
   expect_good(*e);
   t.write("good.json", R"({"objects": [
       {"name": "A", "components": [{"type": "Probe", "label": "new", "buddy": "D"}]},
       {"name": "D", "tag": "Fresh"}]})");
   e->catalog().build_from_disk(*e, 0);
-  for (int load = 0; load < 2; ++load) {
+  for (int load = 0; load < 3; ++load) {
     e->load_scene_now("Good");
     engine::Scene& s = *e->scene();
     EXPECT_EQ(s.find_path("B"), nullptr);

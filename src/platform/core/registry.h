@@ -65,6 +65,10 @@ struct FieldInfo {
   std::function<void(Component&, const Json&, LoadContext&, int index)> assign;
   std::function<std::vector<GameObject*>(const Component&, int index)> objects;
   std::function<bool(const Component&, int index)> is_set;
+  // A plain value's entry read once into a setter, which a later build of the
+  // same document calls in place of reading the entry again. Empty for numbered
+  // families and references (those name objects of each build anew).
+  std::function<std::function<void(Component&)>(const Json&, LoadContext&)> prepare;
 };
 
 struct OpInfo {
@@ -261,6 +265,15 @@ class TypeBuilder {
     f.is_set = [member](const Component& c, int) {
       return Codec::is_set(static_cast<const T&>(c).*member);
     };
+    if constexpr (!Codec::reference) {
+      f.prepare = [member](const Json& j, LoadContext& ctx) {
+        M value{};
+        Codec::read(value, j, ctx);
+        return std::function<void(Component&)>([member, value = std::move(value)](Component& c) {
+          static_cast<T&>(c).*member = value;
+        });
+      };
+    }
     info_.fields.push_back(std::move(f));
     return *this;
   }

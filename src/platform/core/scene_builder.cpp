@@ -171,7 +171,9 @@ class Builder final : public LoadContext {
       PendingComponent& p = pending_[i];
       for (const auto end = plan.assigns.begin() + plan.components[i].assigns_end; a != end; ++a) {
         locate(p, a->key, a->where_index);
-        if (a->field)
+        if (a->set)
+          a->set(*p.component);
+        else if (a->field)
           a->field->assign(*p.component, *a->value, *this, a->index);
         else
           p.component->set_enabled(a->enabled);
@@ -330,7 +332,7 @@ class Builder final : public LoadContext {
         bool e = true;
         read_field(e, value, *this);
         p.component->set_enabled(e);
-        if (record_) record_->assigns.push_back({nullptr, nullptr, key, -1, -1, e});
+        if (record_) record_->assigns.push_back({nullptr, nullptr, key, -1, -1, e, {}});
         continue;
       }
       const auto brace = key.find('{');
@@ -354,7 +356,7 @@ class Builder final : public LoadContext {
           if (record_) {
             record_->members.push_back(std::move(member));
             fam->assign(*p.component, record_->members.back(), *this, i);
-            record_->assigns.push_back({fam, &record_->members.back(), fam->name, i, i, true});
+            record_->assigns.push_back({fam, &record_->members.back(), fam->name, i, i, true, {}});
           } else {
             fam->assign(*p.component, member, *this, i);
           }
@@ -364,8 +366,15 @@ class Builder final : public LoadContext {
       int index = -1;
       const FieldInfo* f = p.type->field_or_family_entry(key, &index);
       if (!f) fail("unknown field");
+      if (record_ && f->prepare && index < 0) {
+        // Read once, set by this build and every later one in the same way.
+        auto set = f->prepare(value, *this);
+        set(*p.component);
+        record_->assigns.push_back({f, &value, key, -1, index, true, std::move(set)});
+        continue;
+      }
       f->assign(*p.component, value, *this, index);
-      if (record_) record_->assigns.push_back({f, &value, key, -1, index, true});
+      if (record_) record_->assigns.push_back({f, &value, key, -1, index, true, {}});
     }
   }
 
@@ -409,16 +418,17 @@ std::unique_ptr<Scene> build_expanded_scene(Engine& engine, const Json& doc,
                                             const std::string& file, std::string name,
                                             int build_index, ScenePlan* plan) {
   auto scene = std::make_unique<Scene>(engine, std::move(name), build_index);
-  const bool recording = plan && !plan->ready;
+  const bool recording = plan && !plan->ready && plan->built_once;
   try {
     Builder builder(*scene, file);
     if (recording) {
       plan->clear();
       builder.record_into(*plan);
-    } else if (plan) {
+    } else if (plan && plan->ready) {
       builder.replay_from(*plan);
     }
     builder.build(doc);
+    if (plan && !plan->ready) plan->built_once = true;
     if (recording) {
       if (builder.recorded_whole())
         plan->ready = true;
@@ -426,10 +436,10 @@ std::unique_ptr<Scene> build_expanded_scene(Engine& engine, const Json& doc,
         plan->clear();
     }
   } catch (const SceneError&) {
-    if (recording) plan->clear();
+    if (plan && !plan->ready) plan->clear();
     throw;
   } catch (const std::exception& e) {
-    if (recording) plan->clear();
+    if (plan && !plan->ready) plan->clear();
     // Whatever else goes wrong while building, the message still names the file.
     throw SceneError(file + ": " + e.what());
   }

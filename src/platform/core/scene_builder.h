@@ -17,7 +17,7 @@ struct ScenePlan;
 // the object path, the field and the fault. Templates in `doc` must be expanded.
 // With a `plan` kept beside `doc`: a ready plan builds the objects without
 // reading the document's objects again; any other is filled in by this build
-// (and left empty should it fail).
+// if the document was built before (and left empty should it fail).
 std::unique_ptr<Scene> build_expanded_scene(Engine& engine, const Json& doc,
                                             const std::string& file, std::string name,
                                             int build_index, ScenePlan* plan = nullptr);

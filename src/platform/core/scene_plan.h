@@ -1,11 +1,14 @@
 #pragma once
 // What one successful build of a kept scene document learned, so that the next
-// build of the same document only makes objects: every object's name, tag, flag
+// builds of the same document only make objects: every object's name, tag, flag
 // and pose, every component's type and the field setters its entries name, in
-// the order the first build met them. It points into the document it came from
-// and is dropped with it; only a build that got to the end fills it in.
+// the order that build met them. It points into the document it came from and
+// is dropped with it; only a build that got to the end fills it in. The first
+// build of a document only notes that it built: a scene loaded once (most are)
+// pays nothing for learning.
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <string>
@@ -37,6 +40,7 @@ struct ScenePlan {
     int where_index;       // with the family's name: the number after it
     int index;
     bool enabled;
+    std::function<void(Component&)> set;  // a plain value, read already
   };
   struct Component {
     const TypeInfo* type;
@@ -48,6 +52,7 @@ struct ScenePlan {
     std::uint32_t index;
   };
 
+  bool built_once = false;
   bool ready = false;
   std::vector<Object> objects;  // in creation order: each after its parent
   std::vector<Component> components;

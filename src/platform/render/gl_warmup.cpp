@@ -106,8 +106,13 @@ std::size_t GlWarmup::start(std::vector<Job> jobs, bool ahead, std::size_t worke
 }
 
 void GlWarmup::work() {
-  const auto display = static_cast<EGLDisplay>(display_);
-  const auto config = static_cast<EGLConfig>(config_);
+  EGLDisplay display = EGL_NO_DISPLAY;
+  EGLConfig config = nullptr;
+  {
+    std::lock_guard lock(mutex_);  // a later start() sets them again (to the same)
+    display = static_cast<EGLDisplay>(display_);
+    config = static_cast<EGLConfig>(config_);
+  }
   eglBindAPI(EGL_OPENGL_ES_API);
   gl_store_program_binaries(false);
   const EGLint context_attribs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 0,

@@ -34,7 +34,9 @@ TEST(BlockPool, BlocksOfEverySizeAreSeparateAlignedAndReused) {
   char* dropped = blocks[4].first;  // 100 bytes
   pool::give(dropped, 100);
   void* again = pool::take(97);  // the same size once rounded
-  EXPECT_EQ(again, dropped);
+  if (pool::pooled()) {          // sanitiser builds keep the general heap
+    EXPECT_EQ(again, dropped);
+  }
   blocks[4].first = static_cast<char*>(again);
   for (auto& [b, size] : blocks) pool::give(b, size);
   pool::give(nullptr, 10);  // as delete of a null pointer

@@ -59,6 +59,10 @@ void* take(std::size_t size) {
   return b;
 }
 
+bool pooled() noexcept {
+  return kPooled;
+}
+
 void give(void* block, std::size_t size) noexcept {
   if (!block) return;
   if (!kPooled || size == 0 || size > kLargest) {

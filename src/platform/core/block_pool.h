@@ -11,6 +11,8 @@ namespace engine::block_pool {
 
 void* take(std::size_t size);
 void give(void* block, std::size_t size) noexcept;
+// False where every block comes from the general heap (sanitiser builds).
+bool pooled() noexcept;
 
 // For the lists a scene object keeps (its children, its components).
 template <class T>

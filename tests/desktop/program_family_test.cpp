@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "es_window_test.h"
 #include "platform/render/gl_program.h"
 #include "platform/render/gl_program_family.h"
 
@@ -42,28 +43,17 @@ out vec4 frag;
 void main() { frag = vec4(v_color.r, 0.6, 0.0, 1.0); }
 )";
 
-class ProgramFamily : public ::testing::Test {
+class ProgramFamily : public EsWindowTest {
  protected:
+  ProgramFamily() : EsWindowTest("program-family") {}
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("kerbside-program-family-" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("XDG_CACHE_HOME", dir_.c_str(), 1);
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no video: " << SDL_GetError();
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-    window_ = SDL_CreateWindow("t", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    context_ = window_ ? SDL_GL_CreateContext(window_) : nullptr;
-    if (!context_) GTEST_SKIP() << "no OpenGL ES 3 context";
+    EsWindowTest::SetUp();
+    if (IsSkipped()) return;
     glGenVertexArrays(1, &vao_);
   }
   void TearDown() override {
     if (vao_) glDeleteVertexArrays(1, &vao_);
-    if (context_) SDL_GL_DeleteContext(context_);
-    if (window_) SDL_DestroyWindow(window_);
-    SDL_Quit();
-    fs::remove_all(dir_);
+    EsWindowTest::TearDown();
   }
   // Red and green of the window's centre after drawing with member (v, f).
   std::array<int, 2> draw(const engine::GlProgramFamily& family, std::size_t v, std::size_t f) {
@@ -80,9 +70,6 @@ class ProgramFamily : public ::testing::Test {
     return {px[0], px[1]};
   }
 
-  fs::path dir_;
-  SDL_Window* window_ = nullptr;
-  SDL_GLContext context_ = nullptr;
   GLuint vao_ = 0;
 };
 

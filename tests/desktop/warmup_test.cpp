@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "es_window_test.h"
 #include "platform/render/gl_warmup.h"
 
 namespace {
@@ -24,32 +25,14 @@ namespace {
 namespace fs = std::filesystem;
 using engine::GlWarmup;
 
-class Warmup : public ::testing::Test {
+class Warmup : public EsWindowTest {
  protected:
+  Warmup() : EsWindowTest("warmup") {}
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("kerbside-warmup-" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("XDG_CACHE_HOME", dir_.c_str(), 1);
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no video: " << SDL_GetError();
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-    window_ = SDL_CreateWindow("t", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    context_ = window_ ? SDL_GL_CreateContext(window_) : nullptr;
-    if (!context_) GTEST_SKIP() << "no OpenGL ES 3 context";
+    EsWindowTest::SetUp();
+    if (IsSkipped()) return;
     if (eglGetCurrentContext() == EGL_NO_CONTEXT) GTEST_SKIP() << "not an EGL context";
   }
-  void TearDown() override {
-    if (context_) SDL_GL_DeleteContext(context_);
-    if (window_) SDL_DestroyWindow(window_);
-    SDL_Quit();
-    fs::remove_all(dir_);
-  }
-
-  fs::path dir_;
-  SDL_Window* window_ = nullptr;
-  SDL_GLContext context_ = nullptr;
 };
 
 // What a job saw of its context: another one than the window's, on another thread,

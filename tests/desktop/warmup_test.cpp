@@ -12,13 +12,16 @@
 #include <chrono>
 #include <filesystem>
 #include <future>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "es_window_test.h"
+#include "platform/render/gl_renderer.h"
 #include "platform/render/gl_warmup.h"
+#include "platform/ui/ui_canvas.h"
 
 namespace {
 
@@ -106,37 +109,65 @@ TEST_F(Warmup, JobsDrawInContextsOfTheirOwnOnceForEachVersion) {
   }
 }
 
-TEST_F(Warmup, QueuedJobsRunInOrderAfterWhatTheyNeedOrAreTakenBackByTheirDraw) {
+TEST_F(Warmup, QueuedJobsRunInOrderOrAreTakenBackByTheirDraw) {
   std::promise<void> release, blocking, last;
   std::shared_future<void> released = release.get_future().share();
   std::mutex m;
   std::vector<std::string> order;
-  auto job = [&](const std::string& name, const std::string& after = "") {
-    return GlWarmup::Job{name, "1",
-                         [&, name] {
+  auto job = [&](const std::string& name) {
+    return GlWarmup::Job{name, "1", [&, name] {
                            if (name == "block") {
                              blocking.set_value();
                              released.wait();
                            }
                            std::lock_guard lock(m);
                            order.push_back(name);
-                           if (name == "needs late") last.set_value();
-                         },
-                         after};
+                           if (name == "first") last.set_value();
+                         }};
   };
   GlWarmup w;
   // One worker, held by the first job: the others wait in the queue.
   ASSERT_EQ(w.start({job("block"), job("late"), job("taken")}, false, 1, true), 3u);
   blocking.get_future().wait();
-  // Ahead of those queued, but after a job queued behind them.
-  ASSERT_EQ(w.start({job("needs late", "late"), job("first")}, true, 1, true), 2u);
+  // Ahead of those queued, with one of them brought forward in the new order.
+  ASSERT_EQ(w.start({job("late"), job("first")}, true, 1, true), 1u);
   // Still queued: its draw compiles its own code; the job goes.
   w.wait("taken");
   release.set_value();
   last.get_future().wait();
-  w.wait("needs late");  // done: at once
+  w.wait("first");  // done: at once
   w.finish();
-  EXPECT_EQ(order, (std::vector<std::string>{"block", "first", "late", "needs late"}));
+  EXPECT_EQ(order, (std::vector<std::string>{"block", "late", "first"}));
+}
+
+// The game's own jobs, as its workers run them: each draws its state without a GL
+// error (a job whose stages do not match draws nothing, and compiles nothing).
+TEST_F(Warmup, TheViewsAndTheInterfacesJobsDrawWithoutErrors) {
+  std::vector<GlWarmup::Job> jobs = engine::GlRenderer::warmup_jobs();
+  for (auto& j : engine::UiCanvas::warmup_jobs()) jobs.push_back(std::move(j));
+  std::mutex m;
+  std::map<std::string, GLenum> errors;
+  for (auto& j : jobs)
+    j.draw = [&, name = j.name, draw = std::move(j.draw)] {
+      draw();
+      glFinish();
+      const GLenum e = glGetError();
+      std::lock_guard lock(m);
+      errors[name] = e;
+    };
+  const std::size_t n = jobs.size();
+  GlWarmup w;
+  ASSERT_EQ(w.start(std::move(jobs), false, 2, true), n);
+  for (int i = 0; i < 3000; ++i) {
+    {
+      std::lock_guard lock(m);
+      if (errors.size() == n) break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  w.finish();
+  ASSERT_EQ(errors.size(), n);
+  for (const auto& [name, e] : errors) EXPECT_EQ(e, static_cast<GLenum>(GL_NO_ERROR)) << name;
 }
 
 }  // namespace

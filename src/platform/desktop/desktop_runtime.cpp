@@ -166,9 +166,9 @@ bool DesktopGame::start() {
     return false;
   }
   // The first frame's pixel code, compiled meanwhile on other threads: the
-  // interface's now (every scene draws it), then the head of the 3D view's longest
-  // chain (a worker to spare starts it), the rest of the view's once the scene is
-  // known.
+  // interface's now (every scene draws it), and the 3D view's longest to compile
+  // (its lit vertex stage, on a worker to spare); the rest of the view's once the
+  // scene is known.
   std::vector<GlWarmup::Job> jobs = UiCanvas::warmup_jobs(), view = GlRenderer::warmup_jobs();
   jobs.push_back(std::move(view.front()));
   GlWarmup::shared().start(std::move(jobs));

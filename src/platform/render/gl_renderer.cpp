@@ -519,7 +519,10 @@ struct GlRenderer::Impl {
                             ? see_through_stage
                             : (b.texture ? 2 : 0) + (b.shadowed ? 1 : 0);
     if (variant != bound_variant) {
-      if (lit_stage == 0) warmed(warmed_lamps, "3d lamps");
+      if (lit_stage == 0)
+        warmed(warmed_lamps, "3d lamps");
+      else
+        warmed(warmed_vertex, "3d lit vertex");
       if (bool& done = warmed_lit[static_cast<std::size_t>(variant)]; !done)
         warmed(done, "3d lit " + std::to_string(variant));
       lit.use(lit_stage, static_cast<std::size_t>(variant));
@@ -600,7 +603,8 @@ struct GlRenderer::Impl {
 
   // Before a state's first draw: its warm-up job, if one runs, is waited for, so
   // the draw finds its code compiled (see gl_warmup.h).
-  bool warmed_depth = false, warmed_sky = false, warmed_cover = false, warmed_lamps = false;
+  bool warmed_depth = false, warmed_sky = false, warmed_cover = false, warmed_lamps = false,
+       warmed_vertex = false;
   std::array<bool, 8> warmed_lit{};
   static void warmed(bool& done, std::string_view job) {
     if (done) return;
@@ -611,9 +615,11 @@ struct GlRenderer::Impl {
   // One draw in the state the warm-up job `job` stands for (see warmup_jobs), in
   // the current context: a box, drawn as render() draws it.
   void warm(const std::string& job) {
-    warmed_depth = warmed_sky = warmed_cover = warmed_lamps = true;  // this is the job
+    warmed_depth = warmed_sky = warmed_cover = warmed_lamps = warmed_vertex = true;  // the job
     warmed_lit.fill(true);
-    const bool lamps = job == "3d lamps";
+    const bool lamps = job == "3d lamps", vertex = lamps || job == "3d lit vertex";
+    // Linked programs (no pipelines) have no vertex stage of their own to warm.
+    if (vertex && !lamps && !gl_separable_programs_supported()) return;
     if (!ready(lamps)) return;
     const GlMesh& box = mesh_for("box");
     instances.assign(1, {glm::vec4(0.0f, 0.0f, 0.0f, 1.0f), glm::vec4(0.0f, 0.0f, 0.0f, 1.0f),
@@ -645,7 +651,11 @@ struct GlRenderer::Impl {
                glm::vec3(0.4f), glm::vec3(0.2f), glm::vec3(0, 0, -2), glm::vec3(0.0f),
                glm::vec3(0.0f), lamps ? 1 : 0, lights, lights, lights});
     begin_lit();
-    const int variant = lamps ? 0 : std::stoi(job.substr(std::string("3d lit ").size()));
+    const int variant = vertex ? 0 : std::stoi(job.substr(std::string("3d lit ").size()));
+    if (lit.shared()) {
+      warm_stage(b, vertex ? -1 : variant, lamps ? 0 : 1);
+      return;
+    }
     int bound_variant = -1;
     GLuint bound = 0;
     if (variant == see_through_stage) {
@@ -657,6 +667,36 @@ struct GlRenderer::Impl {
     b.texture = variant >= 2 ? white : 0;
     b.shadowed = variant % 2 == 1;
     draw_lit(b, bound_variant, bound);
+  }
+
+  // One lit stage drawn beside a stand-in for the other, which costs the compiler
+  // next to nothing: the driver keys each stage's code by that stage alone, so the
+  // vertex stage (the longest to compile) and every fragment stage are compiled
+  // side by side, each by a job of its own. `fragment` -1: vertex stage `vertex`.
+  void warm_stage(const Batch& b, int fragment, std::size_t vertex) {
+    const bool fragment_job = fragment >= 0;
+    std::string why;
+    const GLuint stand_in = gl_build_stage_program(
+        fragment_job ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER,
+        fragment_job ? shaders::kStandInVertex : shaders::kStandInFragment, &why);
+    if (!stand_in) return;
+    GLuint pipeline = 0;
+    glGenProgramPipelines(1, &pipeline);
+    glUseProgramStages(pipeline, GL_VERTEX_SHADER_BIT,
+                       fragment_job ? stand_in : lit.vertex_stage(vertex, 0));
+    glUseProgramStages(pipeline, GL_FRAGMENT_SHADER_BIT,
+                       fragment_job ? lit.fragment_stage(static_cast<std::size_t>(fragment))
+                                    : stand_in);
+    glUseProgram(0);
+    glBindProgramPipeline(pipeline);
+    glBindTexture(GL_TEXTURE_2D, white);  // what every lit draw samples but a texture
+    const bool see_through = fragment_job && fragment == see_through_stage;
+    if (see_through) begin_see_through();
+    draw(b);
+    if (see_through) end_see_through();
+    glBindProgramPipeline(0);
+    glDeleteProgramPipelines(1, &pipeline);
+    glDeleteProgram(stand_in);
   }
 
   // Every lit program gets the frame; the lamps' vertex stage is used only when
@@ -1094,13 +1134,12 @@ void GlRenderer::render(Scene& scene, int width, int height, bool hidden,
 
 namespace {
 
-GlWarmup::Job renderer_job(const std::string& name, std::string after,
-                           void (*draw)(const std::string&)) {
+GlWarmup::Job renderer_job(const std::string& name, void (*draw)(const std::string&)) {
   // This file's build stands for the state its draws set.
   static const std::string version = std::string(__DATE__ " " __TIME__) + shaders::kLitVertex +
                                      shaders::kLitFragment + shaders::kDepthVertex +
                                      shaders::kSkyVertex;
-  return {name, version, [name, draw] { draw(name); }, std::move(after)};
+  return {name, version, [name, draw] { draw(name); }};
 }
 
 }  // namespace
@@ -1112,13 +1151,12 @@ void GlRenderer::warm(const std::string& job) {
 }
 
 std::vector<GlWarmup::Job> GlRenderer::warmup_jobs() {
-  // The lit states share their vertex stage, whose code is the longest to compile:
-  // the first compiles it and the others come after, finding it.
-  std::vector<GlWarmup::Job> jobs = {renderer_job("3d lit 0", "", &GlRenderer::warm)};
-  for (const char* name : {"3d depth", "3d sky", "3d lit 1", "3d lit 2", "3d lit 3", "3d lit 4"})
-    jobs.push_back(renderer_job(name, std::string(name).starts_with("3d lit") ? "3d lit 0" : "",
-                                &GlRenderer::warm));
-  jobs.push_back(renderer_job("3d cover", "", &GlRenderer::warm));
+  // The lit vertex stage first: its code is the longest to compile. The lit states'
+  // fragment stages are compiled apart from it (see warm_stage), so none waits for it.
+  std::vector<GlWarmup::Job> jobs;
+  for (const char* name : {"3d lit vertex", "3d depth", "3d lit 0", "3d lit 1", "3d lit 2",
+                           "3d lit 3", "3d sky", "3d lit 4", "3d cover"})
+    jobs.push_back(renderer_job(name, &GlRenderer::warm));
   return jobs;
 }
 
@@ -1130,7 +1168,7 @@ std::vector<GlWarmup::Job> GlRenderer::lamp_warmup_jobs(const Scene& scene) {
         lamps = lamps || (l->kind != Light::Kind::directional && l->enabled() && o.active());
   });
   if (!lamps) return {};
-  return {renderer_job("3d lamps", "", &GlRenderer::warm)};
+  return {renderer_job("3d lamps", &GlRenderer::warm)};
 }
 
 const std::string& GlRenderer::error() const {

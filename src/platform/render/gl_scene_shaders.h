@@ -126,6 +126,43 @@ void main() {
 }
 )";
 
+// Stand-ins for the warm-up's draws: each lit stage is compiled beside one of these.
+inline const char* kStandInVertex = R"(#version 300 es
+layout(location = 0) in vec3 a_pos;
+out vec2 v_uv;
+flat out vec4 v_base;
+flat out float v_textured;
+out vec3 v_shadow;
+out vec3 v_lit;
+out vec2 v_sun_shine;
+out float v_fog;
+void main() {
+  v_uv = a_pos.xy;
+  v_base = vec4(a_pos, 1.0);
+  v_textured = a_pos.x;
+  v_shadow = a_pos;
+  v_lit = a_pos;
+  v_sun_shine = a_pos.xy;
+  v_fog = a_pos.z;
+  gl_Position = vec4(a_pos, 1.0);
+}
+)";
+
+inline const char* kStandInFragment = R"(#version 300 es
+precision highp float;
+in vec2 v_uv;
+flat in vec4 v_base;
+flat in float v_textured;
+in vec3 v_shadow;
+in vec3 v_lit;
+in vec2 v_sun_shine;
+in float v_fog;
+out vec4 frag;
+void main() {
+  frag = v_base + vec4(v_uv, v_sun_shine) + vec4(v_shadow + v_lit, v_textured + v_fog);
+}
+)";
+
 inline const char* kDepthVertex = "#version 300 es\n" KERBSIDE_INSTANCE_INPUTS R"(
 uniform mat4 u_light_view_proj;
 void main() {

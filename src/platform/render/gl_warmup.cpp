@@ -16,7 +16,7 @@ namespace engine {
 
 namespace {
 
-constexpr std::size_t kMostWorkers = 4;  // each holds a context: memory, not only cores
+constexpr std::size_t kMostWorkers = 6;  // each holds a context: memory, not only cores
 
 std::size_t usable_cores() {
   cpu_set_t set;
@@ -101,7 +101,6 @@ std::size_t GlWarmup::start(std::vector<Job> jobs, bool ahead, std::size_t worke
                 std::make_move_iterator(fresh.end()));
   for (; working_ < std::min(workers, queue_.size()); ++working_)
     threads_.emplace_back([this] { work(); });
-  changed_.notify_all();  // workers waiting for a job's `after` may take a new one
   return queued;
 }
 
@@ -121,22 +120,13 @@ void GlWarmup::work() {
   for (;;) {
     Job job;
     {
-      std::unique_lock lock(mutex_);
-      // The first job whose `after` is done (or gone).
-      auto ready = [&] {
-        return std::find_if(queue_.begin(), queue_.end(), [&](const Job& j) {
-          auto it = state_.find(j.after);
-          return j.after.empty() || it == state_.end() || it->second == State::done;
-        });
-      };
-      changed_.wait(lock, [&] { return queue_.empty() || ready() != queue_.end(); });
+      std::lock_guard lock(mutex_);
       if (queue_.empty()) {
         --working_;
         break;
       }
-      const auto next = ready();
-      job = std::move(*next);
-      queue_.erase(next);
+      job = std::move(queue_.front());
+      queue_.pop_front();
       state_[job.name] = State::running;
     }
     // A fresh context for each job: nothing of another job's state or programs
@@ -177,16 +167,6 @@ void GlWarmup::wait(const std::string& name) {
   std::unique_lock lock(mutex_);
   auto it = state_.find(name);
   if (it == state_.end()) return;
-  const auto job =
-      std::find_if(queue_.begin(), queue_.end(), [&](const Job& j) { return j.name == name; });
-  if (job != queue_.end() && !job->after.empty()) {
-    // Held back by a job that compiles part of what this one needs: worth waiting
-    // for, rather than compiling that part here a second time.
-    auto after = state_.find(job->after);
-    if (after != state_.end() && after->second == State::running)
-      changed_.wait_for(lock, std::chrono::seconds(10),
-                        [&] { return after->second == State::done; });
-  }
   if (it->second == State::queued) {
     // Its draw compiles the code now, which the driver then keeps: the job is done.
     std::erase_if(queue_, [&](const Job& j) { return j.name == name; });

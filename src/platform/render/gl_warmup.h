@@ -10,7 +10,9 @@
 //
 // A job must draw exactly as the real draw does (the same programs, vertex layout,
 // state and kind of texture), or the driver keys its code differently and the real
-// draw compiles its own: the code that draws and its job share functions.
+// draw compiles its own: the code that draws and its job share functions. Of a
+// pipeline of separate stages the driver keys each stage alone, so a job may draw
+// one stage beside a cheap stand-in for the other.
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -34,9 +36,6 @@ class GlWarmup {
     // GL calls that draw the state once, in a fresh current context of the kind
     // of the window's.
     std::function<void()> draw;
-    // A job to be done first, if queued too: it compiles what this one would
-    // compile again (a vertex stage the two share), which this one then finds.
-    std::string after = {};
   };
 
   GlWarmup() = default;
@@ -56,8 +55,7 @@ class GlWarmup {
 
   // Before the first draw that needs the state `name`: returns once its job has
   // drawn. A job not started yet is taken off the queue (the draw compiles its own
-  // code, no sooner by waiting), once the job it comes after, if running, is done;
-  // an unknown name returns at once.
+  // code, no sooner by waiting); an unknown name returns at once.
   void wait(const std::string& name);
 
   // Drops the jobs not started and waits for those that run (their contexts are

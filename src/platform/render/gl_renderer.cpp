@@ -618,8 +618,6 @@ struct GlRenderer::Impl {
     warmed_depth = warmed_sky = warmed_cover = warmed_lamps = warmed_vertex = true;  // the job
     warmed_lit.fill(true);
     const bool lamps = job == "3d lamps", vertex = lamps || job == "3d lit vertex";
-    // Linked programs (no pipelines) have no vertex stage of their own to warm.
-    if (vertex && !lamps && !gl_separable_programs_supported()) return;
     if (!ready(lamps)) return;
     const GlMesh& box = mesh_for("box");
     instances.assign(1, {glm::vec4(0.0f, 0.0f, 0.0f, 1.0f), glm::vec4(0.0f, 0.0f, 0.0f, 1.0f),
@@ -656,6 +654,9 @@ struct GlRenderer::Impl {
       warm_stage(b, vertex ? -1 : variant, lamps ? 0 : 1);
       return;
     }
+    // Linked programs: each fragment stage's job compiles the vertex stage too
+    // (the lamps' one, which serves every member), so the lamp-less one has none.
+    if (vertex && !lamps) return;
     int bound_variant = -1;
     GLuint bound = 0;
     if (variant == see_through_stage) {

@@ -34,8 +34,9 @@ class GlRenderer {
   const std::string& error() const;
 
   // For GlWarmup: one job per drawing state of the 3D view (the sun's depth, the
-  // lit variants, the sky, the see-through pieces, the interface's cover), the one
-  // the others wait for first; and the lamps' vertex stage where `scene` has lamps.
+  // lit vertex stage and each lit fragment stage, the sky, the see-through pieces,
+  // the interface's cover), the longest to compile first; and the lamps' vertex
+  // stage where `scene` has lamps.
   static std::vector<GlWarmup::Job> warmup_jobs();
   static std::vector<GlWarmup::Job> lamp_warmup_jobs(const Scene& scene);
 

@@ -17,6 +17,23 @@ namespace engine::shaders {
   "layout(location = 6) in vec4 i_color;\n"  \
   "vec3 turn(vec4 q, vec3 v) { return v + 2.0 * cross(q.xyz, cross(q.xyz, v) + q.w * v); }\n"
 
+// What the lit vertex stage hands the lit fragment stage (`dir`: "out" there,
+// "in" here): stages joined in a pipeline must declare it alike, the warm-up's
+// stand-ins too. A face's colour is its own (every model colours whole faces):
+// flat, so a software rasteriser does not interpolate it. The fog is folded into
+// the light (a software rasteriser interpolates every output at every pixel): v_lit
+// is the light a shadow leaves, v_sun_shine the sun's diffuse share a shadow takes
+// away and its highlight (both times u_sun_color), v_fog what is left of the
+// surface through the fog.
+#define KERBSIDE_LIT_VARYINGS(dir) \
+  dir " vec2 v_uv;\n"              \
+  "flat " dir " vec4 v_base;\n"    \
+  "flat " dir " float v_textured;\n" \
+  dir " vec3 v_shadow;\n"          \
+  dir " vec3 v_lit;\n"             \
+  dir " vec2 v_sun_shine;\n"       \
+  dir " float v_fog;\n"
+
 // Light and fog are worked out per vertex: models are flat-shaded (a face's
 // vertices share its normal) and the tops of large pieces are finely cut (a lamp's
 // pool on a floor needs it), so per pixel there are only the texture and the sun's
@@ -37,20 +54,7 @@ uniform vec4 u_light_color[8];
 uniform vec4 u_light_dir[8];
 uniform vec3 u_cam_pos;
 uniform vec3 u_fog;
-out vec2 v_uv;
-// A face's colour is its own (every model colours whole faces): flat, so a software
-// rasteriser does not interpolate it.
-flat out vec4 v_base;
-flat out float v_textured;
-out vec3 v_shadow;
-// The fog is folded into the light (a software rasteriser interpolates every
-// output at every pixel): v_lit is the light a shadow leaves, v_sun_shine the
-// sun's diffuse share a shadow takes away and its highlight (both times
-// u_sun_color), v_fog what is left of the surface through the fog.
-out vec3 v_lit;
-out vec2 v_sun_shine;
-out float v_fog;
-void main() {
+)" KERBSIDE_LIT_VARYINGS("out") R"(void main() {
   vec3 local = a_pos * i_size.xyz;
   vec3 w = i_pos.xyz + turn(i_rot, local);
   vec3 n = normalize(turn(i_rot, a_normal / max(abs(i_size.xyz), vec3(1e-4))));
@@ -99,14 +103,7 @@ void main() {
 inline const char* kLitFragment = R"(
 precision highp float;
 precision highp sampler2DShadow;
-in vec2 v_uv;
-flat in vec4 v_base;
-flat in float v_textured;
-in vec3 v_shadow;
-in vec3 v_lit;
-in vec2 v_sun_shine;
-in float v_fog;
-uniform sampler2D u_tex;
+)" KERBSIDE_LIT_VARYINGS("in") R"(uniform sampler2D u_tex;
 uniform sampler2DShadow u_shadow_map;
 uniform vec3 u_sun_color;
 uniform vec3 u_fog_color;
@@ -127,16 +124,8 @@ void main() {
 )";
 
 // Stand-ins for the warm-up's draws: each lit stage is compiled beside one of these.
-inline const char* kStandInVertex = R"(#version 300 es
-layout(location = 0) in vec3 a_pos;
-out vec2 v_uv;
-flat out vec4 v_base;
-flat out float v_textured;
-out vec3 v_shadow;
-out vec3 v_lit;
-out vec2 v_sun_shine;
-out float v_fog;
-void main() {
+inline const char* kStandInVertex = "#version 300 es\nlayout(location = 0) in vec3 a_pos;\n"
+    KERBSIDE_LIT_VARYINGS("out") R"(void main() {
   v_uv = a_pos.xy;
   v_base = vec4(a_pos, 1.0);
   v_textured = a_pos.x;
@@ -148,16 +137,8 @@ void main() {
 }
 )";
 
-inline const char* kStandInFragment = R"(#version 300 es
-precision highp float;
-in vec2 v_uv;
-flat in vec4 v_base;
-flat in float v_textured;
-in vec3 v_shadow;
-in vec3 v_lit;
-in vec2 v_sun_shine;
-in float v_fog;
-out vec4 frag;
+inline const char* kStandInFragment = "#version 300 es\nprecision highp float;\n"
+    KERBSIDE_LIT_VARYINGS("in") R"(out vec4 frag;
 void main() {
   frag = v_base + vec4(v_uv, v_sun_shine) + vec4(v_shadow + v_lit, v_textured + v_fog);
 }
@@ -178,6 +159,7 @@ void main() { frag = vec4(1.0); }
 )";
 
 #undef KERBSIDE_INSTANCE_INPUTS
+#undef KERBSIDE_LIT_VARYINGS
 
 // A strip of rows over the screen at the far plane, drawn where nothing else is;
 // the colour runs from the horizon up to the zenith by the height of each row's

@@ -187,7 +187,6 @@ void GlWarmup::finish() {
     queue_.clear();
     threads.swap(threads_);
   }
-  changed_.notify_all();
   for (auto& t : threads) t.join();
   std::lock_guard lock(mutex_);
   state_.clear();

@@ -47,8 +47,8 @@ class GlWarmup {
   // queues the jobs not done before, in order
   // (`ahead`: before those queued already, and those of them queued already with
   // them), for up to `workers` threads (by default
-  // the cores this process may use but the drawing thread's, and none on two cores
-  // or fewer: the drawing thread and the rasteriser's need them). Returns how many
+  // the cores this process may use but the drawing thread's, at most six, and none
+  // on two cores or fewer: the drawing thread and the rasteriser's need them). Returns how many
   // were queued. `any_driver` takes an EGL context on any driver (tests).
   std::size_t start(std::vector<Job> jobs, bool ahead = false, std::size_t workers = 0,
                     bool any_driver = false);

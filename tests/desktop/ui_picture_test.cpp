@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/core/engine.h"
+#include "platform/core/registry.h"
 #include "platform/headless/headless_runtime.h"
 #include "platform/render/gl_renderer.h"
 #include "platform/ui/ui_renderer.h"
@@ -223,6 +224,39 @@ TEST(UiPicture, TheViewUnderOpaqueTilesIsLeftOutWithoutChangingThePicture) {
     for (std::size_t i = 0; i < plain.size(); ++i) differ += plain[i] != covered[i];
     EXPECT_EQ(differ, 0) << w << "x" << h;
   }
+  fs::remove_all(cache);
+}
+
+// The first frames draw the pieces of the cheaper lit variants with the full one
+// until theirs come in, one a frame: a still scene looks the same all along (but
+// for a caster's shading of its own faces, which only the full variant gives).
+TEST(UiPicture, AStillSceneLooksTheSameWhileItsLitVariantsComeIn) {
+  const fs::path cache = fs::temp_directory_path() / ("kerbside-ui-" + std::to_string(::getpid()));
+  setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+  Gl gl;
+  if (!gl.open()) GTEST_SKIP() << "no OpenGL ES 3 context: " << SDL_GetError();
+  if (!gl.window_size(1280, 720)) GTEST_SKIP() << "this driver keeps its first size";
+  engine::Registry::instance().reset_statics();
+  const engine::StaticInfo* level =
+      engine::Registry::instance().find("MainMenu")->static_field("LevelNo");
+  ASSERT_TRUE(level && level->set("9"));
+  auto eng = engine::make_headless_engine({});
+  eng->load_scene_now("GamePlayParking");
+  std::string error;
+  engine::GlRenderer view;
+  ASSERT_TRUE(view.init(&error)) << error;
+  std::vector<std::vector<unsigned char>> frames;
+  for (int f = 0; f < 6; ++f) {
+    view.render(*eng->scene(), 1280, 720);
+    frames.push_back(gl.window_pixels(1280, 720));
+  }
+  ASSERT_TRUE(view.error().empty()) << view.error();
+  for (int f = 0; f < 5; ++f) {
+    const int differ = differing(frames[f], frames[5]);
+    EXPECT_GE(differ, 0);
+    EXPECT_LE(differ, 400) << "frame " << f + 1;
+  }
+  engine::Registry::instance().reset_statics();
   fs::remove_all(cache);
 }
 

@@ -129,13 +129,18 @@ TEST_F(Warmup, QueuedJobsRunInOrderOrAreTakenBackByTheirDraw) {
   // One worker, held by the first job: the others wait in the queue.
   ASSERT_EQ(w.start({job("block"), job("late"), job("taken")}, false, 1, true), 3u);
   blocking.get_future().wait();
+  EXPECT_TRUE(w.pending("block"));  // drawing
+  EXPECT_TRUE(w.pending("taken"));  // queued
+  EXPECT_FALSE(w.pending("no such job"));
   // Ahead of those queued, with one of them brought forward in the new order.
   ASSERT_EQ(w.start({job("late"), job("first")}, true, 1, true), 1u);
   // Still queued: its draw compiles its own code; the job goes.
   w.wait("taken");
+  EXPECT_FALSE(w.pending("taken"));
   release.set_value();
   last.get_future().wait();
   w.wait("first");  // done: at once
+  EXPECT_FALSE(w.pending("first"));
   w.finish();
   EXPECT_EQ(order, (std::vector<std::string>{"block", "late", "first"}));
 }

@@ -512,12 +512,37 @@ struct GlRenderer::Impl {
                             static_cast<GLsizei>(b.count));
   }
 
+  // The lit variant that draws any opaque piece as its own variant would: with
+  // the texture (untextured pieces sample the white one) and the shadow lookup
+  // (which finds "lit" wherever the cheaper variants leave it out).
+  static constexpr int kFullVariant = 3;
+  // The cheaper variants come in one a frame after the first, each once its
+  // warm-up job (if any) is done; until then their pieces draw with the full one.
+  // A software rasteriser makes each state's code on the drawing thread at its
+  // first draw, a few milliseconds even when its shader cache has it (compiled
+  // from scratch where it has not), so the first frame, which shows the scene,
+  // waits for one lit state instead of four, and no later frame for more than one.
+  std::array<bool, kFullVariant> lit_ready{};
+  int lit_wanted = -1;  // the first cheaper variant this frame drew without
+
+  void bring_in_variant() {
+    if (lit_wanted < 0) return;
+    const std::size_t v = static_cast<std::size_t>(lit_wanted);
+    if (GlWarmup::shared().pending("3d lit " + std::to_string(v))) return;
+    lit_ready[v] = true;
+    lit_wanted = -1;
+  }
+
   // `bound`: the variant (-1: another program) and texture in use, kept across calls.
   void draw_lit(const Batch& b, int& bound_variant, GLuint& bound_texture,
                 bool see_through = false) {
-    const int variant = see_through && see_through_stage >= 0
-                            ? see_through_stage
-                            : (b.texture ? 2 : 0) + (b.shadowed ? 1 : 0);
+    int variant = see_through && see_through_stage >= 0
+                      ? see_through_stage
+                      : (b.texture ? 2 : 0) + (b.shadowed ? 1 : 0);
+    if (!see_through && variant < kFullVariant && !lit_ready[static_cast<std::size_t>(variant)]) {
+      if (lit_wanted < 0) lit_wanted = variant;
+      variant = kFullVariant;
+    }
     if (variant != bound_variant) {
       if (lit_stage == 0)
         warmed(warmed_lamps, "3d lamps");
@@ -907,6 +932,7 @@ void GlRenderer::render(Scene& scene, int width, int height, bool hidden,
   }
   const glm::vec4 bg = camera->background;
   const bool first_frame = !m.built;
+  m.bring_in_variant();
   if (hidden || !m.ready(!m.walk.locals.empty())) {
     glClearColor(bg.r, bg.g, bg.b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -1154,9 +1180,11 @@ void GlRenderer::warm(const std::string& job) {
 std::vector<GlWarmup::Job> GlRenderer::warmup_jobs() {
   // The lit vertex stage first: its code is the longest to compile. The lit states'
   // fragment stages are compiled apart from it (see warm_stage), so none waits for it.
+  // The first frame's states ahead of the cheaper lit variants, which later frames
+  // bring in (see lit_ready).
   std::vector<GlWarmup::Job> jobs;
-  for (const char* name : {"3d lit vertex", "3d depth", "3d lit 0", "3d lit 1", "3d lit 2",
-                           "3d lit 3", "3d sky", "3d lit 4", "3d cover"})
+  for (const char* name : {"3d lit vertex", "3d lit 3", "3d depth", "3d sky", "3d lit 4",
+                           "3d cover", "3d lit 0", "3d lit 1", "3d lit 2"})
     jobs.push_back(renderer_job(name, &GlRenderer::warm));
   return jobs;
 }

@@ -180,6 +180,12 @@ void GlWarmup::wait(const std::string& name) {
   changed_.wait_for(lock, std::chrono::seconds(10), [&] { return it->second == State::done; });
 }
 
+bool GlWarmup::pending(const std::string& name) {
+  std::lock_guard lock(mutex_);
+  const auto it = state_.find(name);
+  return it != state_.end() && it->second != State::done;
+}
+
 void GlWarmup::finish() {
   std::vector<std::thread> threads;
   {

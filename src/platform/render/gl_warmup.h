@@ -58,6 +58,9 @@ class GlWarmup {
   // code, no sooner by waiting); an unknown name returns at once.
   void wait(const std::string& name);
 
+  // Whether the job `name` is queued or drawing (wait() would block or compile).
+  bool pending(const std::string& name);
+
   // Drops the jobs not started and waits for those that run (their contexts are
   // gone after it). The window's display must outlive this.
   void finish();

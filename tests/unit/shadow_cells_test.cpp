@@ -10,6 +10,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/render/mesh_parts.h"
 #include "platform/render/model_library.h"
@@ -83,6 +84,114 @@ TEST(ShadowCells, BoxesOutsideTheSquareMarkNothing) {
   cells.add_caster(0, box_corners({300, 1, 300}, kLevel, glm::vec3(1.0f)));
   EXPECT_TRUE(cells.empty());
   EXPECT_FALSE(cells.shadowed(ground_at(0, 0)));
+}
+
+// The ground's top takes the shadow lookup only inside these windows: a shadow
+// point outside them would be drawn lit.
+constexpr int kW = 1280, kH = 720;
+
+// A chase camera 3 m up, 8 m behind the origin, looking ahead (+z).
+glm::mat4 chase_view() {
+  return glm::perspective(glm::radians(60.0f), static_cast<float>(kW) / kH, 0.1f, 400.0f) *
+         glm::lookAt(glm::vec3(0, 3, -8), glm::vec3(0, 0, 4), glm::vec3(0, 1, 0));
+}
+
+// Whether the window point of `p` lies in one of `windows`; false off the screen.
+bool in_window(const std::vector<glm::ivec4>& windows, const glm::vec3& p) {
+  const glm::vec4 clip = chase_view() * glm::vec4(p, 1.0f);
+  const glm::vec2 px = (glm::vec2(clip) / clip.w + 1.0f) * 0.5f * glm::vec2(kW, kH);
+  return std::any_of(windows.begin(), windows.end(), [&](const glm::ivec4& w) {
+    return px.x >= static_cast<float>(w.x) && px.x < static_cast<float>(w.z) &&
+           px.y >= static_cast<float>(w.y) && px.y < static_cast<float>(w.w);
+  });
+}
+
+long long area(const std::vector<glm::ivec4>& windows) {
+  long long a = 0;
+  for (const glm::ivec4& w : windows) a += static_cast<long long>(w.z - w.x) * (w.w - w.y);
+  return a;
+}
+
+TEST(ShadowWindows, HoldACastersWholeShadowOnTheTopAndLittleElse) {
+  const auto cube = box_corners({0, 1, 0}, kLevel, glm::vec3(1.0f));
+  const glm::vec3 d = sun_dir();
+  const auto windows = engine::shadow_windows({cube}, 0.0f, d, chase_view(), kW, kH);
+  ASSERT_FALSE(windows.empty());
+  // The shadow on the ground: the cube's foot, and each corner cast along the sun,
+  // and the points between them.
+  std::vector<glm::vec3> shadow;
+  for (const glm::vec3& c : cube) {
+    shadow.push_back({c.x, 0.0f, c.z});
+    shadow.push_back(c + d * (c.y / -d.y));
+  }
+  const std::size_t corners = shadow.size();
+  for (std::size_t i = 0; i < corners; ++i)
+    for (std::size_t j = i + 1; j < corners; ++j) shadow.push_back((shadow[i] + shadow[j]) * 0.5f);
+  for (const glm::vec3& p : shadow) EXPECT_TRUE(in_window(windows, p)) << p.x << ", " << p.z;
+  // Ground well away from it, on the screen, is not in them; nor most of the screen.
+  EXPECT_FALSE(in_window(windows, {-9.0f, 0.0f, 12.0f}));
+  EXPECT_FALSE(in_window(windows, {0.0f, 0.0f, -4.0f}));
+  EXPECT_LT(area(windows), kW * kH / 4);
+  // On the rasteriser's tiles, on the screen, and no pixel in two of them.
+  for (std::size_t i = 0; i < windows.size(); ++i) {
+    const glm::ivec4& w = windows[i];
+    EXPECT_EQ(w.x % 64, 0);
+    EXPECT_EQ(w.y % 64, 0);
+    EXPECT_TRUE(w.z % 64 == 0 || w.z == kW);
+    EXPECT_TRUE(w.w % 64 == 0 || w.w == kH);
+    EXPECT_TRUE(w.x >= 0 && w.y >= 0 && w.z <= kW && w.w <= kH && w.x < w.z && w.y < w.w);
+    for (std::size_t j = i + 1; j < windows.size(); ++j) {
+      const glm::ivec4& v = windows[j];
+      EXPECT_FALSE(w.x < v.z && v.x < w.z && w.y < v.w && v.y < w.w) << i << " and " << j;
+    }
+  }
+}
+
+TEST(ShadowWindows, ABoxUnderTheTopCastsNothingAndOneBehindTheCameraStillCounts) {
+  const glm::vec3 d = sun_dir();
+  // Wholly under a top 1 m up (a deck over it).
+  EXPECT_TRUE(engine::shadow_windows({box_corners({0, 0, 0}, kLevel, {1.0f, 0.5f, 1.0f})}, 1.0f,
+                                     d, chase_view(), kW, kH)
+                  .empty());
+  // A 10 m mast behind the camera, the sun low behind it: its shadow runs ahead,
+  // past the camera, into the bottom of the picture.
+  const auto mast = box_corners({0, 5, -12}, kLevel, {0.3f, 5.0f, 0.3f});
+  const glm::vec3 from_behind = glm::normalize(glm::vec3(0.0f, -0.5f, 1.0f));
+  const auto ahead = engine::shadow_windows({mast}, 0.0f, from_behind, chase_view(), kW, kH);
+  EXPECT_TRUE(in_window(ahead, {0.0f, 0.0f, 4.0f}));
+  EXPECT_TRUE(std::any_of(ahead.begin(), ahead.end(), [](const glm::ivec4& w) { return w.y == 0; }));
+  // The sun in front of it: the shadow runs away behind the camera.
+  const glm::vec3 from_ahead = glm::normalize(glm::vec3(0.0f, -0.5f, -1.0f));
+  EXPECT_TRUE(engine::shadow_windows({mast}, 0.0f, from_ahead, chase_view(), kW, kH).empty());
+  // A sun at the horizon: shadows could be anywhere.
+  EXPECT_EQ(engine::shadow_windows({mast}, 0.0f, glm::vec3(1, 0, 0), chase_view(), kW, kH),
+            (std::vector<glm::ivec4>{{0, 0, kW, kH}}));
+}
+
+TEST(ShadowWindows, ALongBoxComesInPiecesThatTogetherAreTheBox) {
+  const glm::quat turned = glm::angleAxis(glm::radians(30.0f), glm::vec3(0, 1, 0));
+  const glm::vec3 centre(3, 1, 5), half(20.0f, 1.0f, 0.1f);
+  const auto pieces = engine::box_pieces(centre, turned, half, 4.0f);
+  ASSERT_EQ(pieces.size(), 10u);
+  // In the box's own frame: each piece 4 m long, side by side over its length.
+  std::vector<float> starts;
+  for (const auto& p : pieces) {
+    glm::vec3 lo(1e9f), hi(-1e9f);
+    for (const glm::vec3& c : p) {
+      const glm::vec3 own = glm::inverse(turned) * (c - centre);
+      lo = glm::min(lo, own);
+      hi = glm::max(hi, own);
+    }
+    EXPECT_NEAR(hi.x - lo.x, 4.0f, 1e-3f);
+    EXPECT_NEAR(lo.y, -1.0f, 1e-3f);
+    EXPECT_NEAR(hi.z, 0.1f, 1e-3f);
+    starts.push_back(lo.x);
+  }
+  std::sort(starts.begin(), starts.end());
+  for (std::size_t i = 0; i < starts.size(); ++i)
+    EXPECT_NEAR(starts[i], -20.0f + 4.0f * static_cast<float>(i), 1e-3f);
+  // A short one stays whole.
+  EXPECT_EQ(engine::box_pieces(centre, turned, {1.0f, 1.0f, 1.0f}, 4.0f).size(), 1u);
 }
 
 // A large piece is cut finely only where a lamp reaches it: a wrong "no" here

@@ -58,6 +58,9 @@ constexpr int kSkyRows = 24;
 // The opaque pieces go to the rasteriser in about this many parts of equal vertex
 // work (measured: 2-5 % off a game scene's frame on llvmpipe; more parts gain no more).
 constexpr std::size_t kDrawParts = 8;
+// Long casters are cut into pieces this long (metres) for where their shadows fall
+// on the ground: one window around a whole fence would hold most of the screen.
+constexpr float kShadowPiece = 4.0f;
 
 // The six planes of a view (or the sun's box) from its matrix; a sphere wholly
 // behind any of them is out of sight.
@@ -219,6 +222,10 @@ struct GlRenderer::Impl {
     GLuint vao;
     std::size_t index_first;  // in the vertex array's index buffer
     GLsizei index_count;
+    // The level top of a ground piece, in reach of a shadow: shaded with the lookup
+    // only inside the windows where a shadow can fall on it (draw_ground_top).
+    bool ground_top = false;
+    float top = 0.0f;  // that top's height
   };
   std::vector<Batch> opaque_batches, transparent_batches, caster_batches;
   std::vector<Instance> instances;
@@ -468,7 +475,10 @@ struct GlRenderer::Impl {
     const glm::vec3 centre(it.inst.pos_tex), size(it.inst.size);
     const glm::quat rot(it.inst.rot.w, it.inst.rot.x, it.inst.rot.y, it.inst.rot.z);
     const std::size_t start = split_indices.size();
-    std::vector<const MeshPart*> unshadowed;
+    std::vector<const MeshPart*> unshadowed, reached_tops;
+    // An upright ground piece's top: level, so where a shadow can fall on it is
+    // known on the screen (shadow_windows).
+    const bool upright = it.ground && (rot * glm::vec3(0, 1, 0)).y > 0.9999f;
     for (const MeshPart& part : mesh.parts.parts) {
       bool reached = !cells.empty();
       if (reached && part.facing != MeshPart::kMixed)
@@ -482,8 +492,17 @@ struct GlRenderer::Impl {
         unshadowed.push_back(&part);
         continue;
       }
+      if (upright && part.facing == 2) {  // +y
+        reached_tops.push_back(&part);
+        continue;
+      }
       const auto* from = mesh.parts.indices.data() + part.first;
       split_indices.insert(split_indices.end(), from, from + part.count);
+    }
+    const std::size_t tops = split_indices.size();
+    for (const MeshPart* part : reached_tops) {
+      const auto* from = mesh.parts.indices.data() + part->first;
+      split_indices.insert(split_indices.end(), from, from + part->count);
     }
     const std::size_t middle = split_indices.size();
     for (const MeshPart* part : unshadowed) {
@@ -492,9 +511,15 @@ struct GlRenderer::Impl {
     }
     const std::size_t instance = instances.size();
     instances.push_back(it.inst);
-    if (middle > start)
+    if (tops > start)
       out->push_back({&mesh, it.texture, true, instance, 1, mesh.split_vao, start,
-                      static_cast<GLsizei>(middle - start)});
+                      static_cast<GLsizei>(tops - start)});
+    if (middle > tops) {
+      float top = -1e30f;
+      for (const glm::vec3& c : corners(it, 0.0f)) top = std::max(top, c.y);
+      out->push_back({&mesh, it.texture, true, instance, 1, mesh.split_vao, tops,
+                      static_cast<GLsizei>(middle - tops), true, top});
+    }
     if (split_indices.size() > middle)
       out->push_back({&mesh, it.texture, false, instance, 1, mesh.split_vao, middle,
                       static_cast<GLsizei>(split_indices.size() - middle)});
@@ -563,11 +588,33 @@ struct GlRenderer::Impl {
     draw(b);
   }
 
+  // A ground top in reach of a shadow: with the lookup inside the windows where a
+  // shadow can fall on it (shadow_windows), then without it. Each draw after the
+  // first is the same triangles through the same vertex stage, so where an earlier
+  // one drew, it finds the same depth and, testing for nearer (begin_opaque),
+  // shades nothing.
+  void draw_ground_top(const Batch& b, const std::vector<glm::ivec4>& windows, int& bound_variant,
+                       GLuint& bound_texture) {
+    if (!windows.empty()) {
+      glEnable(GL_SCISSOR_TEST);
+      for (const glm::ivec4& w : windows) {
+        glScissor(w.x, w.y, w.z - w.x, w.w - w.y);
+        draw_lit(b, bound_variant, bound_texture);
+      }
+      glDisable(GL_SCISSOR_TEST);
+    }
+    Batch rest = b;
+    rest.shadowed = false;
+    draw_lit(rest, bound_variant, bound_texture);
+  }
+
   // Each pass's drawing state, set by the frame and by its warm-up job alike (see
-  // warmup_jobs): the driver compiles pixel code per state.
+  // warmup_jobs): the driver compiles pixel code per state. Opaque pieces draw
+  // where they are nearer only: a piece drawn again over itself shades nothing
+  // (draw_ground_top).
   static void begin_opaque() {
     glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
+    glDepthFunc(GL_LESS);
     glEnable(GL_CULL_FACE);
     glDisable(GL_BLEND);
   }
@@ -603,11 +650,13 @@ struct GlRenderer::Impl {
   void begin_sky() {
     warmed(warmed_sky, "3d sky");
     glUseProgram(sky);
+    glDepthFunc(GL_LEQUAL);  // at the far plane, where the depth was cleared to
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
     glBindVertexArray(empty_vao);
   }
   static void end_sky() {
+    glDepthFunc(GL_LESS);
     glEnable(GL_CULL_FACE);
     glDepthMask(GL_TRUE);
   }
@@ -1034,6 +1083,21 @@ void GlRenderer::render(Scene& scene, int width, int height, bool hidden,
   m.batch(see_through, false, &m.transparent_batches);
   m.caster_batches.clear();
   if (shadows) m.batch(casters, true, &m.caster_batches);
+  // The casters' boxes, widened by the lookup's reach (with a texel to spare), for
+  // where their shadows fall on the ground's tops (see draw_ground_top).
+  std::vector<std::array<glm::vec3, 8>> shadow_boxes;
+  if (shadows) {
+    const float reach = 3.0f * 2.0f * kShadowReach / static_cast<float>(kShadowSize);
+    for (const Impl::Item* it : casters) {
+      const glm::vec3 size(it->inst.size);
+      const glm::quat rot(it->inst.rot.w, it->inst.rot.x, it->inst.rot.y, it->inst.rot.z);
+      const glm::vec3 mid = (it->mesh->lo + it->mesh->hi) * 0.5f * size;
+      const glm::vec3 half = glm::abs((it->mesh->hi - it->mesh->lo) * 0.5f * size) + reach;
+      for (const auto& piece :
+           box_pieces(glm::vec3(it->inst.pos_tex) + rot * mid, rot, half, kShadowPiece))
+        shadow_boxes.push_back(piece);
+    }
+  }
   glBindBuffer(GL_ARRAY_BUFFER, m.instance_buffer);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.instances.size() * sizeof(Instance)),
                m.instances.data(), GL_STREAM_DRAW);
@@ -1070,7 +1134,7 @@ void GlRenderer::render(Scene& scene, int width, int height, bool hidden,
   if (!covered.empty()) {
     m.warmed(m.warmed_cover, "3d cover");
     m.cover.draw(covered, width, height);
-    glDepthFunc(GL_LEQUAL);
+    glDepthFunc(GL_LESS);
     glEnable(GL_CULL_FACE);
   }
 
@@ -1102,8 +1166,19 @@ void GlRenderer::render(Scene& scene, int width, int height, bool hidden,
     std::size_t total = 0, done = 0;
     for (const auto& b : m.opaque_batches) total += work(b);
     std::size_t next = total / kDrawParts;
+    std::map<float, std::vector<glm::ivec4>> windows_at;  // by the height of a ground top
     for (const auto& b : m.opaque_batches) {
-      m.draw_lit(b, bound_variant, bound);
+      if (b.ground_top) {
+        auto at = windows_at.find(b.top);
+        if (at == windows_at.end())
+          at = windows_at
+                   .emplace(b.top, shadow_windows(shadow_boxes, b.top, m.walk.sun.dir, view_proj,
+                                                  width, height))
+                   .first;
+        m.draw_ground_top(b, at->second, bound_variant, bound);
+      } else {
+        m.draw_lit(b, bound_variant, bound);
+      }
       done += work(b);
       if (done >= next && done < total) {
         glFlush();

@@ -25,6 +25,99 @@ std::array<glm::vec3, 8> box_corners(const glm::vec3& centre, const glm::quat& r
   return out;
 }
 
+std::vector<std::array<glm::vec3, 8>> box_pieces(const glm::vec3& centre, const glm::quat& rot,
+                                                 const glm::vec3& half, float piece) {
+  const int axis = half.x >= half.y && half.x >= half.z ? 0 : (half.y >= half.z ? 1 : 2);
+  const int n = std::clamp(static_cast<int>(std::ceil(2.0f * half[axis] / piece)), 1, 16);
+  glm::vec3 part = half, step(0.0f);
+  part[axis] = half[axis] / static_cast<float>(n);
+  step[axis] = 2.0f * part[axis];
+  std::vector<std::array<glm::vec3, 8>> out;
+  for (int i = 0; i < n; ++i) {
+    const float at = static_cast<float>(i) - static_cast<float>(n - 1) * 0.5f;
+    out.push_back(box_corners(centre + rot * (at * step), rot, part));
+  }
+  return out;
+}
+
+std::vector<glm::ivec4> shadow_windows(const std::vector<std::array<glm::vec3, 8>>& boxes,
+                                       float top, const glm::vec3& sun,
+                                       const glm::mat4& view_proj, int width, int height) {
+  constexpr int kTile = 64;
+  const int tx = (width + kTile - 1) / kTile, ty = (height + kTile - 1) / kTile;
+  if (tx <= 0 || ty <= 0) return {};
+  if (sun.y > -0.05f) return {glm::ivec4(0, 0, width, height)};  // long shadows everywhere
+  std::vector<unsigned char> marked(static_cast<std::size_t>(tx) * static_cast<std::size_t>(ty), 0);
+  const auto mark = [&](const glm::vec2& lo, const glm::vec2& hi) {  // clip x, y in [-1, 1]
+    const auto tile = [](float ndc, int size, int tiles) {
+      const float px = (ndc + 1.0f) * 0.5f * static_cast<float>(size);
+      return std::clamp(static_cast<int>(std::floor(px)) / kTile, 0, tiles - 1);
+    };
+    for (int y = tile(lo.y, height, ty); y <= tile(hi.y, height, ty); ++y)
+      for (int x = tile(lo.x, width, tx); x <= tile(hi.x, width, tx); ++x)
+        marked[static_cast<std::size_t>(y * tx + x)] = 1;
+  };
+  constexpr float kNear = 1e-3f;  // clip w: nearer points are cut off at it
+  std::vector<glm::vec4> front, back;
+  for (const auto& box : boxes) {
+    bool above = false;
+    for (const glm::vec3& c : box) above = above || c.y > top;
+    if (!above) continue;
+    front.clear();
+    back.clear();
+    for (const glm::vec3& c : box) {
+      // Where the sun's ray through a corner meets the top; a corner under the top
+      // stands for the box's cut through it, which lies within the corners seen
+      // from above.
+      const glm::vec3 p = c.y > top ? c + sun * ((top - c.y) / sun.y) : glm::vec3(c.x, top, c.z);
+      const glm::vec4 clip = view_proj * glm::vec4(p, 1.0f);
+      (clip.w >= kNear ? front : back).push_back(clip);
+    }
+    if (front.empty()) continue;  // wholly behind the camera
+    glm::vec2 lo(1e30f), hi(-1e30f);
+    const auto add = [&](const glm::vec4& clip) {
+      const glm::vec2 ndc = glm::vec2(clip) / clip.w;
+      lo = glm::min(lo, ndc);
+      hi = glm::max(hi, ndc);
+    };
+    for (const glm::vec4& f : front) {
+      add(f);
+      // Where the outline's hull passes behind the camera.
+      for (const glm::vec4& b : back) add(f + (b - f) * ((f.w - kNear) / (f.w - b.w)));
+    }
+    if (lo.x > 1.0f || lo.y > 1.0f || hi.x < -1.0f || hi.y < -1.0f) continue;  // off the screen
+    mark(glm::max(lo, glm::vec2(-1.0f)), glm::min(hi, glm::vec2(1.0f)));
+  }
+  // The marked tiles as runs along each row; a run takes in the one below it when
+  // they span the same columns.
+  std::vector<glm::ivec4> done, open, next;
+  for (int y = 0; y < ty; ++y) {
+    next.clear();
+    for (int x = 0; x < tx;) {
+      if (!marked[static_cast<std::size_t>(y * tx + x)]) {
+        ++x;
+        continue;
+      }
+      glm::ivec4 run(x, y, x, y + 1);
+      while (run.z < tx && marked[static_cast<std::size_t>(y * tx + run.z)]) ++run.z;
+      x = run.z;
+      for (auto it = open.begin(); it != open.end(); ++it)
+        if (it->x == run.x && it->z == run.z) {
+          run.y = it->y;
+          open.erase(it);
+          break;
+        }
+      next.push_back(run);
+    }
+    done.insert(done.end(), open.begin(), open.end());
+    open.swap(next);
+  }
+  done.insert(done.end(), open.begin(), open.end());
+  for (glm::ivec4& r : done)
+    r = glm::ivec4(r.x * kTile, r.y * kTile, std::min(r.z * kTile, width), std::min(r.w * kTile, height));
+  return done;
+}
+
 bool lamp_reaches(const glm::vec4& lamp, const glm::vec3& centre, const glm::quat& rot,
                   const glm::vec3& a, const glm::vec3& b) {
   const glm::vec3 q = glm::inverse(rot) * (glm::vec3(lamp) - centre);

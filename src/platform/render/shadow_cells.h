@@ -9,6 +9,7 @@
 #include <array>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
+#include <vector>
 
 namespace engine {
 
@@ -20,6 +21,21 @@ std::array<glm::vec3, 8> box_corners(const glm::vec3& centre, const glm::quat& r
 // `rot`, and two opposite corners in the box's own frame.
 bool lamp_reaches(const glm::vec4& lamp, const glm::vec3& centre, const glm::quat& rot,
                   const glm::vec3& a, const glm::vec3& b);
+
+// A long box (a fence, a wall) as pieces at most `piece` long along its longest
+// side: the corners of each.
+std::vector<std::array<glm::vec3, 8>> box_pieces(const glm::vec3& centre, const glm::quat& rot,
+                                                 const glm::vec3& half, float piece);
+
+// Where on the screen the sun's shadows can fall on a level top at height `top`:
+// the outlines of the casters' boxes cast along `sun` (pointing down) onto the
+// top, as window rectangles (x0, y0, x1, y1 from the bottom left) on the
+// rasteriser's 64-pixel tiles; every tile such an outline's bounds touch is in
+// one. A box wholly under the top casts nothing on it. `view_proj` takes the
+// world to the window's clip space.
+std::vector<glm::ivec4> shadow_windows(const std::vector<std::array<glm::vec3, 8>>& boxes,
+                                       float top, const glm::vec3& sun,
+                                       const glm::mat4& view_proj, int width, int height);
 
 class ShadowCells {
  public:

@@ -816,12 +816,22 @@ struct GlRenderer::Impl {
   }
 
   // A piece's box as drawn (its model's bounds at its size), widened by `margin`.
-  static std::array<glm::vec3, 8> corners(const Item& it, float margin) {
+  // A piece's box in the world: its model's bounds, placed, widened by `margin`.
+  struct Box {
+    glm::vec3 centre;
+    glm::quat rot;
+    glm::vec3 half;
+  };
+  static Box box_of(const Item& it, float margin) {
     const glm::vec3 size(it.inst.size);
     const glm::quat rot(it.inst.rot.w, it.inst.rot.x, it.inst.rot.y, it.inst.rot.z);
     const glm::vec3 mid = (it.mesh->lo + it.mesh->hi) * 0.5f * size;
-    return box_corners(glm::vec3(it.inst.pos_tex) + rot * mid, rot,
-                       glm::abs((it.mesh->hi - it.mesh->lo) * 0.5f * size) + margin);
+    return {glm::vec3(it.inst.pos_tex) + rot * mid, rot,
+            glm::abs((it.mesh->hi - it.mesh->lo) * 0.5f * size) + margin};
+  }
+  static std::array<glm::vec3, 8> corners(const Item& it, float margin) {
+    const Box b = box_of(it, margin);
+    return box_corners(b.centre, b.rot, b.half);
   }
 
   // The 3D view's programs and buffers, made at the first frame that shows it (a
@@ -1083,21 +1093,6 @@ void GlRenderer::render(Scene& scene, int width, int height, bool hidden,
   m.batch(see_through, false, &m.transparent_batches);
   m.caster_batches.clear();
   if (shadows) m.batch(casters, true, &m.caster_batches);
-  // The casters' boxes, widened by the lookup's reach (with a texel to spare), for
-  // where their shadows fall on the ground's tops (see draw_ground_top).
-  std::vector<std::array<glm::vec3, 8>> shadow_boxes;
-  if (shadows) {
-    const float reach = 3.0f * 2.0f * kShadowReach / static_cast<float>(kShadowSize);
-    for (const Impl::Item* it : casters) {
-      const glm::vec3 size(it->inst.size);
-      const glm::quat rot(it->inst.rot.w, it->inst.rot.x, it->inst.rot.y, it->inst.rot.z);
-      const glm::vec3 mid = (it->mesh->lo + it->mesh->hi) * 0.5f * size;
-      const glm::vec3 half = glm::abs((it->mesh->hi - it->mesh->lo) * 0.5f * size) + reach;
-      for (const auto& piece :
-           box_pieces(glm::vec3(it->inst.pos_tex) + rot * mid, rot, half, kShadowPiece))
-        shadow_boxes.push_back(piece);
-    }
-  }
   glBindBuffer(GL_ARRAY_BUFFER, m.instance_buffer);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.instances.size() * sizeof(Instance)),
                m.instances.data(), GL_STREAM_DRAW);
@@ -1167,8 +1162,19 @@ void GlRenderer::render(Scene& scene, int width, int height, bool hidden,
     for (const auto& b : m.opaque_batches) total += work(b);
     std::size_t next = total / kDrawParts;
     std::map<float, std::vector<glm::ivec4>> windows_at;  // by the height of a ground top
+    // The casters' boxes in pieces, widened by the lookup's reach (with a texel to
+    // spare), made at the first ground top that needs them.
+    std::vector<std::array<glm::vec3, 8>> shadow_boxes;
     for (const auto& b : m.opaque_batches) {
       if (b.ground_top) {
+        if (shadow_boxes.empty()) {
+          const float reach = 3.0f * 2.0f * kShadowReach / static_cast<float>(kShadowSize);
+          for (const Impl::Item* it : casters) {
+            const Impl::Box box = Impl::box_of(*it, reach);
+            for (const auto& piece : box_pieces(box.centre, box.rot, box.half, kShadowPiece))
+              shadow_boxes.push_back(piece);
+          }
+        }
         auto at = windows_at.find(b.top);
         if (at == windows_at.end())
           at = windows_at

@@ -47,8 +47,9 @@ TEST(DesktopScript, BadLinesNameFileAndLine) {
       {"\nfive click 1 2\n", "s.txt:2: \"five\" is not a frame number"},
       {"5 swipe 1 2\n",
        "s.txt:1: unknown event \"swipe\" (click, tap, key, down, up, blur, focus, size, "
-       "autopilot)"},
+       "autopilot, played)"},
       {"5 key\n", "s.txt:1: key needs a key name"},
+      {"5 played -3\n", "s.txt:1: played needs seconds, 0 or more"},
       {"5 size 800\n", "s.txt:1: size needs W H"},
       {"-1 key A\n", "s.txt:1: \"-1\" is not a frame number"},
   };

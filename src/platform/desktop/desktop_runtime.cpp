@@ -291,6 +291,9 @@ void DesktopGame::apply_script(long frame) {
         pilot_ = make_self_drive(*eng_);
         pilot_scene_ = eng_->scene();
         break;
+      case ScriptEvent::Kind::played:
+        eng_->ads().set_played(e.x);
+        break;
     }
   }
 }

@@ -163,6 +163,14 @@ void expect_ads(ScenarioContext& s, const Args& a) {
   if (want != actual) scenario_fail(want.empty() ? "none" : want, actual.empty() ? "none" : actual);
 }
 
+// What the player saw of the interstitials asked for: how many came on screen.
+void expect_interstitials(ScenarioContext& s, const Args& a) {
+  const int shown = s.eng().ads().interstitials_shown();
+  const int n = shown - s.interstitials_seen;
+  s.interstitials_seen = shown;
+  if (n != scenario_integer(a[0])) scenario_fail(a[0] + " interstitials shown", std::to_string(n));
+}
+
 void expect_logged(ScenarioContext& s, const Args& a, bool want) {
   const auto& lines = s.eng().log().lines();
   bool found = false;
@@ -242,6 +250,7 @@ const ScenarioCommand kExpectations[] = {
     {"expect", "light", "expect light REF on|off", 2, 2, expect_light},
     {"expect", "audio", "expect audio REF playing|paused|stopped", 2, 2, expect_audio},
     {"expect", "ads", "expect ads CALL…|none", 1, kAnyCount, expect_ads},
+    {"expect", "interstitials", "expect interstitials N", 1, 1, expect_interstitials},
     {"expect", "log", "expect log \"LINE\"", 1, 1, expect_log},
     {"expect", "nolog", "expect nolog \"LINE\"", 1, 1, expect_nolog},
     {"expect", "playing", "expect playing N", 1, 1, expect_playing},

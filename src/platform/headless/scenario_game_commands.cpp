@@ -126,6 +126,13 @@ void set_active(ScenarioContext& s, const Args& a) {
   s.ref(a[0]).set_active(a[1] == "true");
 }
 
+// How long the player has played, as the ad service counts it for its display rules.
+void set_played(ScenarioContext& s, const Args& a) {
+  const double seconds = scenario_number(a[0]);
+  if (!(seconds >= 0)) scenario_fail("seconds of play, 0 or more", a[0]);
+  s.eng().ads().set_played(seconds);
+}
+
 void set_timescale(ScenarioContext& s, const Args& a) {
   const float scale = static_cast<float>(scenario_number(a[0]));
   if (!std::isfinite(scale)) scenario_fail("a time scale a float holds", a[0]);
@@ -159,6 +166,7 @@ const ScenarioCommand kCommands[] = {
     {"set", "active", "set active REF true|false", 2, 2, set_active},
     {"set", "timescale", "set timescale X", 1, 1, set_timescale},
     {"set", "diskfull", "set diskfull true|false", 1, 1, set_diskfull},
+    {"set", "played", "set played SECONDS", 1, 1, set_played},
 };
 
 [[maybe_unused]] const bool registered = register_scenario_commands(kCommands);

@@ -95,12 +95,13 @@ void each_below(engine::GameObject& panel, const std::function<void(T&)>& f) {
 }  // namespace
 
 void LevelFlow::award_stars() {
-  if (demonstration_) return;
+  // A level number outside the mode's levels (a stray field) has no stars to keep.
+  if (demonstration_ || level() < mode_.first_level || level() > mode_.last_level) return;
   const engine::LevelPar* par = engine::find_level_par(game_object().scene(), level());
   const stars::Finish finish{run::hazards_touched, engine().time().now() - started_at_,
                              par ? par->seconds : 0.0};
   stars_earned_ = stars::earned(finish);
-  stars::record(engine().settings(), level(), stars_earned_);
+  stars::record(engine().records(), level(), stars_earned_);
   each_below<engine::StarMark>(*CompletePanel, [&](engine::StarMark& m) {
     if (m.key.empty()) m.count = stars_earned_;
   });

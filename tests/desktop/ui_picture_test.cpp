@@ -158,7 +158,7 @@ TEST(UiPicture, TheLevelGridFromItsPictureMatchesAFreshDrawingThroughEveryChange
     EXPECT_NE(gl.rgb(now, 240, 170), lock_colour) << "level 2 still shows its lock";
   }
   check("level 2 opened");
-  eng->settings().set("stars1", 3);
+  eng->records().set_integer("stars", "1", 3);
   check("three stars on level 1");
   px = 144, py = 195;  // over level 1's tile
   check("level 1 hovered");

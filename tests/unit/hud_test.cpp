@@ -188,6 +188,27 @@ TEST_F(Hud, ATickShowsOnlyWhileItsLevelIsStoredAsDone) {
   EXPECT_TRUE(mark.shown());
 }
 
+// The grids and the menu read a level's best from the records, not a settings key.
+TEST_F(Hud, StarsShowTheRecordedBest) {
+  auto scene = build(R"({"objects": [
+    {"name": "stars12", "components": [{"type": "StarMark", "record": "stars/12"}]},
+    {"name": "total", "components": [{"type": "StarTotal", "records": "stars"}]}
+  ]})");
+  auto& mark = *scene->find_path("stars12")->get<engine::StarMark>();
+  auto& total = *scene->find_path("total")->get<engine::StarTotal>();
+  EXPECT_EQ(mark.stars(), 0);
+  eng_->settings().set("stars12", 3);
+  EXPECT_EQ(mark.stars(), 0) << "a settings key is no record";
+  eng_->records().set_integer("stars", "12", 2);
+  eng_->records().set_integer("stars", "50", 9);  // out of range: counts as three
+  eng_->records().set_integer("stars", "51", 3);  // past the last level: not counted
+  EXPECT_EQ(mark.stars(), 2);
+  EXPECT_EQ(total.sum(), 5);
+  EXPECT_THROW(build(R"({"objects": [{"name": "m", "components": [
+    {"type": "StarMark", "record": "stars12"}]}]})"),
+               engine::SceneError);
+}
+
 TEST_F(Hud, AHitFlashesTheHazardShakesTheViewAndSoundsOnceOnlyForHazards) {
   auto scene = build(R"({"materials": {"cone": {"color": "#ff8000"}}, "objects": [
     {"name": "Car", "components": [{"type": "HitFeedback"}]},

@@ -159,7 +159,7 @@ bool DesktopGame::start() {
   // Test and picture runs open at the size asked, whatever the player last left.
   WindowPlacement placement{options_.width, options_.height, false};
   if (!options_.size_given && !scripted_)
-    placement = WindowPlacement::recall(eng_->settings(), options_.width, options_.height);
+    placement = WindowPlacement::recall(eng_->records(), options_.width, options_.height);
   std::string error;
   if (!window_.open(placement, !scripted_, &error)) {
     std::fprintf(stderr, "kerbside: %s\n", error.c_str());
@@ -507,7 +507,7 @@ int DesktopGame::run() {
     draw(w, h);
     if (!screenshot()) exit_code = 1;
   }
-  if (!scripted_) window_.placement().remember(eng_->settings());
+  if (!scripted_) window_.placement().remember(eng_->records());
   if (options_.on_exit) options_.on_exit(*eng_);
   device_->pad = nullptr;
   return exit_code;

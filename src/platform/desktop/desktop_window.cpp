@@ -12,9 +12,14 @@ namespace engine {
 
 namespace {
 
-constexpr const char* kWidthKey = "WindowWidth";
-constexpr const char* kHeightKey = "WindowHeight";
-constexpr const char* kFullscreenKey = "WindowFullscreen";
+constexpr const char* kRecords = "window";
+constexpr const char* kWidth = "width";
+constexpr const char* kHeight = "height";
+constexpr const char* kFullscreen = "fullscreen";
+[[maybe_unused]] const bool adopted =
+    register_adoption(kRecords, {{"WindowWidth", kRecords, kWidth},
+                                 {"WindowHeight", kRecords, kHeight},
+                                 {"WindowFullscreen", kRecords, kFullscreen}});
 constexpr int kMinWidth = 160, kMinHeight = 120;
 
 // libepoxy works out each GL function at its first call, and asks there whether a
@@ -31,24 +36,27 @@ void load_gl_dispatch() {
 
 }  // namespace
 
-WindowPlacement WindowPlacement::recall(Settings& settings, int width, int height) {
+WindowPlacement WindowPlacement::recall(const Records& records, int width, int height) {
   WindowPlacement p{width, height, false};
-  const int w = settings.get(kWidthKey), h = settings.get(kHeightKey);
+  const int w = records.integer_or(kRecords, kWidth, 0);
+  const int h = records.integer_or(kRecords, kHeight, 0);
   // A remembered size that is not a sensible window (or none) leaves the default.
   if (w >= kMinWidth && h >= kMinHeight && w <= 16384 && h <= 16384 && h <= w) {
     p.width = w;
     p.height = h;
   }
-  p.fullscreen = settings.get(kFullscreenKey) == 1;
+  p.fullscreen = records.integer_or(kRecords, kFullscreen, 0) == 1;
   return p;
 }
 
-void WindowPlacement::remember(Settings& settings) const {
+void WindowPlacement::remember(Records& records) const {
   // Only what changed is written: each write is a commit.
-  if (settings.get(kWidthKey) != width) settings.set(kWidthKey, width);
-  if (settings.get(kHeightKey) != height) settings.set(kHeightKey, height);
-  if (settings.get(kFullscreenKey) != (fullscreen ? 1 : 0))
-    settings.set(kFullscreenKey, fullscreen ? 1 : 0);
+  auto keep = [&](const char* name, int value) {
+    if (records.integer(kRecords, name) != value) records.set_integer(kRecords, name, value);
+  };
+  keep(kWidth, width);
+  keep(kHeight, height);
+  keep(kFullscreen, fullscreen ? 1 : 0);
 }
 
 DesktopWindow::~DesktopWindow() {

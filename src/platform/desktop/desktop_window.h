@@ -8,16 +8,17 @@
 
 namespace engine {
 
-class Settings;
+class Records;
 
-// The window as the player left it, kept in the stored settings under keys of its
-// own ("WindowWidth", "WindowHeight", "WindowFullscreen"); the game's keys are
-// never touched.
+// The window as the player left it, kept in the records ("window"/"width",
+// "height", "fullscreen"), never among the game's settings keys. Older games kept
+// it as the settings keys "WindowWidth", "WindowHeight" and "WindowFullscreen",
+// which are read once into the records.
 struct WindowPlacement {
   int width = 1280, height = 720;
   bool fullscreen = false;
-  static WindowPlacement recall(Settings& settings, int width, int height);
-  void remember(Settings& settings) const;
+  static WindowPlacement recall(const Records& records, int width, int height);
+  void remember(Records& records) const;
 };
 
 class DesktopWindow {

@@ -47,6 +47,24 @@ void expect_pref(ScenarioContext& s, const Args& a) {
   if (a[1] != actual) scenario_fail(a[0] + " = " + a[1], actual);
 }
 
+std::pair<std::string_view, std::string_view> record_path(const std::string& path) {
+  std::string_view ns, name;
+  if (!Records::split(path, &ns, &name)) scenario_fail("a record NS/NAME", path);
+  return {ns, name};
+}
+
+// A record: its integer, "blob:SIZE" for bytes, or "absent".
+void expect_record(ScenarioContext& s, const Args& a) {
+  const auto [ns, name] = record_path(a[0]);
+  const Records& r = s.eng().records();
+  std::string actual = "absent";
+  if (auto n = r.integer(ns, name))
+    actual = std::to_string(*n);
+  else if (const Bytes* b = r.blob(ns, name))
+    actual = "blob:" + std::to_string(b->size());
+  if (a[1] != actual) scenario_fail(a[0] + " = " + a[1], actual);
+}
+
 // Whether KEY's value is in the store, not only in memory.
 void expect_saved(ScenarioContext& s, const Args& a) {
   if (a[1] != "true" && a[1] != "false") scenario_fail("true or false", a[1]);
@@ -232,6 +250,7 @@ void expect_quit(ScenarioContext& s, const Args&) {
 
 const ScenarioCommand kExpectations[] = {
     {"expect", "pref", "expect pref KEY N|absent", 2, 2, expect_pref},
+    {"expect", "record", "expect record NS/NAME N|blob:SIZE|absent", 2, 2, expect_record},
     {"expect", "static", "expect static Type.field VALUE", 2, 2, expect_static},
     {"expect", "saved", "expect saved KEY true|false", 2, 2, expect_saved},
     {"expect", "active", "expect active REF", 1, 1, expect_active},

@@ -61,6 +61,12 @@ constexpr std::size_t kDrawParts = 8;
 // Long casters are cut into pieces this long (metres) for where their shadows fall
 // on the ground: one window around a whole fence would hold most of the screen.
 constexpr float kShadowPiece = 4.0f;
+// A piece whose round parts would show less than this many pixels of radius is
+// drawn with half their sides (GlMesh::far), and every caster throws the sun's
+// shadow with those: a software rasteriser pays for each vertex and triangle of
+// every instance, and a far cone's tenth side is a pixel wide.
+constexpr float kFarPixels = 16.0f;
+constexpr float kFarDetail = 0.5f;
 
 // The six planes of a view (or the sun's box) from its matrix; a sphere wholly
 // behind any of them is out of sight.
@@ -89,6 +95,9 @@ struct GlMesh {
   glm::vec3 lo{0.0f}, hi{0.0f};  // its bounds, in the model's units
   MeshParts parts;
   GLuint split_vao = 0;  // the same vertices with this frame's part lists (Impl::split_ibo)
+  // The model with fewer sides to its round parts (kFarDetail), in the same box;
+  // none where that saves nothing.
+  const GlMesh* far = nullptr;
 };
 
 // What one drawn piece hands the shaders (see gl_scene_shaders.h).
@@ -204,6 +213,7 @@ struct GlRenderer::Impl {
   // A piece found in this frame's walk.
   struct Item {
     const GlMesh* mesh;
+    const GlMesh* caster_mesh;  // what it throws its shadow with
     GLuint texture;
     Instance inst;
     float distance, radius;
@@ -278,9 +288,21 @@ struct GlRenderer::Impl {
     const std::string model = build_model(name, &data) ? name : "box";
     if (model != name) build_model(model, &data);
     auto made = meshes.find(model);
-    if (made == meshes.end())
+    if (made == meshes.end()) {
       made = meshes.emplace(model, upload(data, instance_buffer, split_ibo, make_mesh_parts(data)))
                  .first;
+      MeshBuilder far;
+      build_model(model, &far, kFarDetail);
+      if (far.vertices.size() < data.vertices.size()) {
+        GlMesh& f = meshes
+                        .emplace(model + "#far",
+                                 upload(far, instance_buffer, split_ibo, make_mesh_parts(far)))
+                        .first->second;
+        f.lo = made->second.lo;  // culled and shadowed as the whole model is
+        f.hi = made->second.hi;
+        made->second.far = &f;
+      }
+    }
     mesh_names[name] = &made->second;
     return made->second;
   }
@@ -389,7 +411,8 @@ struct GlRenderer::Impl {
       if (child->active_self()) visit(*child, pos, rot);
   }
 
-  void collect(const Scene& scene, const glm::vec3& eye) {
+  // `focal`: pixels on the screen per metre at a metre's distance.
+  void collect(const Scene& scene, const glm::vec3& eye, float focal) {
     const double now = scene.engine().time().now();
     opaque.clear();
     transparent.clear();
@@ -412,6 +435,12 @@ struct GlRenderer::Impl {
         item.mesh = &large_mesh_for(r.mesh, r.size, lit ? kLampCell : kFogCell);
       }
       item.radius = radius;
+      item.caster_mesh = item.mesh;
+      if (!fine && item.mesh->far) {
+        item.caster_mesh = item.mesh->far;
+        if (radius * focal < kFarPixels * std::max(glm::length(centre - eye), 1e-3f))
+          item.mesh = item.mesh->far;
+      }
       float tex_scale = 1.0f;
       item.texture = texture_for(scene, mat.main_texture.name, &tex_scale);
       const float flash = r.flash(now);
@@ -433,14 +462,17 @@ struct GlRenderer::Impl {
   // first member had, and its members theirs. With `cells`, pieces marked `split`
   // are drawn alone, part by part: the parts a shadow can reach with the lookup,
   // the rest without.
+  // `casters`: each piece's caster_mesh, for the sun's pass.
   void batch(const std::vector<const Item*>& order, bool merge_all, std::vector<Batch>* out,
-             const ShadowCells* cells = nullptr, const glm::vec3& sun_dir = glm::vec3(0.0f)) {
+             const ShadowCells* cells = nullptr, const glm::vec3& sun_dir = glm::vec3(0.0f),
+             bool casters = false) {
     out->clear();
     std::vector<std::vector<const Item*>> groups;
+    const auto mesh = [casters](const Item* it) { return casters ? it->caster_mesh : it->mesh; };
     for (const Item* it : order) {
       std::size_t g = groups.size();
-      const auto same = [it](const Item* first) {
-        return first->mesh == it->mesh && first->texture == it->texture &&
+      const auto same = [it, &mesh](const Item* first) {
+        return mesh(first) == mesh(it) && first->texture == it->texture &&
                first->shadowed == it->shadowed;
       };
       if (cells && it->split) {
@@ -460,8 +492,9 @@ struct GlRenderer::Impl {
         split_batches(first, *cells, sun_dir, out);
         continue;
       }
-      out->push_back({first.mesh, first.texture, first.shadowed, instances.size(), group.size(),
-                      first.mesh->vao, 0, first.mesh->count});
+      const GlMesh* m = mesh(&first);
+      out->push_back(
+          {m, first.texture, first.shadowed, instances.size(), group.size(), m->vao, 0, m->count});
       for (const Item* it : group) instances.push_back(it->inst);
     }
   }
@@ -759,9 +792,9 @@ struct GlRenderer::Impl {
     glGenProgramPipelines(1, &pipeline);
     glUseProgramStages(pipeline, GL_VERTEX_SHADER_BIT,
                        fragment_job ? stand_in : lit.vertex_stage(vertex, 0));
-    glUseProgramStages(pipeline, GL_FRAGMENT_SHADER_BIT,
-                       fragment_job ? lit.fragment_stage(static_cast<std::size_t>(fragment))
-                                    : stand_in);
+    glUseProgramStages(
+        pipeline, GL_FRAGMENT_SHADER_BIT,
+        fragment_job ? lit.fragment_stage(static_cast<std::size_t>(fragment)) : stand_in);
     glUseProgram(0);
     glBindProgramPipeline(pipeline);
     glBindTexture(GL_TEXTURE_2D, white);  // what every lit draw samples but a texture
@@ -1043,7 +1076,9 @@ void GlRenderer::render(Scene& scene, int width, int height, bool hidden,
 
   // What to draw: opaque pieces near to far (early depth), the ground after them;
   // see-through pieces far to near; the sun's casters.
-  m.collect(scene, eye);
+  m.collect(scene, eye,
+            static_cast<float>(height) * 0.5f /
+                std::tan(glm::radians(std::clamp(camera->fov, 5.0f, 170.0f)) * 0.5f));
   std::stable_sort(m.opaque.begin(), m.opaque.end(), [](const Impl::Item& a, const Impl::Item& b) {
     if (a.ground != b.ground) return b.ground;
     // Ground pieces lie on each other (a road on a field): the smaller first, so the
@@ -1092,7 +1127,7 @@ void GlRenderer::render(Scene& scene, int width, int height, bool hidden,
   m.opaque_batches.insert(m.opaque_batches.end(), ground_batches.begin(), ground_batches.end());
   m.batch(see_through, false, &m.transparent_batches);
   m.caster_batches.clear();
-  if (shadows) m.batch(casters, true, &m.caster_batches);
+  if (shadows) m.batch(casters, true, &m.caster_batches, nullptr, glm::vec3(0.0f), true);
   glBindBuffer(GL_ARRAY_BUFFER, m.instance_buffer);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.instances.size() * sizeof(Instance)),
                m.instances.data(), GL_STREAM_DRAW);

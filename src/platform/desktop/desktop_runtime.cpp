@@ -466,6 +466,7 @@ int DesktopGame::run() {
     apply_script(frame);
     poll_events();
     if (!running_) break;
+    window_.settle();
     // A portrait window is refused as the game's screen: the game waits, as unfocused.
     if (window_.portrait() != portrait_) {
       portrait_ = !portrait_;

@@ -199,7 +199,8 @@ int main(int argc, char** argv) {
   engine::GlRenderer renderer;
   engine::UiRenderer ui;
   std::string error;
-  if (!renderer.init(&error) || !ui.init(kFont, &error)) {
+  renderer.init();
+  if (!ui.init(kFont, &error)) {
     std::fprintf(stderr, "render_bench: %s\n", error.c_str());
     return 1;
   }

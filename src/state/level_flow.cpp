@@ -152,7 +152,7 @@ void LevelFlow::end_shown() {
   if (players_finish)
     if (engine::GameObject* note = YourTurnPanel->child("Note"))
       if (auto* text = note->get<engine::Text>())
-        text->text = "A shown level does not count: Replay it to drive it as yours";
+        text->text = "A shown level does not count: Replay to play it";
   YourTurnPanel->set_active(true);
 }
 

@@ -174,7 +174,8 @@ bool DesktopGame::start() {
   GlWarmup::shared().start(std::move(jobs));
   renderer_ = std::make_unique<GlRenderer>();
   ui_ = std::make_unique<UiRenderer>();
-  if (!renderer_->init(&error) || !ui_->init(kFont, &error)) {
+  renderer_->init();
+  if (!ui_->init(kFont, &error)) {
     std::fprintf(stderr, "kerbside: %s\n", error.c_str());
     return false;
   }
@@ -465,6 +466,7 @@ int DesktopGame::run() {
     apply_script(frame);
     poll_events();
     if (!running_) break;
+    window_.settle();
     // A portrait window is refused as the game's screen: the game waits, as unfocused.
     if (window_.portrait() != portrait_) {
       portrait_ = !portrait_;

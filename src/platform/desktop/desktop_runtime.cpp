@@ -23,6 +23,7 @@
 #include "platform/headless/headless_runtime.h"
 #include "platform/headless/level_reload.h"
 #include "platform/physics/bullet_world.h"
+#include "platform/render/disk_cache.h"
 #include "platform/render/gl_renderer.h"
 #include "platform/render/gl_warmup.h"
 #include "platform/render/render_components.h"
@@ -155,6 +156,10 @@ bool DesktopGame::start() {
       // Made again below, where a fault stops the start with its message.
     }
   });
+
+  // Before the driver starts: its shader cache must not be left on over a full or
+  // refusing disk.
+  if (const std::string told = check_cache_folders(); !told.empty()) eng_->log().write(told);
 
   // Test and picture runs open at the size asked, whatever the player last left.
   WindowPlacement placement{options_.width, options_.height, false};

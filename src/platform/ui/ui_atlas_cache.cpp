@@ -54,7 +54,7 @@ bool parse_atlas(const std::vector<char>& data, std::size_t chars, AtlasImage* o
   if (glyphs > 0) std::memcpy(packed.data(), data.data() + kHeader, glyphs);
   // Each glyph inside the picture, its placing finite: text is laid out from these.
   for (const stbtt_packedchar& c : packed) {
-    if (c.x0 > c.x1 || c.y0 > c.y1 || c.x1 > w || c.y1 > h) return false;
+    if (c.x0 > w || c.x1 > w || c.y0 > h || c.y1 > h) return false;
     for (float v : {c.xoff, c.yoff, c.xadvance, c.xoff2, c.yoff2})
       if (!std::isfinite(v) || std::abs(v) > 4096.0f) return false;
   }
@@ -67,10 +67,7 @@ bool parse_atlas(const std::vector<char>& data, std::size_t chars, AtlasImage* o
 
 bool read_atlas(const std::string& name, std::size_t chars, AtlasImage* out) {
   std::vector<char> data;
-  if (!read_cached(name, &data)) return false;
-  if (parse_atlas(data, chars, out)) return true;
-  drop_cached(name);
-  return false;
+  return read_cached(name, &data) && parse_atlas(data, chars, out);
 }
 
 void write_atlas(const std::string& name, const AtlasImage& atlas) {

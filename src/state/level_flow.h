@@ -15,6 +15,7 @@
 #include "platform/core/component.h"
 #include "platform/core/material.h"
 #include "platform/core/self_drive.h"
+#include "platform/services/ads.h"
 #include "platform/ui/ui.h"
 #include "state/run_state.h"
 #include "state/scene_names.h"
@@ -127,6 +128,7 @@ class LevelFlow : public engine::Component {
  private:
   enum class Role { pause, complete, fail };
   engine::Routine ad_interlude(Role role);
+  void show_ad_panel(engine::AdMoment moment);
   void start_result_ad(const char* name);
   void set_vehicle_kinematic(bool kinematic);
   void store_completed(int level);

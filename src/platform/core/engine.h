@@ -71,6 +71,9 @@ class Engine {
   Time& time() { return time_; }
   Settings& settings() { return *settings_; }
   const Settings& settings() const { return *settings_; }
+  // The game's own records, kept beside the settings (settings.h).
+  Records& records() { return settings_->records(); }
+  const Records& records() const { return settings_->records(); }
   Ads& ads() { return *ads_; }
   Device& device() { return *device_; }
   Audio& audio() { return *audio_; }

@@ -76,6 +76,7 @@ class ScenarioContext {
 
   // How far `expect ads` and `expect log` have read.
   std::size_t ads_seen = 0;
+  int interstitials_seen = 0;  // …and `expect interstitials`
   std::size_t log_seen = 0;
 
  private:

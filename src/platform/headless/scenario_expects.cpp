@@ -47,6 +47,24 @@ void expect_pref(ScenarioContext& s, const Args& a) {
   if (a[1] != actual) scenario_fail(a[0] + " = " + a[1], actual);
 }
 
+std::pair<std::string_view, std::string_view> record_path(const std::string& path) {
+  std::string_view ns, name;
+  if (!Records::split(path, &ns, &name)) scenario_fail("a record NS/NAME", path);
+  return {ns, name};
+}
+
+// A record: its integer, "blob:SIZE" for bytes, or "absent".
+void expect_record(ScenarioContext& s, const Args& a) {
+  const auto [ns, name] = record_path(a[0]);
+  const Records& r = s.eng().records();
+  std::string actual = "absent";
+  if (auto n = r.integer(ns, name))
+    actual = std::to_string(*n);
+  else if (const Bytes* b = r.blob(ns, name))
+    actual = "blob:" + std::to_string(b->size());
+  if (a[1] != actual) scenario_fail(a[0] + " = " + a[1], actual);
+}
+
 // Whether KEY's value is in the store, not only in memory.
 void expect_saved(ScenarioContext& s, const Args& a) {
   if (a[1] != "true" && a[1] != "false") scenario_fail("true or false", a[1]);
@@ -163,6 +181,14 @@ void expect_ads(ScenarioContext& s, const Args& a) {
   if (want != actual) scenario_fail(want.empty() ? "none" : want, actual.empty() ? "none" : actual);
 }
 
+// What the player saw of the interstitials asked for: how many came on screen.
+void expect_interstitials(ScenarioContext& s, const Args& a) {
+  const int shown = s.eng().ads().interstitials_shown();
+  const int n = shown - s.interstitials_seen;
+  s.interstitials_seen = shown;
+  if (n != scenario_integer(a[0])) scenario_fail(a[0] + " interstitials shown", std::to_string(n));
+}
+
 void expect_logged(ScenarioContext& s, const Args& a, bool want) {
   const auto& lines = s.eng().log().lines();
   bool found = false;
@@ -224,6 +250,7 @@ void expect_quit(ScenarioContext& s, const Args&) {
 
 const ScenarioCommand kExpectations[] = {
     {"expect", "pref", "expect pref KEY N|absent", 2, 2, expect_pref},
+    {"expect", "record", "expect record NS/NAME N|blob:SIZE|absent", 2, 2, expect_record},
     {"expect", "static", "expect static Type.field VALUE", 2, 2, expect_static},
     {"expect", "saved", "expect saved KEY true|false", 2, 2, expect_saved},
     {"expect", "active", "expect active REF", 1, 1, expect_active},
@@ -242,6 +269,7 @@ const ScenarioCommand kExpectations[] = {
     {"expect", "light", "expect light REF on|off", 2, 2, expect_light},
     {"expect", "audio", "expect audio REF playing|paused|stopped", 2, 2, expect_audio},
     {"expect", "ads", "expect ads CALL…|none", 1, kAnyCount, expect_ads},
+    {"expect", "interstitials", "expect interstitials N", 1, 1, expect_interstitials},
     {"expect", "log", "expect log \"LINE\"", 1, 1, expect_log},
     {"expect", "nolog", "expect nolog \"LINE\"", 1, 1, expect_nolog},
     {"expect", "playing", "expect playing N", 1, 1, expect_playing},

@@ -34,7 +34,7 @@ struct Pen {
   glm::vec2 at{0.0f};
   float heading = 0.0f, width = 10.0f, y = kRoadTop;
   int stretches = 0, ditches = 0, bridges = 0, bumps = 0, checkpoints = 0, gates = 0;
-  int finishes = 0;
+  int finishes = 0, points = 0;
   glm::vec2 lo{1e9f}, hi{-1e9f};
 
   void cover(glm::vec2 p, float reach) {
@@ -80,6 +80,14 @@ glm::vec3 at3(glm::vec2 p, float y) {
 Json floor_sensor(Json o) {
   o["components"].push_back({{"type", "FloorFail"}});
   return o;
+}
+
+// A point on the middle of the road where the pen is now: the HUD's arrow follows
+// these from one to the next instead of pointing across the grass at the finish.
+void mark_course(LevelOut& out, Pen& pen) {
+  Json o = object_at(at3(pen.at, pen.y), pen.heading);
+  o["components"].push_back({{"type", "CoursePoint"}, {"order", pen.points}});
+  out.add("Course/Point" + std::to_string(++pen.points), std::move(o));
 }
 
 // A stretch of road of `length` along `heading` from `from`, its surface rising
@@ -192,6 +200,7 @@ void lay_straight(LevelOut& out, Pen& pen, const std::string& name, float length
   pen.at += forward(pen.heading) * length;
   pen.cover(pen.at, w);
   pen.y = y1;
+  mark_course(out, pen);
 }
 
 float positive(const PieceArgs& a, const std::string& name) {
@@ -245,6 +254,7 @@ const bool road_pieces = [] {
          out.use_material("road", "#3a3a3e");
          out.use_material("ditch", "#2d6fa8");
          pen.cover(pen.at, pen.width);
+         mark_course(out, pen);
          out.keep(kPen, pen);
          out.later([](LevelOut& o) { lay_ground(o, *o.kept<Pen>(kPen)); });
        }});
@@ -295,6 +305,7 @@ const bool road_pieces = [] {
                       pen.at += forward(h) * chord;
                       pen.heading += step;
                       pen.cover(pen.at, w);
+                      mark_course(out, pen);
                     }
                   }});
 

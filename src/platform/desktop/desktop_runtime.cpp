@@ -132,7 +132,7 @@ bool DesktopGame::start() {
   device_log_.set_echo(true);
   EngineParts parts;
   std::string moved_aside;
-  parts.settings = open_sqlite_settings(
+  parts.settings = open_settings_store(
       options_.data_dir.empty() ? default_data_dir() : options_.data_dir, &moved_aside);
   parts.content_dir = options_.content_dir.empty() ? default_content_dir() : options_.content_dir;
   auto dev = std::make_unique<SdlDevice>(device_log_);

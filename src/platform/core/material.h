@@ -26,6 +26,8 @@ struct Material {
   std::string name;
   glm::vec4 color{1.0f};
   Texture main_texture;
+  // The colour the scene file gave it, kept by copies: what a tint is told from.
+  glm::vec4 content_color{1.0f};
 };
 
 }  // namespace engine

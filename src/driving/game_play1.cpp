@@ -15,10 +15,7 @@ namespace kerbside {
 GamePlay1::GamePlay1() : LevelFlow(kDrivingMode) {}
 
 void GamePlay1::describe(engine::TypeBuilder<GamePlay1>& t) {
-  const auto levels = engine::range(driving::kFirstLevel, driving::kLastLevel);
-  t.field("player", &GamePlay1::player)
-      .family("Lvl", levels, &GamePlay1::Lvl)
-      .family("lvlimg", levels, &GamePlay1::lvlimg);
+  t.field("player", &GamePlay1::player);
   describe_flow(t, kDrivingMode);
   describe_look(t);
   t.field("df", &GamePlay1::df)
@@ -44,15 +41,10 @@ void GamePlay1::set_up_level(int L) {
   // One look index: the sky and the fog match the ground texture drawn on creation.
   df->color = fogcolor[look()];
   if (auto* cam = df->game_object().get<engine::Camera>()) cam->background = fogcolor[look()];
-  if (L < driving::kFirstLevel || L > driving::kLastLevel) return;
-  if (L == 1) handmovingpanel->set_active(true);
-  Lvl[L]->set_active(true);
-  lvlimg[L]->set_active(true);
-  const driving::StartPose& s = driving::start_of(L);
-  if (playerTag) {
-    playerTag->set_position({s.x, s.y, s.z});
-    playerTag->set_rotation(glm::angleAxis(s.heading, glm::vec3(0.0f, 1.0f, 0.0f)));
-  }
+  show_level(L, playerTag, [](int level) {
+    const driving::StartPose& s = driving::start_of(level);
+    return StartPose{{s.x, s.y, s.z}, glm::angleAxis(s.heading, glm::vec3(0.0f, 1.0f, 0.0f))};
+  });
 }
 
 void GamePlay1::Levels() {

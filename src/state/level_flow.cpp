@@ -52,6 +52,20 @@ void LevelFlow::start() {
     track().stop();
 }
 
+bool LevelFlow::show_level(int level, engine::GameObject* vehicle,
+                           const std::function<StartPose(int level)>& start) {
+  if (level < mode_.first_level || level > mode_.last_level) return false;
+  if (level == mode_.first_level) handmovingpanel->set_active(true);
+  Lvl[level]->set_active(true);
+  lvlimg[level]->set_active(true);
+  if (vehicle) {
+    const StartPose pose = start(level);
+    vehicle->set_position(pose.position);
+    vehicle->set_rotation(pose.rotation);
+  }
+  return true;
+}
+
 // ---- the per-frame check ----------------------------------------------------------
 
 void LevelFlow::update(float dt) {

@@ -4,17 +4,17 @@
 #include "platform/core/game_object.h"
 #include "platform/physics/physics.h"
 #include "platform/render/render_components.h"
+#include "state/session.h"
 
 namespace kerbside {
 
 void VehicleContacts::start() {
-  engine().time().set_scale(1);
+  enter_scene(engine(), Screen::stays_on);
   if (row_.chances) {
     run::hazard_count = 0;
     run::chances_left = 2;
   }
   noted();
-  engine().device().set_sleep_timeout(engine::SleepTimeout::never);
 }
 
 void VehicleContacts::on_trigger_enter(engine::GameObject& other) {

@@ -15,7 +15,7 @@ namespace kerbside {
 // ---- a visit's setup ------------------------------------------------------------
 
 void LevelFlow::awake() {
-  engine().time().set_scale(1);
+  enter_scene(engine());
   PausePanel->set_active(false);
   // A fresh look and track on every load, replays included.
   if (mode_.looks > 0) look_ = engine().random().range(0, mode_.looks);
@@ -27,7 +27,7 @@ void LevelFlow::awake() {
 }
 
 void LevelFlow::start() {
-  engine().time().set_scale(1);
+  enter_scene(engine());
   PausePanel->set_active(false);
   mode_.flags->completed = false;
   mode_.flags->failed = false;

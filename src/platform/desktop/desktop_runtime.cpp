@@ -159,7 +159,7 @@ bool DesktopGame::start() {
   // Test and picture runs open at the size asked, whatever the player last left.
   WindowPlacement placement{options_.width, options_.height, false};
   if (!options_.size_given && !scripted_)
-    placement = WindowPlacement::recall(eng_->settings(), options_.width, options_.height);
+    placement = WindowPlacement::recall(eng_->records(), options_.width, options_.height);
   std::string error;
   if (!window_.open(placement, !scripted_, &error)) {
     std::fprintf(stderr, "kerbside: %s\n", error.c_str());
@@ -174,7 +174,8 @@ bool DesktopGame::start() {
   GlWarmup::shared().start(std::move(jobs));
   renderer_ = std::make_unique<GlRenderer>();
   ui_ = std::make_unique<UiRenderer>();
-  if (!renderer_->init(&error) || !ui_->init(kFont, &error)) {
+  renderer_->init();
+  if (!ui_->init(kFont, &error)) {
     std::fprintf(stderr, "kerbside: %s\n", error.c_str());
     return false;
   }
@@ -290,6 +291,9 @@ void DesktopGame::apply_script(long frame) {
       case ScriptEvent::Kind::autopilot:
         pilot_ = make_self_drive(*eng_);
         pilot_scene_ = eng_->scene();
+        break;
+      case ScriptEvent::Kind::played:
+        eng_->ads().set_played(e.x);
         break;
     }
   }
@@ -462,6 +466,7 @@ int DesktopGame::run() {
     apply_script(frame);
     poll_events();
     if (!running_) break;
+    window_.settle();
     // A portrait window is refused as the game's screen: the game waits, as unfocused.
     if (window_.portrait() != portrait_) {
       portrait_ = !portrait_;
@@ -504,7 +509,7 @@ int DesktopGame::run() {
     draw(w, h);
     if (!screenshot()) exit_code = 1;
   }
-  if (!scripted_) window_.placement().remember(eng_->settings());
+  if (!scripted_) window_.placement().remember(eng_->records());
   if (options_.on_exit) options_.on_exit(*eng_);
   device_->pad = nullptr;
   return exit_code;

@@ -1,10 +1,13 @@
 #pragma once
 // The stored settings the game reads and writes. These keys are the game's only
-// persisted state; their spelling is part of every player's saved progress.
+// settings keys; their spelling is part of every player's saved progress. What
+// else the game keeps (a level's best stars, say) is in its records, apart from
+// them (engine::Records).
 #include <array>
 #include <string>
 
 #include "platform/services/settings.h"
+#include "state/game_modes.h"
 
 namespace kerbside::keys {
 
@@ -12,8 +15,8 @@ inline constexpr const char* Music = "Music";      // 0 music on, 1 off
 inline constexpr const char* Control = "Control";  // driving control choice, 0 or 1
 inline constexpr const char* Number = "Number";    // level last chosen on a grid
 
-inline constexpr int kFirstLevel = 1;
-inline constexpr int kLastLevel = 50;
+inline constexpr int kFirstLevel = modes::kFirstLevel;
+inline constexpr int kLastLevel = modes::kLastLevel;
 
 // "level" + N in decimal, no leading zeros: level N was completed at least once.
 // One family for all three modes.

@@ -3,6 +3,7 @@
 // (the parking and cargo flow); everything else about a level is shared
 // (level_flow.h). Constant rows, so the controllers' registration can read them
 // whatever the order of static start-up.
+#include "state/game_modes.h"
 #include "state/level_flow.h"
 #include "state/run_state.h"
 #include "state/scene_names.h"
@@ -10,20 +11,24 @@
 namespace kerbside {
 
 inline constexpr LevelMode kParkingMode{.level = &run::LevelNo,
-                                        .first_level = 1,
-                                        .last_level = 40,
+                                        .first_level = modes::kParking.first,
+                                        .last_level = modes::kParking.last,
                                         .flags = &run::parking_flags,
                                         .looks = 7};
 
-inline constexpr LevelMode kCargoMode{
-    .level = &run::LevelNo, .first_level = 41, .last_level = 50, .flags = &run::cargo_flags};
+// Cargo keeps no chances: its label shows what the last parking level left.
+inline constexpr LevelMode kCargoMode{.level = &run::LevelNo,
+                                      .first_level = modes::kCargo.first,
+                                      .last_level = modes::kCargo.last,
+                                      .flags = &run::cargo_flags,
+                                      .chances = &run::parking_chances_left};
 
 // Driving shows its panels with the ad, waits longer, and at the end only slows
 // the game down; it returns to its own grid and leaves the banners up.
 inline constexpr LevelMode kDrivingMode{
     .level = &run::DrivingLevelNo,
-    .first_level = 1,
-    .last_level = 50,
+    .first_level = modes::kDriving.first,
+    .last_level = modes::kDriving.last,
     .flags = &run::driving_flags,
     .looks = 7,
     .tracks = 4,

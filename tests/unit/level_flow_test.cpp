@@ -3,12 +3,17 @@
 #include "state/level_flow.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
 
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
 #include "platform/core/scene.h"
 #include "platform/headless/headless_runtime.h"
+#include "state/game_modes.h"
 #include "state/keys.h"
+#include "state/stars.h"
 
 namespace {
 
@@ -16,24 +21,26 @@ using kerbside::LevelFlow;
 using Phase = LevelFlow::Phase;
 
 struct Mode {
-  const char* scene;
-  const char* level_static;  // Type.static holding the chosen level
-  const char* controller;
+  std::string scene;
+  std::string level_static;  // Type.static holding the chosen level
+  std::string controller;
   int level;
 };
 
-const Mode kModes[] = {
-    {"GamePlayParking", "MainMenu.LevelNo", "GamePlayParking", 2},
-    {"CargoGamePlay", "MainMenu.LevelNo", "CargoGamePlay", 42},
-    {"GamePlay", "LevelSelection.LevelNo", "GamePlay1", 2},
-};
+// Each mode's second level, from the game's table.
+std::vector<Mode> modes() {
+  std::vector<Mode> out;
+  for (const kerbside::modes::Mode& m : kerbside::modes::kAll)
+    out.push_back({m.scene, std::string(m.level_owner) + ".LevelNo", m.controller, m.first + 1});
+  return out;
+}
 
 class LevelFlowPhases : public ::testing::TestWithParam<Mode> {
  protected:
   void SetUp() override {
     auto& registry = engine::Registry::instance();
     registry.reset_statics();
-    const std::string s = GetParam().level_static;
+    const std::string& s = GetParam().level_static;
     const auto dot = s.find('.');
     registry.find(s.substr(0, dot))
         ->static_field(s.substr(dot + 1))
@@ -94,7 +101,36 @@ TEST_P(LevelFlowPhases, ThePlayersWinIsStored) {
   EXPECT_TRUE(level_stored());
 }
 
-INSTANTIATE_TEST_SUITE_P(EachMode, LevelFlowPhases, ::testing::ValuesIn(kModes),
-                         [](const auto& info) { return std::string(info.param.controller); });
+INSTANTIATE_TEST_SUITE_P(EachMode, LevelFlowPhases, ::testing::ValuesIn(modes()),
+                         [](const auto& info) { return info.param.controller; });
+
+// A player's stars from an older game (settings keys "stars1" …) are read into the
+// records at the first start, once; the old keys stay as they were.
+TEST(Stars, AnOlderGamesStarsBecomeRecords) {
+  char tmpl[] = "/tmp/kerbside-stars-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  {
+    engine::Settings old(engine::open_sqlite_settings(dir));
+    old.set("stars1", 3);
+    old.set("stars41", 2);
+    old.set("stars0", 2);
+  }
+  {
+    engine::Settings s(engine::open_sqlite_settings(dir));
+    EXPECT_EQ(s.records().integer(kerbside::stars::kRecords, "1"), 3);
+    EXPECT_EQ(s.records().integer(kerbside::stars::kRecords, "41"), 2);
+    EXPECT_EQ(kerbside::stars::total(s.records()), 5) << "stars0 is no level's";
+    EXPECT_EQ(s.get("stars1"), 3);
+    // A better finish now goes to the record only.
+    kerbside::stars::record(s.records(), 41, 3);
+    s.set("stars1", 1);  // as an older game run again would
+  }
+  engine::Settings s(engine::open_sqlite_settings(dir));
+  EXPECT_EQ(s.records().integer(kerbside::stars::kRecords, "41"), 3);
+  EXPECT_EQ(s.get("stars41"), 2);
+  EXPECT_EQ(s.records().integer(kerbside::stars::kRecords, "1"), 3) << "adopted once only";
+  std::filesystem::remove_all(dir);
+}
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "platform/headless/headless_runtime.h"
 #include "platform/headless/level_reload.h"
 #include "platform/physics/bullet_world.h"
+#include "platform/render/disk_cache.h"
 #include "platform/render/gl_renderer.h"
 #include "platform/render/gl_warmup.h"
 #include "platform/render/render_components.h"
@@ -131,7 +132,7 @@ bool DesktopGame::start() {
   device_log_.set_echo(true);
   EngineParts parts;
   std::string moved_aside;
-  parts.settings = open_sqlite_settings(
+  parts.settings = open_settings_store(
       options_.data_dir.empty() ? default_data_dir() : options_.data_dir, &moved_aside);
   parts.content_dir = options_.content_dir.empty() ? default_content_dir() : options_.content_dir;
   auto dev = std::make_unique<SdlDevice>(device_log_);
@@ -156,10 +157,14 @@ bool DesktopGame::start() {
     }
   });
 
+  // Before the driver starts: its shader cache must not be left on over a full or
+  // refusing disk.
+  if (const std::string told = check_cache_folders(); !told.empty()) eng_->log().write(told);
+
   // Test and picture runs open at the size asked, whatever the player last left.
   WindowPlacement placement{options_.width, options_.height, false};
   if (!options_.size_given && !scripted_)
-    placement = WindowPlacement::recall(eng_->settings(), options_.width, options_.height);
+    placement = WindowPlacement::recall(eng_->records(), options_.width, options_.height);
   std::string error;
   if (!window_.open(placement, !scripted_, &error)) {
     std::fprintf(stderr, "kerbside: %s\n", error.c_str());
@@ -174,7 +179,8 @@ bool DesktopGame::start() {
   GlWarmup::shared().start(std::move(jobs));
   renderer_ = std::make_unique<GlRenderer>();
   ui_ = std::make_unique<UiRenderer>();
-  if (!renderer_->init(&error) || !ui_->init(kFont, &error)) {
+  renderer_->init();
+  if (!ui_->init(kFont, &error)) {
     std::fprintf(stderr, "kerbside: %s\n", error.c_str());
     return false;
   }
@@ -465,6 +471,7 @@ int DesktopGame::run() {
     apply_script(frame);
     poll_events();
     if (!running_) break;
+    window_.settle();
     // A portrait window is refused as the game's screen: the game waits, as unfocused.
     if (window_.portrait() != portrait_) {
       portrait_ = !portrait_;
@@ -507,7 +514,7 @@ int DesktopGame::run() {
     draw(w, h);
     if (!screenshot()) exit_code = 1;
   }
-  if (!scripted_) window_.placement().remember(eng_->settings());
+  if (!scripted_) window_.placement().remember(eng_->records());
   if (options_.on_exit) options_.on_exit(*eng_);
   device_->pad = nullptr;
   return exit_code;

@@ -44,6 +44,7 @@ void LevelFlow::start() {
   }
   if (ShowMeBanner) ShowMeBanner->set_active(showing_);
   if (YourTurnPanel) YourTurnPanel->set_active(false);
+  if (ShownNote) ShownNote->set_active(false);
   set_up_level(level());
   if (music_on(engine().settings()))
     track().play();
@@ -54,7 +55,7 @@ void LevelFlow::start() {
 // ---- the per-frame check ----------------------------------------------------------
 
 void LevelFlow::update(float dt) {
-  RemainingChances->text = std::to_string(run::chances_left);
+  RemainingChances->text = std::to_string(*mode_.chances);
   if (showing_) drive_shown(dt);
   switch (check_level_end(mode_.flags->failed, mode_.flags->completed, latch_)) {
     case LevelEnd::failed:
@@ -136,13 +137,22 @@ void LevelFlow::TakeOver() {
   if (pilot_) pilot_->release();
   pilot_.reset();
   if (ShowMeBanner) ShowMeBanner->set_active(false);
+  // The rest of the drive is the player's, but the level was shown: say so now,
+  // so that reaching the goal is no surprise.
+  if (phase_ == Phase::playing && ShownNote) ShownNote->set_active(true);
 }
 
 // On the goal: no result, no ad, only the panel that hands the level over.
 void LevelFlow::end_shown() {
+  const bool players_finish = !showing_;
   TakeOver();
   phase_ = Phase::ended;
   Controlbtnzpanel->set_active(false);
+  if (ShownNote) ShownNote->set_active(false);
+  if (players_finish)
+    if (engine::GameObject* note = YourTurnPanel->child("Note"))
+      if (auto* text = note->get<engine::Text>())
+        text->text = "A shown level does not count: Replay to play it";
   YourTurnPanel->set_active(true);
 }
 

@@ -28,9 +28,10 @@ struct LevelMode {
   int* level;  // the chosen level: run::LevelNo or run::DrivingLevelNo
   int first_level;
   int last_level;
-  run::LevelFlags* flags;  // registered as the controller's iscompleted / isFailed
-  int looks = 0;           // ground looks drawn per visit (0: the mode has none)
-  int tracks = 3;          // music tracks drawn from per visit
+  run::LevelFlags* flags;                   // registered as the controller's iscompleted / isFailed
+  const int* chances = &run::chances_left;  // what the chances label shows
+  int looks = 0;                            // ground looks drawn per visit (0: the mode has none)
+  int tracks = 3;                           // music tracks drawn from per visit
 
   double complete_wait = 0.01;  // from the flag seen to the ad panel
   double fail_wait = 0.5;
@@ -68,6 +69,9 @@ class LevelFlow : public engine::Component {
   // small panel a shown drive ends on. Optional: a mode without them shows none.
   engine::GameObject* ShowMeBanner = nullptr;
   engine::GameObject* YourTurnPanel = nullptr;
+  // Once the player has taken the wheel of a shown level: its finish will not
+  // count (the player is told before getting there, not after). Optional.
+  engine::GameObject* ShownNote = nullptr;
   std::vector<engine::AudioSource*> _audio;  // music tracks
   // The ground's looks, for the modes that draw one per visit (describe_look).
   std::vector<engine::Texture> PlaneTex;

@@ -126,6 +126,16 @@ void Engine::frame(double real_dt) {
     scene_->routines().tick(time_.now());
   }
   apply_pending_load();
+  if (after_holds_ && !rebuilds_held()) std::exchange(after_holds_, nullptr)(*this);
+}
+
+bool Engine::after_holds(std::function<void(Engine&)> job) {
+  if (!rebuilds_held()) {
+    job(*this);
+    return true;
+  }
+  after_holds_ = std::move(job);
+  return false;
 }
 
 void Engine::trigger_enter(GameObject& a, GameObject& b) {

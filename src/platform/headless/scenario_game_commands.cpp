@@ -2,6 +2,7 @@
 // buttons, deliver contacts, and the `set` family that writes state directly.
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <limits>
 
 #include "platform/core/registry.h"
@@ -57,6 +58,12 @@ void scene(ScenarioContext& s, const Args& a) {
   } else {
     s.eng().load_scene_now(a[0]);
   }
+  s.loaded_at.clear();
+  std::function<void(const GameObject&)> note = [&](const GameObject& o) {
+    s.loaded_at[o.path()] = o.position();
+    for (const auto& c : o.children()) note(*c);
+  };
+  for (const auto& c : s.scene().root().children()) note(*c);
 }
 
 // A day of game time is far beyond any scenario; more is a typo, not a wait.

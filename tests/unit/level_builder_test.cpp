@@ -271,8 +271,9 @@ TEST(LevelFiles, AStartMarkerNeedsALevelWithAStartLine) {
            {"yard/2", "t.json: M: start_of: levels/yard/02.level has no start line"},
            {"../x",
             "t.json: M: start_of: expected a name like \"parking/7\" (letters, digits, '/')"},
-           {"yard/9", "t.json: M: start_of: cannot read the level file " + content +
-                          "/levels/yard/09.level"}}) {
+           {"yard/9",
+            "t.json: M: start_of: " + content +
+                "/levels/yard/09.level: cannot read the file (No such file or directory)"}}) {
     engine::Json doc = engine::Json::parse(R"({"objects": [{"name": "M"}]})");
     doc["objects"][0]["start_of"] = ref;
     try {

@@ -322,8 +322,8 @@ const bool bay_pieces = [] {
 // scene's start markers ("start_of") are filled from.
 const bool start_piece = [] {
   register_piece({"start",
-                  {"x", "z", "heading=0"},
-                  {"y=0"},
+                  {"x", "z", "heading=0:-360..360"},
+                  {"y=0:-100..100"},
                   "where the vehicle starts, facing heading (one per level)",
                   [](const PieceArgs& a, LevelOut& out) {
                     if (out.find("Start")) a.fail("a level has one start");

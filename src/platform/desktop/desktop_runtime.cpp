@@ -371,7 +371,6 @@ void DesktopGame::step() {
             ui_->widget_at(*eng_->scene(), input_.pointer_x(), input_.pointer_y(), w, h)))
       icon = im->icon;
   input_.set_touch_icon(icon);
-  eng_->input() = input_.vehicle();
   ui_->set_pointer(input_.pointer_x(), input_.pointer_y(), input_.pointer_held());
 
   // Scripted runs step a fixed 1/60 s so their pictures do not depend on speed.
@@ -380,6 +379,7 @@ void DesktopGame::step() {
   last_ = now;
   if (scripted_) dt = kScriptedFrame;
   dt = std::clamp(dt, 0.0, kMaxFrame);
+  eng_->input() = input_.vehicle(static_cast<float>(dt));
   clock_ += dt;
   if (watch_ && watch_->changed(clock_)) reload_from_disk(*eng_);
   if (pilot_ && eng_->scene() != pilot_scene_) pilot_.reset();  // its level has gone

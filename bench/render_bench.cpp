@@ -12,6 +12,9 @@
 // variable and takes its other way on "1": both ways then share the same seconds
 // of this machine, whose speed drifts by up to 2x over minutes, so a few per cent
 // show that runs one after the other cannot.
+// "GamePlayParking L5 +N cones" is parking level 5 with N more static cones (a
+// copy of the content in a temporary folder, the level file given rows of `cones`
+// in front of the vehicle), for the cost of each visible object.
 // One line per scene: "frame LABEL median_ms X p90_ms Y empty_ms Z cpu_ms W
 // logic_ms A view_ms B ui_ms C" (Z: the same frame of a scene that holds only a
 // camera, so the window's own cost shows; W: CPU time of all threads per frame;
@@ -20,6 +23,7 @@
 // for whole-process start times).
 #include <SDL.h>
 #include <epoxy/gl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -27,6 +31,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -53,14 +59,22 @@ struct Case {
   const char* scene;
   const char* level_static;  // Type.field set before the load, or null
   const char* level;
+  int extra_cones = 0;  // parking only: static cones added to the level file
 };
 constexpr Case kCases[] = {
     {"Splash", "Splash", nullptr, nullptr},
     {"MM", "MM", nullptr, nullptr},
     {"GamePlayParking L1", "GamePlayParking", "MainMenu.LevelNo", "1"},
     {"GamePlayParking L5", "GamePlayParking", "MainMenu.LevelNo", "5"},
+    {"GamePlayParking L5 +300 cones", "GamePlayParking", "MainMenu.LevelNo", "5", 300},
+    {"GamePlayParking L5 +1200 cones", "GamePlayParking", "MainMenu.LevelNo", "5", 1200},
+    {"GamePlayParking L5 +2400 cones", "GamePlayParking", "MainMenu.LevelNo", "5", 2400},
     {"CargoGamePlay L41", "CargoGamePlay", "MainMenu.LevelNo", "41"},
     {"GamePlay L1", "GamePlay", "LevelSelection.LevelNo", "1"},
+    // The heaviest level of each mode (the most CPU a frame, over all levels).
+    {"GamePlayParking L8", "GamePlayParking", "MainMenu.LevelNo", "8"},
+    {"CargoGamePlay L45", "CargoGamePlay", "MainMenu.LevelNo", "45"},
+    {"GamePlay L50", "GamePlay", "LevelSelection.LevelNo", "50"},
     {"LevelSelection", "LevelSelection", nullptr, nullptr},
     {"Store", "Store", nullptr, nullptr},
 };
@@ -83,6 +97,36 @@ double cpu_ms() {
 double median(std::vector<double> v, double q = 0.5) {
   std::sort(v.begin(), v.end());
   return v.empty() ? 0.0 : v[static_cast<std::size_t>(q * static_cast<double>(v.size() - 1))];
+}
+
+// A copy of the content whose parking level 5 has `cones` more static cones, in
+// rows a metre apart across the yard in front of where the vehicle starts (it
+// starts at x -8, z -26, facing a little right of +z). Returns the folder, or
+// empty (with `error`) when it cannot be written.
+std::string content_with_cones(int cones, std::string* error) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path dir =
+      fs::temp_directory_path(ec) /
+      ("kerbside-bench-cones-" + std::to_string(getpid()) + "-" + std::to_string(cones));
+  fs::remove_all(dir, ec);
+  fs::copy(engine::default_content_dir(), dir, fs::copy_options::recursive, ec);
+  if (ec) {
+    *error = "cannot copy the content to " + dir.string() + ": " + ec.message();
+    return "";
+  }
+  std::ofstream level(dir / "levels" / "parking" / "05.level", std::ios::app);
+  constexpr int kAcross = 29;  // x -22 to 6
+  for (int row = 0, left = cones; left > 0; ++row, left -= kAcross) {
+    const int n = std::min(left, kAcross);
+    level << "cones -22 " << (-20 + row) << ' ' << (-22 + n - 1) << ' ' << (-20 + row) << " n=" << n
+          << " name=BenchCones" << row << '\n';
+  }
+  if (!level.flush()) {
+    *error = "cannot write " + (dir / "levels" / "parking" / "05.level").string();
+    return "";
+  }
+  return dir.string();
 }
 
 struct Window {
@@ -155,7 +199,8 @@ int main(int argc, char** argv) {
   engine::GlRenderer renderer;
   engine::UiRenderer ui;
   std::string error;
-  if (!renderer.init(&error) || !ui.init(kFont, &error)) {
+  renderer.init();
+  if (!ui.init(kFont, &error)) {
     std::fprintf(stderr, "render_bench: %s\n", error.c_str());
     return 1;
   }
@@ -230,6 +275,26 @@ int main(int argc, char** argv) {
     }
     engine::HeadlessOptions options;
     options.seed = seed;
+    // The copy of the content, removed once the scene is loaded (or not).
+    struct RemovedAfter {
+      std::string dir;
+      void clear() {
+        std::error_code ec;
+        if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+        dir.clear();
+      }
+      ~RemovedAfter() { clear(); }
+    } cones_dir;
+    if (c.extra_cones > 0) {
+      std::string why;
+      cones_dir.dir = content_with_cones(c.extra_cones, &why);
+      if (cones_dir.dir.empty()) {
+        std::fprintf(stderr, "render_bench: %s\n", why.c_str());
+        ++failures;
+        continue;
+      }
+      options.content_dir = cones_dir.dir;
+    }
     auto eng = engine::make_headless_engine(options);
     eng->set_physics(engine::make_bullet_world(*eng));
     const auto load_start = Clock::now();
@@ -242,6 +307,7 @@ int main(int argc, char** argv) {
     }
     const double load_ms =
         std::chrono::duration<double, std::milli>(Clock::now() - load_start).count();
+    cones_dir.clear();  // the scene is read: the copy is done with
     const Times whole = timed_frames(*eng, nullptr, false);
     if (!renderer.error().empty()) {
       std::fprintf(stderr, "render_bench: %s\n", renderer.error().c_str());

@@ -27,12 +27,18 @@ void Player1::on_trigger_enter(engine::GameObject& other) {
     run::cargo_flags.completed = true;
   }
   if (other.compare_tag("Box")) run::cargo_flags.failed = true;
-  if (other.compare_tag("Enemy2")) ++run::hazards_touched;
+  if (other.compare_tag("Enemy2")) hit();
 }
 
 void Player1::on_collision_enter(engine::GameObject& other) {
-  // A course's hazards cost the truck nothing but a star.
-  if (other.compare_tag("Enemy") || other.compare_tag("Enemy3")) ++run::hazards_touched;
+  if (other.compare_tag("Enemy") || other.compare_tag("Enemy3")) hit();
+}
+
+// A course's hazards cost the truck nothing but a star, and rumble as a hit does
+// in the other modes.
+void Player1::hit() {
+  engine().device().vibrate();
+  ++run::hazards_touched;
 }
 
 }  // namespace kerbside

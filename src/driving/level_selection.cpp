@@ -54,7 +54,9 @@ void LevelSelection::choose(int n) {
   engine().settings().set(keys::Number, n);
 }
 
+// A launch is not cut short: a reload asked for meanwhile waits for its end.
 engine::Routine LevelSelection::Scene1() {
+  const auto hold = engine().hold_rebuilds();
   co_await engine::wait(1.0);
   co_await engine::wait(0.1);
   AdsPanel->set_active(false);

@@ -207,8 +207,10 @@ engine::Routine MainMenu::Scene2() {
   return load_after_loading(scenes::CargoGamePlay);
 }
 
-// Two seconds of ad interlude, then two of loading panel, then the game scene.
+// Two seconds of ad interlude, then two of loading panel, then the game scene. A
+// launch is not cut short: a reload asked for meanwhile waits for its end.
 engine::Routine MainMenu::load_after_loading(const char* scene_name) {
+  const auto hold = engine().hold_rebuilds();
   co_await engine::wait(2.0f);
   AdsPanel->set_active(false);
   Loading->set_active(true);

@@ -13,6 +13,9 @@ class Player : public engine::Component {
   // Class-level state: lasts for the run, untouched by scene loads.
   static inline int& count = run::hazard_count;        // hazard contacts since the vehicle started
   static inline int& printChance = run::chances_left;  // remaining chances shown on screen
+  // printChance as this vehicle last left it (the driving vehicle counts on
+  // printChance too); the cargo mode shows it.
+  static inline int& parkingChance = run::parking_chances_left;
 
   void start() override;
   void on_trigger_enter(engine::GameObject& other) override;

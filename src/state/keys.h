@@ -1,6 +1,8 @@
 #pragma once
 // The stored settings the game reads and writes. These keys are the game's only
-// persisted state; their spelling is part of every player's saved progress.
+// settings keys; their spelling is part of every player's saved progress. What
+// else the game keeps (a level's best stars, say) is in its records, apart from
+// them (engine::Records).
 #include <array>
 #include <string>
 

@@ -44,6 +44,7 @@ void LevelFlow::start() {
   }
   if (ShowMeBanner) ShowMeBanner->set_active(showing_);
   if (YourTurnPanel) YourTurnPanel->set_active(false);
+  if (ShownNote) ShownNote->set_active(false);
   set_up_level(level());
   if (music_on(engine().settings()))
     track().play();
@@ -54,7 +55,7 @@ void LevelFlow::start() {
 // ---- the per-frame check ----------------------------------------------------------
 
 void LevelFlow::update(float dt) {
-  RemainingChances->text = std::to_string(run::chances_left);
+  RemainingChances->text = std::to_string(*mode_.chances);
   if (showing_) drive_shown(dt);
   switch (check_level_end(mode_.flags->failed, mode_.flags->completed, latch_)) {
     case LevelEnd::failed:
@@ -95,12 +96,13 @@ void each_below(engine::GameObject& panel, const std::function<void(T&)>& f) {
 }  // namespace
 
 void LevelFlow::award_stars() {
-  if (demonstration_) return;
+  // A level number outside the mode's levels (a stray field) has no stars to keep.
+  if (demonstration_ || level() < mode_.first_level || level() > mode_.last_level) return;
   const engine::LevelPar* par = engine::find_level_par(game_object().scene(), level());
   const stars::Finish finish{run::hazards_touched, engine().time().now() - started_at_,
                              par ? par->seconds : 0.0};
   stars_earned_ = stars::earned(finish);
-  stars::record(engine().settings(), level(), stars_earned_);
+  stars::record(engine().records(), level(), stars_earned_);
   each_below<engine::StarMark>(*CompletePanel, [&](engine::StarMark& m) {
     if (m.key.empty()) m.count = stars_earned_;
   });
@@ -135,13 +137,22 @@ void LevelFlow::TakeOver() {
   if (pilot_) pilot_->release();
   pilot_.reset();
   if (ShowMeBanner) ShowMeBanner->set_active(false);
+  // The rest of the drive is the player's, but the level was shown: say so now,
+  // so that reaching the goal is no surprise.
+  if (phase_ == Phase::playing && ShownNote) ShownNote->set_active(true);
 }
 
 // On the goal: no result, no ad, only the panel that hands the level over.
 void LevelFlow::end_shown() {
+  const bool players_finish = !showing_;
   TakeOver();
   phase_ = Phase::ended;
   Controlbtnzpanel->set_active(false);
+  if (ShownNote) ShownNote->set_active(false);
+  if (players_finish)
+    if (engine::GameObject* note = YourTurnPanel->child("Note"))
+      if (auto* text = note->get<engine::Text>())
+        text->text = "A shown level does not count: Replay to play it";
   YourTurnPanel->set_active(true);
 }
 
@@ -157,19 +168,34 @@ engine::Routine LevelFlow::GameCompleted() {
   if (n > mode_.first_level && n <= mode_.last_level) store_completed(n);
   co_await engine::wait(mode_.complete_wait);
   track().stop();
-  AdsPanel->set_active(true);
-  if (mode_.panel_with_ad) CompletePanel->set_active(true);
+  show_ad_panel(engine::AdMoment::result);
+  if (mode_.panel_with_ad) {
+    CompletePanel->set_active(true);
+    engine().ads().result_panel_up();
+  }
   Controlbtnzpanel->set_active(false);
   start_result_ad(mode_.complete_ad);
 }
 
 engine::Routine LevelFlow::GameFailed() {
   co_await engine::wait(mode_.fail_wait);
-  AdsPanel->set_active(true);
-  if (mode_.panel_with_ad) FailPanel->set_active(true);
+  show_ad_panel(engine::AdMoment::result);
+  if (mode_.panel_with_ad) {
+    FailPanel->set_active(true);
+    engine().ads().result_panel_up();
+  }
   Controlbtnzpanel->set_active(false);
   track().stop();
   start_result_ad(mode_.fail_ad);
+}
+
+// The panel's ads are asked for as ever; the moment tells the service what the
+// player is in the middle of, for what it shows.
+void LevelFlow::show_ad_panel(engine::AdMoment moment) {
+  engine::Ads& ads = engine().ads();
+  ads.set_moment(moment);
+  AdsPanel->set_active(true);
+  ads.set_moment(engine::AdMoment::other);
 }
 
 void LevelFlow::start_result_ad(const char* name) {
@@ -192,7 +218,10 @@ engine::Routine LevelFlow::ad_interlude(Role role) {
   engine().time().set_scale(mode_.frozen_scale);
   // A pause interlude still running when the end was seen freezes the game over
   // the end (the result waits for Resume); only the result's own brings it up.
-  if (result) phase_ = Phase::ended;
+  if (result) {
+    phase_ = Phase::ended;
+    engine().ads().result_panel_up();
+  }
 }
 
 // ---- buttons ----------------------------------------------------------------------
@@ -205,7 +234,7 @@ void LevelFlow::Pause() {
   TakeOver();  // the pause is a tap like any other
   // Only the vehicle freezes at once; the game keeps running until the panel is up.
   set_vehicle_kinematic(true);
-  AdsPanel->set_active(true);
+  show_ad_panel(engine::AdMoment::pause);
   if (mode_.panel_with_ad) PausePanel->set_active(true);
   Controlbtnzpanel->set_active(false);
   track().pause();

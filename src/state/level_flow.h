@@ -15,6 +15,7 @@
 #include "platform/core/component.h"
 #include "platform/core/material.h"
 #include "platform/core/self_drive.h"
+#include "platform/services/ads.h"
 #include "platform/ui/ui.h"
 #include "state/run_state.h"
 #include "state/scene_names.h"
@@ -27,9 +28,10 @@ struct LevelMode {
   int* level;  // the chosen level: run::LevelNo or run::DrivingLevelNo
   int first_level;
   int last_level;
-  run::LevelFlags* flags;  // registered as the controller's iscompleted / isFailed
-  int looks = 0;           // ground looks drawn per visit (0: the mode has none)
-  int tracks = 3;          // music tracks drawn from per visit
+  run::LevelFlags* flags;                   // registered as the controller's iscompleted / isFailed
+  const int* chances = &run::chances_left;  // what the chances label shows
+  int looks = 0;                            // ground looks drawn per visit (0: the mode has none)
+  int tracks = 3;                           // music tracks drawn from per visit
 
   double complete_wait = 0.01;  // from the flag seen to the ad panel
   double fail_wait = 0.5;
@@ -67,6 +69,9 @@ class LevelFlow : public engine::Component {
   // small panel a shown drive ends on. Optional: a mode without them shows none.
   engine::GameObject* ShowMeBanner = nullptr;
   engine::GameObject* YourTurnPanel = nullptr;
+  // Once the player has taken the wheel of a shown level: its finish will not
+  // count (the player is told before getting there, not after). Optional.
+  engine::GameObject* ShownNote = nullptr;
   std::vector<engine::AudioSource*> _audio;  // music tracks
   // The ground's looks, for the modes that draw one per visit (describe_look).
   std::vector<engine::Texture> PlaneTex;
@@ -127,6 +132,7 @@ class LevelFlow : public engine::Component {
  private:
   enum class Role { pause, complete, fail };
   engine::Routine ad_interlude(Role role);
+  void show_ad_panel(engine::AdMoment moment);
   void start_result_ad(const char* name);
   void set_vehicle_kinematic(bool kinematic);
   void store_completed(int level);

@@ -15,8 +15,12 @@ inline constexpr LevelMode kParkingMode{.level = &run::LevelNo,
                                         .flags = &run::parking_flags,
                                         .looks = 7};
 
-inline constexpr LevelMode kCargoMode{
-    .level = &run::LevelNo, .first_level = 41, .last_level = 50, .flags = &run::cargo_flags};
+// Cargo keeps no chances: its label shows what the last parking level left.
+inline constexpr LevelMode kCargoMode{.level = &run::LevelNo,
+                                      .first_level = 41,
+                                      .last_level = 50,
+                                      .flags = &run::cargo_flags,
+                                      .chances = &run::parking_chances_left};
 
 // Driving shows its panels with the ad, waits longer, and at the end only slows
 // the game down; it returns to its own grid and leaves the banners up.

@@ -6,11 +6,15 @@
 // Player.count, Player.printChance, GamePlayParking.isFailed, …).
 namespace kerbside::run {
 
-inline int LevelNo = 0;          // chosen parking or cargo level, 1 to 50
-inline int DrivingLevelNo = 0;   // chosen driving level, 1 to 50
-inline int counter = 0;          // menu left by Play, or a game left by Home, this run
-inline int hazard_count = 0;     // hazard contacts since the vehicle started
-inline int chances_left = 0;     // remaining chances shown on screen
+inline int LevelNo = 0;         // chosen parking or cargo level, 1 to 50
+inline int DrivingLevelNo = 0;  // chosen driving level, 1 to 50
+inline int counter = 0;         // menu left by Play, or a game left by Home, this run
+inline int hazard_count = 0;    // hazard contacts since the vehicle started
+inline int chances_left = 0;    // remaining chances shown on screen
+// The chances as the last parking level left them: what the cargo mode, which
+// keeps no chances of its own, shows in its (hidden) chances label. The driving
+// vehicle's rules count on chances_left too, so this is kept apart.
+inline int parking_chances_left = 0;
 inline int hazards_touched = 0;  // hazard contacts this visit of a level, for its stars
 
 // "Show me" asked for the next start of the level: the autopilot drives it.

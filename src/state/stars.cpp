@@ -2,16 +2,30 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "state/keys.h"
 
 namespace kerbside::stars {
 
-std::string key(int level) {
+std::string name(int level) {
+  return std::to_string(level);
+}
+
+std::string old_key(int level) {
   return "stars" + std::to_string(level);
 }
 
 namespace {
+
+// Every level's old key, and "stars0" that a finish outside a mode's levels once wrote.
+std::vector<engine::Adoption> old_keys() {
+  std::vector<engine::Adoption> keys;
+  for (int n = 0; n <= keys::kLastLevel; ++n) keys.push_back({old_key(n), kRecords, name(n)});
+  return keys;
+}
+[[maybe_unused]] const bool adopted = engine::register_adoption(kRecords, old_keys());
+
 bool within_par(const Finish& f) {
   return f.par > 0 && f.seconds <= f.par;
 }
@@ -21,17 +35,17 @@ int earned(const Finish& f) {
   return 1 + (f.hazards_touched == 0 ? 1 : 0) + (within_par(f) ? 1 : 0);
 }
 
-int record(engine::Settings& settings, int level, int stars) {
-  const std::string k = key(level);
-  const int best = settings.has(k) ? settings.get(k) : 0;
-  if (stars > best) settings.set(k, std::min(stars, kMost));
+int record(engine::Records& records, int level, int stars) {
+  const std::string n = name(level);
+  const int best = records.integer_or(kRecords, n, 0);
+  if (stars > best) records.set_integer(kRecords, n, std::min(stars, kMost));
   return std::max(best, std::min(stars, kMost));
 }
 
-int total(const engine::Settings& settings) {
+int total(const engine::Records& records) {
   int sum = 0;
   for (int n = keys::kFirstLevel; n <= keys::kLastLevel; ++n)
-    sum += std::clamp(settings.get(key(n)), 0, kMost);
+    sum += std::clamp(records.integer_or(kRecords, name(n), 0), 0, kMost);
   return sum;
 }
 

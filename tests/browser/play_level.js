@@ -24,7 +24,7 @@ L.run('browser/play_level', async (ok) => {
     assert.strictEqual(await L.command(page, 'autopilot'), 'ok');
     await L.until(page, 'the autopilot to finish level 1',
                   async () => (await L.command(page, 'pref level1')) !== 'absent', 120000);
-    const stars = Number(await L.command(page, 'pref stars1'));
+    const stars = Number(await L.command(page, 'record stars/1'));
     assert.ok(stars >= 1 && stars <= 3, `stars1 is ${stars}`);
     await L.sleep(1000);
     await L.shot(page, 'parking-1-finished');
@@ -39,7 +39,7 @@ L.run('browser/play_level', async (ok) => {
     ({ page, errors } = await L.open(browser, server.url));
     await L.ready(page);
     assert.strictEqual(await L.command(page, 'pref level1'), '1');
-    assert.strictEqual(await L.command(page, 'pref stars1'), String(stars));
+    assert.strictEqual(await L.command(page, 'record stars/1'), String(stars));
     await L.toParkingGrid(page);
     assert.ok(!(await L.isActive(page, 'UI/levelpanel1/l2')), 'level 2 is not open');
     assert.ok(await L.isActive(page, 'UI/levelpanel1/done1'), "level 1's key is not shown");

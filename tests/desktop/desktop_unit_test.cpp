@@ -47,8 +47,9 @@ TEST(DesktopScript, BadLinesNameFileAndLine) {
       {"\nfive click 1 2\n", "s.txt:2: \"five\" is not a frame number"},
       {"5 swipe 1 2\n",
        "s.txt:1: unknown event \"swipe\" (click, tap, key, down, up, blur, focus, size, "
-       "autopilot)"},
+       "autopilot, played)"},
       {"5 key\n", "s.txt:1: key needs a key name"},
+      {"5 played -3\n", "s.txt:1: played needs seconds, 0 or more"},
       {"5 size 800\n", "s.txt:1: size needs W H"},
       {"-1 key A\n", "s.txt:1: \"-1\" is not a frame number"},
   };
@@ -200,26 +201,46 @@ TEST(DesktopSynth, CuesPlayOnceAndDieAway) {
   }
 }
 
-TEST(DesktopWindow, TheWindowIsRememberedUnderItsOwnKeys) {
+TEST(DesktopWindow, TheWindowIsRememberedInItsOwnRecords) {
   Settings settings(std::make_unique<MemoryBacking>());
-  const WindowPlacement fresh = WindowPlacement::recall(settings, 1280, 720);
+  Records& records = settings.records();
+  const WindowPlacement fresh = WindowPlacement::recall(records, 1280, 720);
   EXPECT_EQ(fresh.width, 1280);
   EXPECT_EQ(fresh.height, 720);
   EXPECT_FALSE(fresh.fullscreen) << "nothing stored: the default window";
 
-  WindowPlacement{1600, 900, true}.remember(settings);
-  const WindowPlacement back = WindowPlacement::recall(settings, 1280, 720);
+  WindowPlacement{1600, 900, true}.remember(records);
+  const WindowPlacement back = WindowPlacement::recall(records, 1280, 720);
   EXPECT_EQ(back.width, 1600);
   EXPECT_EQ(back.height, 900);
   EXPECT_TRUE(back.fullscreen);
-  EXPECT_FALSE(settings.has("Number")) << "the game's keys are not touched";
+  EXPECT_EQ(records.names("window"), (std::vector<std::string>{"fullscreen", "height", "width"}));
+  for (const char* key : {"WindowWidth", "WindowHeight", "WindowFullscreen", "Number"})
+    EXPECT_FALSE(settings.has(key)) << key << ": no settings key is written";
 
   // A stored size no window should open at (tiny, or taller than wide) is ignored.
-  settings.set("WindowWidth", 50);
-  EXPECT_EQ(WindowPlacement::recall(settings, 1280, 720).width, 1280);
-  settings.set("WindowWidth", 800);
-  settings.set("WindowHeight", 1400);
-  EXPECT_EQ(WindowPlacement::recall(settings, 1280, 720).height, 720);
+  records.set_integer("window", "width", 50);
+  EXPECT_EQ(WindowPlacement::recall(records, 1280, 720).width, 1280);
+  records.set_integer("window", "width", 800);
+  records.set_integer("window", "height", 1400);
+  EXPECT_EQ(WindowPlacement::recall(records, 1280, 720).height, 720);
+}
+
+// An older game's window keys are read once into the records, and stay.
+TEST(DesktopWindow, OldWindowKeysAreAdopted) {
+  struct OldKeys final : SettingsBacking {
+    std::vector<std::pair<std::string, std::int32_t>> load_all() override {
+      return {{"WindowWidth", 1440}, {"WindowHeight", 900}, {"WindowFullscreen", 1}};
+    }
+    void write(const std::string&, std::int32_t) override {}
+    void write_record(const StoredRecord&) override {}
+  };
+  Settings settings(std::make_unique<OldKeys>());
+  const WindowPlacement p = WindowPlacement::recall(settings.records(), 1280, 720);
+  EXPECT_EQ(p.width, 1440);
+  EXPECT_EQ(p.height, 900);
+  EXPECT_TRUE(p.fullscreen);
+  EXPECT_EQ(settings.get("WindowWidth"), 1440) << "the old key is kept";
 }
 
 }  // namespace

@@ -149,7 +149,7 @@ TEST_F(ProgramFamily, VertexStagesLeftForLaterAreBuiltWhenPrepared) {
   const std::vector<std::string> vertices = {vertex("0.8"), vertex("0.2"),
                                              "#version 300 es\nvoid main() { oops; }\n",
                                              vertex("0.2", "out vec4 v_spare;\n")};
-  engine::GlProgramFamily family;
+  engine::GlProgramFamily family("the lit test");
   std::string error;
   ASSERT_TRUE(family.build(vertices, {kPassColor, kAddGreen}, &error, {}, 1)) << error;
   const bool shared = family.shared();
@@ -169,11 +169,28 @@ TEST_F(ProgramFamily, VertexStagesLeftForLaterAreBuiltWhenPrepared) {
     error.clear();
     EXPECT_EQ(family.prepare(bad, &error), !shared) << "stage " << bad;
     if (!shared) continue;
-    EXPECT_FALSE(error.empty()) << "stage " << bad;
+    // The error names the family, the stage and what went wrong.
+    const std::string said =
+        bad == 2 ? "the lit test vertex stage 2: its vertex stage does not compile: "
+                 : "the lit test vertex stage 3 does not match the fragment stages";
+    EXPECT_EQ(error.substr(0, said.size()), said) << error;
     EXPECT_EQ(family.vertex_programs()[bad], 0u) << "stage " << bad;
   }
   EXPECT_NEAR(draw(family, 1, 0)[0], shared ? 51 : 204, 1) << "the built stages still draw";
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// A fragment stage that does not compile fails the build, naming the family,
+// the member and the stage, with the compiler's words.
+TEST_F(ProgramFamily, AStageThatDoesNotBuildIsNamed) {
+  engine::GlProgramFamily family("the broken test");
+  std::string error;
+  EXPECT_FALSE(family.build({vertex("0.2")},
+                            {kPassColor, "#version 300 es\nvoid main() { oops; }\n"}, &error));
+  const std::string said =
+      "the broken test with fragment stage 1: its fragment stage does not compile: ";
+  EXPECT_EQ(error.substr(0, said.size()), said) << error;
+  EXPECT_GT(error.size(), said.size()) << "the compiler's log";
 }
 
 }  // namespace

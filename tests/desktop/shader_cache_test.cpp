@@ -50,7 +50,7 @@ TEST(ShaderCache, ABinaryTheDriverRefusesIsRebuiltFromSource) {
   }
 
   std::string error;
-  GLuint first = engine::gl_build_program(kVertex, kFragment, &error);
+  GLuint first = engine::gl_build_program("the test program", kVertex, kFragment, &error);
   ASSERT_NE(first, 0u) << error;
   std::vector<fs::path> files;
   for (const auto& e : fs::directory_iterator(dir / "kerbside")) files.push_back(e.path());
@@ -59,7 +59,7 @@ TEST(ShaderCache, ABinaryTheDriverRefusesIsRebuiltFromSource) {
   const std::vector<char> stored = read_all(files[0]);
 
   // The same start again reads the binary back and leaves it as it was.
-  GLuint again = engine::gl_build_program(kVertex, kFragment, &error);
+  GLuint again = engine::gl_build_program("the test program", kVertex, kFragment, &error);
   EXPECT_NE(again, 0u) << error;
   EXPECT_EQ(read_all(files[0]), stored);
 
@@ -71,7 +71,7 @@ TEST(ShaderCache, ABinaryTheDriverRefusesIsRebuiltFromSource) {
     std::ofstream out(files[0], std::ios::binary | std::ios::trunc);
     out.write(spoiled.data(), static_cast<std::streamsize>(spoiled.size()));
   }
-  GLuint rebuilt = engine::gl_build_program(kVertex, kFragment, &error);
+  GLuint rebuilt = engine::gl_build_program("the test program", kVertex, kFragment, &error);
   EXPECT_NE(rebuilt, 0u) << error;
   GLint linked = 0;
   glGetProgramiv(rebuilt, GL_LINK_STATUS, &linked);

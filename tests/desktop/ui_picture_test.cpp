@@ -158,7 +158,7 @@ TEST(UiPicture, TheLevelGridFromItsPictureMatchesAFreshDrawingThroughEveryChange
     EXPECT_NE(gl.rgb(now, 240, 170), lock_colour) << "level 2 still shows its lock";
   }
   check("level 2 opened");
-  eng->settings().set("stars1", 3);
+  eng->records().set_integer("stars", "1", 3);
   check("three stars on level 1");
   px = 144, py = 195;  // over level 1's tile
   check("level 1 hovered");
@@ -200,7 +200,7 @@ TEST(UiPicture, TheViewUnderOpaqueTilesIsLeftOutWithoutChangingThePicture) {
   for (int f = 0; f < 5; ++f) eng->frame(engine::kHeadlessFrame);
   std::string error;
   engine::GlRenderer view;
-  ASSERT_TRUE(view.init(&error)) << error;
+  view.init();
   // Each picture from an interface that has drawn nothing before, so none is kept.
   auto picture = [&](int w, int h, bool cover) {
     engine::UiRenderer ui;
@@ -242,9 +242,8 @@ TEST(UiPicture, AStillSceneLooksTheSameWhileItsLitVariantsComeIn) {
   ASSERT_TRUE(level && level->set("9"));
   auto eng = engine::make_headless_engine({});
   eng->load_scene_now("GamePlayParking");
-  std::string error;
   engine::GlRenderer view;
-  ASSERT_TRUE(view.init(&error)) << error;
+  view.init();
   std::vector<std::vector<unsigned char>> frames;
   for (int f = 0; f < 6; ++f) {
     view.render(*eng->scene(), 1280, 720);

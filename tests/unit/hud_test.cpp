@@ -56,6 +56,95 @@ TEST_F(Hud, TheArrowTurnsTowardTheNearestActiveGoal) {
   EXPECT_FALSE(arrow.view(1280, 720).target) << "no active goal, no arrow";
 }
 
+// Seen from straight above, the picture's up is the vehicle's forward: a bay 11 m
+// behind points down, one to the right points right, whichever way the car faces.
+TEST_F(Hud, FromStraightAboveTheArrowPointsWhereTheGoalIsInThePicture) {
+  auto scene = build(R"({"objects": [
+    {"name": "Car", "rotation": [0, 0, 0], "children": [
+      {"name": "Cam", "position": [0, 26, 0], "components": [{"type": "Camera", "fov": 60}]}
+    ]},
+    {"name": "Bay", "position": [0, 0, -11], "components": [{"type": "Probe", "label": "bay"}]},
+    {"name": "Guide", "components": [{"type": "GoalArrow", "from": "Car", "toward_type": "Probe"}]}
+  ]})");
+  auto& arrow = *scene->find_path("Guide")->get<engine::GoalArrow>();
+  engine::GameObject& car = *scene->find_path("Car");
+  engine::GameObject& cam = *scene->find_path("Car/Cam");
+  engine::GameObject& bay = *scene->find_path("Bay");
+  struct Case {
+    float car_heading;  // degrees
+    glm::vec3 bay;      // where the bay is, in the car's own terms (x right, z ahead)
+    float bearing;      // what the arrow shows, degrees clockwise from up
+  } cases[] = {{0, {0, 0, -11}, 180},  {0, {0, 0, 11}, 0},      {0, {8, 0, 0}, 90},
+               {90, {0, 0, -11}, 180}, {-135, {-6, 0, 6}, -45}, {30, {5, 0, 0}, 90}};
+  for (const Case& c : cases) {
+    const glm::quat yaw = glm::angleAxis(glm::radians(c.car_heading), glm::vec3(0, 1, 0));
+    car.set_rotation(yaw);
+    // Straight down, the car's forward at the top (as the chase camera's top view).
+    cam.set_rotation(yaw * glm::angleAxis(glm::radians(90.0f), glm::vec3(1, 0, 0)));
+    bay.set_position(yaw * c.bay);
+    const engine::GoalArrow::View v = arrow.view(1280, 720);
+    float got = glm::degrees(v.bearing);
+    if (c.bearing == 180 && got < 0) got += 360;
+    EXPECT_NEAR(got, c.bearing, 0.5f) << "car heading " << c.car_heading;
+    EXPECT_NEAR(v.distance, glm::length(c.bay), 1e-3f);
+    EXPECT_TRUE(v.on_screen) << "a bay this near is in the picture from 26 m up";
+  }
+}
+
+// A course laid as a road: the arrow points a little way on along it and counts
+// the metres left along it, not straight across the grass to the finish.
+TEST_F(Hud, OnACourseTheArrowFollowsTheRoadToTheFinish) {
+  // A hairpin: 30 m north, 20 m east, 30 m back south to the finish, and the road
+  // runs on 10 m past it.
+  auto scene = build(R"({"objects": [
+    {"name": "Truck", "children": [
+      {"name": "Cam", "position": [0, 3, -8], "components": [{"type": "Camera", "fov": 60}]}
+    ]},
+    {"name": "Course", "children": [
+      {"name": "P1", "position": [0, 0, 0], "components": [{"type": "CoursePoint", "order": 0}]},
+      {"name": "P3", "position": [20, 0, 30], "components": [{"type": "CoursePoint", "order": 2}]},
+      {"name": "P2", "position": [0, 0, 30], "components": [{"type": "CoursePoint", "order": 1}]},
+      {"name": "P4", "position": [20, 0, -10], "components": [{"type": "CoursePoint", "order": 3}]}
+    ]},
+    {"name": "Finish", "tag": "Finish", "position": [20, 0, 0]},
+    {"name": "Guide", "components": [{"type": "GoalArrow", "from": "Truck", "look_along": 10}]}
+  ]})");
+  auto& arrow = *scene->find_path("Guide")->get<engine::GoalArrow>();
+  engine::GameObject& truck = *scene->find_path("Truck");
+  struct Case {
+    glm::vec3 at;
+    float distance;  // left along the road
+    glm::vec3 aim;   // 10 m on along it
+  } cases[] = {
+      {{0, 0, 0}, 80, {0, 0, 10}},     // at the start, facing up the first leg
+      {{1, 0, 25}, 55, {5, 0, 30}},    // near the corner, a little off the middle
+      {{10, 0, 30}, 40, {20, 0, 30}},  // across the top
+      {{20, 0, 20}, 20, {20, 0, 10}},  // coming back down
+      {{20, 0, 4}, 4, {20, 0, 0}},     // the aim stops at the finish
+  };
+  for (const Case& c : cases) {
+    truck.set_position(c.at);
+    const engine::GoalArrow::View v = arrow.view(1280, 720);
+    EXPECT_NEAR(v.distance, c.distance, 0.05f) << "at " << c.at.x << ", " << c.at.z;
+    EXPECT_NEAR(v.aim.x, c.aim.x, 0.05f) << "at " << c.at.x << ", " << c.at.z;
+    EXPECT_NEAR(v.aim.z, c.aim.z, 0.05f) << "at " << c.at.x << ", " << c.at.z;
+  }
+  // Coming back down (facing +z, the truck's own heading), the finish is behind
+  // the truck along the road but the arrow says so, not "ahead across the grass".
+  truck.set_position({20, 0, 20});
+  EXPECT_NEAR(std::abs(arrow.view(1280, 720).bearing), kPi, 1e-3f);
+  // At the start the finish is 20 m off to the right across the grass; the arrow
+  // points up the road instead.
+  truck.set_position({0, 0, 0});
+  EXPECT_NEAR(arrow.view(1280, 720).bearing, 0.0f, 1e-3f);
+
+  // Without a course it is the straight line again.
+  scene->find_path("Course")->set_active(false);
+  const engine::GoalArrow::View v = arrow.view(1280, 720);
+  EXPECT_NEAR(v.distance, 20.0f, 1e-3f);
+  EXPECT_NEAR(v.bearing, kPi / 2, 1e-3f);
+}
+
 TEST_F(Hud, SpeedAndGearFollowTheVehicleAndHoldWhilePaused) {
   auto scene = build(R"({"objects": [
     {"name": "Car"},
@@ -97,6 +186,27 @@ TEST_F(Hud, ATickShowsOnlyWhileItsLevelIsStoredAsDone) {
   EXPECT_FALSE(mark.shown()) << "only exactly 1 opens the next level, so only 1 is done";
   eng_->settings().set("level12", 1);
   EXPECT_TRUE(mark.shown());
+}
+
+// The grids and the menu read a level's best from the records, not a settings key.
+TEST_F(Hud, StarsShowTheRecordedBest) {
+  auto scene = build(R"({"objects": [
+    {"name": "stars12", "components": [{"type": "StarMark", "record": "stars/12"}]},
+    {"name": "total", "components": [{"type": "StarTotal", "records": "stars"}]}
+  ]})");
+  auto& mark = *scene->find_path("stars12")->get<engine::StarMark>();
+  auto& total = *scene->find_path("total")->get<engine::StarTotal>();
+  EXPECT_EQ(mark.stars(), 0);
+  eng_->settings().set("stars12", 3);
+  EXPECT_EQ(mark.stars(), 0) << "a settings key is no record";
+  eng_->records().set_integer("stars", "12", 2);
+  eng_->records().set_integer("stars", "50", 9);  // out of range: counts as three
+  eng_->records().set_integer("stars", "51", 3);  // past the last level: not counted
+  EXPECT_EQ(mark.stars(), 2);
+  EXPECT_EQ(total.sum(), 5);
+  EXPECT_THROW(build(R"({"objects": [{"name": "m", "components": [
+    {"type": "StarMark", "record": "stars12"}]}]})"),
+               engine::SceneError);
 }
 
 TEST_F(Hud, AHitFlashesTheHazardShakesTheViewAndSoundsOnceOnlyForHazards) {

@@ -5,6 +5,7 @@
 // The build keeps the libraries PRIVATE; this keeps the headers honest too (a
 // header that only forwards to a backend is caught by its .cpp).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -132,7 +133,9 @@ TEST(Layers, HoldInTheSourceTree) {
 
 // A small tree with each kind of break, so the check above is known to see them.
 TEST(Layers, EachKindOfBreakIsFound) {
-  const fs::path root = fs::temp_directory_path() / "kerbside-layers-fixture";
+  // Of this process only: other builds on the machine run the same test.
+  const fs::path root =
+      fs::temp_directory_path() / ("kerbside-layers-fixture-" + std::to_string(getpid()));
   fs::remove_all(root);
   auto write = [&](const std::string& file, const std::string& text) {
     fs::create_directories((root / file).parent_path());

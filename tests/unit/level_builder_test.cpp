@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "platform/core/engine.h"
@@ -34,8 +35,11 @@ TEST(LevelFiles, BayChainOpensOneBayAtATime) {
   EXPECT_EQ((*child(objs, "Bay2"))["active"], false);
   EXPECT_EQ((*child(objs, "Goal"))["active"], false);
   EXPECT_EQ((*child(objs, "Goal"))["tag"], "Finish");
-  const auto& link = (*child(objs, "Bay1"))["components"][1];
-  EXPECT_EQ(link["type"], "NextParking");
+  const auto& comps = (*child(objs, "Bay1"))["components"];
+  const auto it = std::find_if(comps.begin(), comps.end(),
+                               [](const auto& c) { return c["type"] == "NextParking"; });
+  ASSERT_NE(it, comps.end());
+  const auto& link = *it;
   EXPECT_EQ(link["Currentparking"], "Levels/Lvl3/Bay1");
   EXPECT_EQ(link["Nextparking"], "Levels/Lvl3/Bay2");
   EXPECT_EQ(link["info"], "UI/BayInfo");
@@ -45,17 +49,32 @@ TEST(LevelFiles, BayChainOpensOneBayAtATime) {
   EXPECT_TRUE(built.materials.contains("nextbay") && built.materials.contains("goal"));
 }
 
-// The goal volume lies inside the bay, against its back stop: a vehicle touches
-// it only with its nose (or tail) at the far end.
-TEST(LevelFiles, GoalSitsInsideItsBay) {
-  const auto built = levels::build_level("theme: t\ngoal 10 20 90 w=3 l=6\n", "t.level", "L");
+// The goal's volume covers the whole bay, from the volume object at the bay's far
+// end, and starts switched off: its ParkingSpot turns it on once the vehicle is
+// parked in the lines (the spot is the bay, on the ground, the way it is given).
+TEST(LevelFiles, GoalVolumeCoversItsBayAndWaitsForParking) {
+  const auto built =
+      levels::build_level("theme: t\ngoal 10 20 90 w=3 l=6 way=back\n", "t.level", "L");
   const auto& goal = *child(built.objects, "Goal");
   const float x = goal["position"][0], z = goal["position"][2];
-  const auto& size = goal["components"][0]["size"];
-  EXPECT_NEAR(z, 20.0f, 1e-4);                       // centred across the bay
-  EXPECT_NEAR(x + float(size[2]) / 2, 13.0f, 1e-4);  // its far face on the back stop
-  EXPECT_LT(float(size[0]), 3.0f);                   // narrower than the kerbs' gap
-  EXPECT_EQ(goal["components"][0]["trigger"], true);
+  const auto& volume = goal["components"][0];
+  EXPECT_EQ(volume["type"], "Collider");
+  EXPECT_EQ(volume["trigger"], true);
+  EXPECT_EQ(volume["enabled"], false);
+  EXPECT_NEAR(z, 20.0f, 1e-4);  // centred across the bay
+  // In the volume's frame (turned 90°: its z is the world's x) the bay runs from
+  // the open end at x = 7 to the back stop at x = 13.
+  const float mid = x + float(volume["center"][2]);
+  EXPECT_NEAR(mid - float(volume["size"][2]) / 2, 7.0f, 1e-4);
+  EXPECT_NEAR(mid + float(volume["size"][2]) / 2, 13.0f, 1e-4);
+  EXPECT_NEAR(float(volume["size"][0]), 3.0f, 1e-4);
+  const auto& spot = goal["components"][1];
+  EXPECT_EQ(spot["type"], "ParkingSpot");
+  EXPECT_EQ(spot["w"], 3.0);
+  EXPECT_EQ(spot["l"], 6.0);
+  EXPECT_EQ(spot["way"], -1);
+  EXPECT_NEAR(float(spot["center"][2]), float(volume["center"][2]), 1e-4);
+  EXPECT_EQ(goal["components"][2]["type"], "BayLines");
 }
 
 struct BadLevel {
@@ -96,6 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "lvl.level:2: nextbay: next=Bay9: no bay or goal of that name in this level"},
         BadLevel{"theme: t\nnextbay 0 0\n",
                  "lvl.level:2: nextbay: needs next= (the bay or the goal that follows)"},
+        BadLevel{"theme: t\ngoal 0 0 way=sideways\n",
+                 "lvl.level:2: goal: way must be either, forward or back, found \"sideways\""},
         BadLevel{"theme: t\ngoal 0 0\ngoal 5 5\n",
                  "lvl.level:3: goal: a second goal needs a name="},
         BadLevel{"theme: t\nkerb 1 1 1 1\n", "lvl.level:2: kerb: the two ends are the same point"},

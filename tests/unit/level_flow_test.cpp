@@ -3,12 +3,16 @@
 #include "state/level_flow.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
 
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
 #include "platform/core/scene.h"
 #include "platform/headless/headless_runtime.h"
 #include "state/keys.h"
+#include "state/stars.h"
 
 namespace {
 
@@ -96,5 +100,34 @@ TEST_P(LevelFlowPhases, ThePlayersWinIsStored) {
 
 INSTANTIATE_TEST_SUITE_P(EachMode, LevelFlowPhases, ::testing::ValuesIn(kModes),
                          [](const auto& info) { return std::string(info.param.controller); });
+
+// A player's stars from an older game (settings keys "stars1" …) are read into the
+// records at the first start, once; the old keys stay as they were.
+TEST(Stars, AnOlderGamesStarsBecomeRecords) {
+  char tmpl[] = "/tmp/kerbside-stars-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  {
+    engine::Settings old(engine::open_sqlite_settings(dir));
+    old.set("stars1", 3);
+    old.set("stars41", 2);
+    old.set("stars0", 2);
+  }
+  {
+    engine::Settings s(engine::open_sqlite_settings(dir));
+    EXPECT_EQ(s.records().integer(kerbside::stars::kRecords, "1"), 3);
+    EXPECT_EQ(s.records().integer(kerbside::stars::kRecords, "41"), 2);
+    EXPECT_EQ(kerbside::stars::total(s.records()), 5) << "stars0 is no level's";
+    EXPECT_EQ(s.get("stars1"), 3);
+    // A better finish now goes to the record only.
+    kerbside::stars::record(s.records(), 41, 3);
+    s.set("stars1", 1);  // as an older game run again would
+  }
+  engine::Settings s(engine::open_sqlite_settings(dir));
+  EXPECT_EQ(s.records().integer(kerbside::stars::kRecords, "41"), 3);
+  EXPECT_EQ(s.get("stars41"), 2);
+  EXPECT_EQ(s.records().integer(kerbside::stars::kRecords, "1"), 3) << "adopted once only";
+  std::filesystem::remove_all(dir);
+}
 
 }  // namespace

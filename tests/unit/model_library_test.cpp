@@ -21,54 +21,91 @@ bool is_tyre(const engine::MeshVertex& v) {
   return v.color.a == 0.0f && v.color.r < 0.1f && v.color.g < 0.1f && v.color.b < 0.1f;
 }
 
+// At half detail too (the far meshes), which lie inside the whole model's box.
 TEST(ModelLibrary, EveryModelFillsTheUnitBoxAndFacesOutward) {
-  for (const std::string& name : engine::model_names()) {
-    SCOPED_TRACE(name);
-    MeshBuilder m;
-    ASSERT_TRUE(engine::build_model(name, &m));
-    ASSERT_FALSE(m.indices.empty());
-    ASSERT_EQ(m.indices.size() % 3, 0u);
-    ASSERT_LE(m.vertices.size(), 65536u);
-    for (unsigned short i : m.indices) ASSERT_LT(i, m.vertices.size());
+  for (const float detail : {1.0f, 0.5f})
+    for (const std::string& name : engine::model_names()) {
+      SCOPED_TRACE(name + " at detail " + std::to_string(detail));
+      MeshBuilder m;
+      ASSERT_TRUE(engine::build_model(name, &m, detail));
+      ASSERT_FALSE(m.indices.empty());
+      ASSERT_EQ(m.indices.size() % 3, 0u);
+      ASSERT_LE(m.vertices.size(), 65536u);
+      for (unsigned short i : m.indices) ASSERT_LT(i, m.vertices.size());
 
-    glm::vec3 lo, hi;
-    ASSERT_TRUE(m.bounds(&lo, &hi));
-    const bool body_only = name.size() > 5 && name.ends_with("_body");
-    for (int a = 0; a < 3; ++a) {
-      if (name == "plane" && a == 1) continue;  // a plane has no height
-      // A body without its wheels keeps the whole vehicle's box: it lies inside it
-      // and still reaches the roof.
-      if (body_only) {
-        EXPECT_GE(lo[a], -0.5f - 1e-4f);
-        EXPECT_LE(hi[a], 0.5f + 1e-4f);
-      } else {
-        EXPECT_NEAR(lo[a], -0.5f, 1e-4f) << "axis " << a;
-        EXPECT_NEAR(hi[a], 0.5f, 1e-4f) << "axis " << a;
+      glm::vec3 lo, hi;
+      ASSERT_TRUE(m.bounds(&lo, &hi));
+      const bool body_only = name.size() > 5 && name.ends_with("_body");
+      for (int a = 0; a < 3; ++a) {
+        if (name == "plane" && a == 1) continue;  // a plane has no height
+        // A body without its wheels keeps the whole vehicle's box: it lies inside it
+        // and still reaches the roof.
+        if (body_only || detail < 1.0f) {
+          EXPECT_GE(lo[a], -0.5f - 1e-4f);
+          EXPECT_LE(hi[a], 0.5f + 1e-4f);
+        } else {
+          EXPECT_NEAR(lo[a], -0.5f, 1e-4f) << "axis " << a;
+          EXPECT_NEAR(hi[a], 0.5f, 1e-4f) << "axis " << a;
+        }
+      }
+      if (name != "plane" && detail == 1.0f) {
+        EXPECT_NEAR(hi.y, 0.5f, 1e-4f);
+      }
+
+      bool painted = false;
+      for (const auto& v : m.vertices) {
+        EXPECT_NEAR(glm::length(v.normal), 1.0f, 1e-3f);
+        painted = painted || v.color.a > 0.5f;
+      }
+      // The flag is chequered whatever its material; everything else takes its colour.
+      if (name != "flag") {
+        EXPECT_TRUE(painted) << "nothing the material can colour";
+      }
+      // Flat faces: the stored normal is the side the winding shows.
+      if (name == "cylinder" || name == "sphere") continue;  // smooth on purpose
+      for (std::size_t t = 0; t < m.indices.size(); t += 3) {
+        const auto& a = m.vertices[m.indices[t]];
+        const auto& b = m.vertices[m.indices[t + 1]];
+        const auto& c = m.vertices[m.indices[t + 2]];
+        const glm::vec3 wound = glm::cross(b.pos - a.pos, c.pos - a.pos);
+        ASSERT_GT(glm::dot(wound, a.normal), 0.0f) << "triangle " << t / 3;
       }
     }
-    if (name != "plane") {
-      EXPECT_NEAR(hi.y, 0.5f, 1e-4f);
-    }
+}
 
-    bool painted = false;
-    for (const auto& v : m.vertices) {
-      EXPECT_NEAR(glm::length(v.normal), 1.0f, 1e-3f);
-      painted = painted || v.color.a > 0.5f;
-    }
-    // The flag is chequered whatever its material; everything else takes its colour.
-    if (name != "flag") {
-      EXPECT_TRUE(painted) << "nothing the material can colour";
-    }
-    // Flat faces: the stored normal is the side the winding shows.
-    if (name == "cylinder" || name == "sphere") continue;  // smooth on purpose
-    for (std::size_t t = 0; t < m.indices.size(); t += 3) {
-      const auto& a = m.vertices[m.indices[t]];
-      const auto& b = m.vertices[m.indices[t + 1]];
-      const auto& c = m.vertices[m.indices[t + 2]];
-      const glm::vec3 wound = glm::cross(b.pos - a.pos, c.pos - a.pos);
-      ASSERT_GT(glm::dot(wound, a.normal), 0.0f) << "triangle " << t / 3;
+// Seen from afar, round things are drawn with fewer vertices; boxy ones are left
+// as they are (the renderer then keeps one mesh).
+TEST(ModelLibrary, FarModelsHaveFewerVerticesWhereTheyAreRound) {
+  const auto vertices = [](const char* name, float detail) {
+    MeshBuilder m;
+    EXPECT_TRUE(engine::build_model(name, &m, detail));
+    return m.vertices.size();
+  };
+  for (const char* name : {"cone", "barrel", "pickup", "wheel"}) {
+    SCOPED_TRACE(name);
+    EXPECT_LT(vertices(name, 0.5f), vertices(name, 1.0f) * 3 / 4);
+  }
+  for (const char* name : {"box", "kerb", "bay"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(vertices(name, 0.5f), vertices(name, 1.0f));
+  }
+}
+
+// A cone's bands stand on each other and on the foot: no face between them.
+TEST(ModelLibrary, AConeHasNoFacesInsideIt) {
+  MeshBuilder m;
+  ASSERT_TRUE(engine::build_model("cone", &m));
+  int down = 0;
+  for (std::size_t t = 0; t < m.indices.size(); t += 3) {
+    const engine::MeshVertex& v = m.vertices[m.indices[t]];
+    if (v.normal.y < -0.99f) ++down;
+    // Only the foot's underside faces down; between the bands nothing faces up
+    // but the foot's top (from its base) and the tip.
+    if (v.normal.y > 0.99f) {
+      EXPECT_TRUE(v.pos.y < -0.4f || v.pos.y > 0.49f) << "a face at height " << v.pos.y;
     }
   }
+  EXPECT_EQ(down, 2);  // the foot's bottom, two triangles
 }
 
 TEST(ModelLibrary, VehiclesStandOnTheirTyresAndBodiesComeWithoutThem) {

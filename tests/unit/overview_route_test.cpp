@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <stb_image.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -39,7 +40,8 @@ TEST(OverviewRoute, RunsFromTheStartIntoTheGoalAndIsDrawn) {
   EXPECT_LT(glm::length(route.points.back() - flat(goal->position())), 4.0f);
 
   // Drawn: the route's orange appears on the picture, and not without a route.
-  const auto png = std::filesystem::temp_directory_path() / "kerbside_overview_route.png";
+  const auto png = std::filesystem::temp_directory_path() /
+                   ("kerbside_overview_route-" + std::to_string(getpid()) + ".png");
   auto orange_pixels = [&](const std::vector<glm::vec2>& points) {
     EXPECT_EQ(levels::write_overview(content, "parking", 1, png.string(), points, route.note), "");
     int w = 0, h = 0, n = 0;

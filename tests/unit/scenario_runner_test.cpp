@@ -76,7 +76,9 @@ TEST_F(ScenarioLines, HostileLinesAreRefusedWithTheirLine) {
       {"expect inactive @Probe#1.buddy", "a reference that is not set"},
       {"click \"UI/Panel/PressButton", "balanced quotes"},
       {"expect frobnicate 1", "one of:"},
-      {"expect position Vehicle 1 2", "usage: expect position REF X Y Z [TOL]"},
+      {"expect position Vehicle 1 2", "expected: expect position REF X Y Z [TOL]"},
+      {"expect position Vehicle as-loaded 1 2", "expected: expect position REF as-loaded [TOL]"},
+      {"expect color Vehicle 1 0 0", "expected: expect color REF R G B A | unchanged"},
   };
   for (const Case& c : cases) {
     const std::string file = file_with(c.line);

@@ -31,6 +31,7 @@ class FailingBacking final : public engine::SettingsBacking {
   explicit FailingBacking(Rows rows) : rows_(std::move(rows)) {}
   Rows load_all() override { return rows_; }
   void write(const std::string&, std::int32_t) override { throw SettingsError("disk full"); }
+  void write_record(const engine::StoredRecord&) override { throw SettingsError("disk full"); }
 
  private:
   Rows rows_;
@@ -90,6 +91,11 @@ class FillingBacking final : public engine::SettingsBacking {
     written.emplace_back(key, value);
     if (copy_to) copy_to->emplace_back(key, value);
   }
+  void write_record(const engine::StoredRecord& r) override {
+    if (full) throw SettingsError("disk full");
+    records.push_back(r);
+  }
+  std::vector<engine::StoredRecord> records;
 };
 
 TEST(Settings, FailedWriteKeepsTheValueTellsOnceAndRetries) {
@@ -551,6 +557,230 @@ TEST_F(SqliteSettings, DamagedFilesNeverOverwriteEarlierOnes) {
   for (const std::string& decoy : decoys) EXPECT_EQ(read_bytes(decoy), "decoy " + decoy);
   EXPECT_EQ(read_bytes(kept[0]), "first garbage");
   EXPECT_EQ(read_bytes(kept[0] + "-journal"), "first garbage-journal");
+}
+
+// ---- the game's own records -----------------------------------------------------------
+
+using engine::Bytes;
+using engine::Records;
+
+TEST(Records, IntegersAndBlobsUnderNamesInNamespaces) {
+  Settings s = in_memory();
+  Records& r = s.records();
+  EXPECT_FALSE(r.has("stars", "12"));
+  EXPECT_EQ(r.integer("stars", "12"), std::nullopt);
+  EXPECT_EQ(r.integer_or("stars", "12", -1), -1);
+  r.set_integer("stars", "12", 3);
+  r.set_integer("stars", "2", 1);
+  r.set_integer("options", "music_volume", 80);
+  const Bytes drive = {0, 1, 2, 255};
+  r.set_blob("replays", "12", drive);
+  EXPECT_EQ(r.integer("stars", "12"), 3);
+  EXPECT_EQ(r.blob("stars", "12"), nullptr) << "an integer is no blob";
+  EXPECT_EQ(r.integer("replays", "12"), std::nullopt) << "a blob is no integer";
+  ASSERT_NE(r.blob("replays", "12"), nullptr);
+  EXPECT_EQ(*r.blob("replays", "12"), drive);
+  EXPECT_EQ(r.names("stars"), (std::vector<std::string>{"12", "2"}));
+  EXPECT_TRUE(r.names("star").empty()) << "a namespace is not a prefix";
+  // Apart from the settings: no key, and a settings key is no record.
+  EXPECT_FALSE(s.has("stars12"));
+  s.set("stars12", 1);
+  EXPECT_EQ(r.integer("stars", "12"), 3);
+  // Resolved once, a slot sees later writes, including the first one.
+  const Records::Slot slot = r.resolve("options", "camera");
+  EXPECT_EQ(r.integer_or(slot, 7), 7);
+  r.set_integer("options", "camera", 2);
+  EXPECT_EQ(r.integer_or(slot, 7), 2);
+}
+
+TEST(Records, BadNamesAndOversizedBlobsAreRefused) {
+  Settings s = in_memory();
+  Records& r = s.records();
+  const std::string long_name(Records::kMaxName + 1, 'x');
+  for (const auto& [ns, name] : std::vector<std::pair<std::string, std::string>>{
+           {"", "1"}, {"stars", ""}, {"st/ars", "1"}, {long_name, "1"}, {"stars", long_name}})
+    EXPECT_THROW(r.set_integer(ns, name, 1), std::invalid_argument) << ns << " " << name;
+  EXPECT_NO_THROW(r.set_blob("replays", "1", Bytes(Records::kMaxBlob)));
+  EXPECT_THROW(r.set_blob("replays", "2", Bytes(Records::kMaxBlob + 1)), std::invalid_argument);
+  EXPECT_FALSE(r.has("replays", "2"));
+  std::string_view ns, name;
+  EXPECT_TRUE(Records::split("stars/12", &ns, &name));
+  EXPECT_EQ(ns, "stars");
+  EXPECT_EQ(name, "12");
+  for (const char* bad : {"stars", "/12", "stars/", ""})
+    EXPECT_FALSE(Records::split(bad, &ns, &name)) << bad;
+}
+
+// Records and settings share one queue: a refused record is held, told once with the
+// settings, and written in order with the next write of either kind.
+TEST(Records, RefusedWritesAreHeldWithTheSettings) {
+  auto owned = std::make_unique<FillingBacking>();
+  FillingBacking& disk = *owned;
+  Settings s(std::move(owned));
+  std::vector<std::string> told;
+  s.set_reporter([&](const std::string& line, bool) { told.push_back(line); });
+  disk.full = true;
+  s.records().set_integer("stars", "3", 2);
+  s.set("level3", 1);
+  EXPECT_FALSE(s.records().saved("stars", "3"));
+  EXPECT_EQ(s.records().integer("stars", "3"), 2) << "the game plays on with it";
+  EXPECT_EQ(told.size(), 1u);
+  disk.full = false;
+  s.records().set_blob("replays", "3", Bytes{9});
+  EXPECT_TRUE(s.records().saved("stars", "3") && s.records().saved("replays", "3"));
+  EXPECT_TRUE(s.saved("level3"));
+  EXPECT_EQ(disk.records,
+            (std::vector<engine::StoredRecord>{{"stars", "3", 2}, {"replays", "3", Bytes{9}}}));
+  EXPECT_EQ(disk.written, (Rows{{"level3", 1}}));
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_EQ(told[1], "progress saved again");
+}
+
+// Hands out an older game's settings rows and keeps what is written in memory.
+class OldGame final : public engine::SettingsBacking {
+ public:
+  OldGame(Rows rows, std::vector<engine::StoredRecord> records)
+      : rows_(std::move(rows)), records_(std::move(records)) {}
+  Rows load_all() override { return rows_; }
+  std::vector<engine::StoredRecord> load_records() override { return records_; }
+  void write(const std::string&, std::int32_t) override {}
+  void write_record(const engine::StoredRecord& r) override { written.push_back(r); }
+  std::vector<engine::StoredRecord> written;
+
+ private:
+  Rows rows_;
+  std::vector<engine::StoredRecord> records_;
+};
+
+TEST(Records, OldKeysAreAdoptedOnceAndKept) {
+  static const bool registered =
+      engine::register_adoption("test-old", {{"OldA", "test-new", "a"}, {"OldB", "test-new", "b"}});
+  ASSERT_TRUE(registered);
+  using R = engine::StoredRecord;
+  struct Case {
+    const char* what;
+    std::vector<R> records;  // already in the store
+    std::vector<R> copied;   // written at opening, in order
+  };
+  const Case cases[] = {
+      {"a fresh store copies what is there, then marks it",
+       {},
+       {{"test-new", "a", 5}, {"test-new", "b", -2}, {"adopted", "test-old", 1}}},
+      {"a start cut short copies the rest; a record already there wins",
+       {{"test-new", "a", 9}},
+       {{"test-new", "b", -2}, {"adopted", "test-old", 1}}},
+      {"once marked, never again", {{"adopted", "test-old", 1}}, {}},
+  };
+  for (const Case& c : cases) {
+    auto owned =
+        std::make_unique<OldGame>(Rows{{"OldA", 5}, {"OldB", -2}, {"Music", 1}}, c.records);
+    OldGame& disk = *owned;
+    Settings s(std::move(owned));
+    std::vector<R> ours;
+    for (const R& r : disk.written)
+      if (r.ns.rfind("test-", 0) == 0 || r.name == "test-old") ours.push_back(r);
+    EXPECT_EQ(ours, c.copied) << c.what;
+    EXPECT_EQ(s.get("OldA"), 5) << "the old key stays: " << c.what;
+  }
+  // Nothing to copy: nothing written, not even the mark.
+  auto owned = std::make_unique<OldGame>(Rows{{"Music", 1}}, std::vector<R>{});
+  OldGame& disk = *owned;
+  Settings s(std::move(owned));
+  for (const R& r : disk.written) EXPECT_NE(r.name, "test-old");
+}
+
+TEST_F(SqliteSettings, RecordsSurviveReopeningInTheirOwnTable) {
+  const Bytes drive = {0, 7, 0, 255, 128};
+  const int status = in_child([&]() -> int {
+    auto s = open_store(dir_);
+    s->records().set_integer("stars", "1", 3);
+    s->records().set_integer("stars", "1", 2);  // an update, not a second row
+    s->records().set_integer("window", "width", INT32_MIN);
+    s->records().set_blob("replays", "1", drive);
+    s->records().set_blob("replays", "empty", Bytes{});
+    s->records().set_blob("replays", "big", Bytes(Records::kMaxBlob, 0x5a));
+    s->set("level1", 1);
+    _exit(0);  // no closing: each write was on disk when its setter returned
+  });
+  ASSERT_EQ(status, 0);
+  {
+    auto s = open_store(dir_);
+    const Records& r = s->records();
+    EXPECT_EQ(r.integer("stars", "1"), 2);
+    EXPECT_EQ(r.integer("window", "width"), INT32_MIN);
+    ASSERT_NE(r.blob("replays", "1"), nullptr);
+    EXPECT_EQ(*r.blob("replays", "1"), drive);
+    ASSERT_NE(r.blob("replays", "empty"), nullptr) << "an empty blob is still a blob";
+    EXPECT_TRUE(r.blob("replays", "empty")->empty());
+    ASSERT_NE(r.blob("replays", "big"), nullptr);
+    EXPECT_EQ(r.blob("replays", "big")->size(), Records::kMaxBlob);
+    EXPECT_EQ(s->get("level1"), 1);
+    EXPECT_FALSE(s->has("stars1"));
+  }
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((dir_ + "/settings.db").c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db,
+                               "SELECT (SELECT count(*) FROM records), "
+                               "(SELECT count(*) FROM settings)",
+                               -1, &st, nullptr),
+            SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(st, 0), 5);
+  EXPECT_EQ(sqlite3_column_int(st, 1), 1);
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+}
+
+// A record the game cannot hold costs only that row, as a setting's does.
+TEST_F(SqliteSettings, OneBadRecordIsSetAsideAndTheOthersKept) {
+  const std::string good_tables =
+      std::string(kGoodTable) +
+      "CREATE TABLE records(ns TEXT NOT NULL, name TEXT NOT NULL, value NOT NULL, "
+      "PRIMARY KEY(ns, name));"
+      "INSERT INTO records VALUES('stars', '1', 3);";
+  const char* cases[] = {"('stars', '2', 2147483648)", "('stars', '2', 'three')",
+                         "('stars', '2', 2.5)", "('st/ars', '2', 1)",
+                         "('replays', '2', zeroblob(65537))"};
+  for (const char* row : cases) {
+    fs::remove_all(dir_);
+    fs::create_directory(dir_);
+    write_bytes(dir_ + "/settings.db",
+                database_bytes(root_ + "/scratch.db",
+                               (good_tables + "INSERT INTO records VALUES" + row + ";").c_str()));
+    std::vector<std::string> notes;
+    {
+      std::string moved = "stale";
+      auto s = open_store(dir_, &moved);
+      s->set_reporter([&](const std::string& line, bool) { notes.push_back(line); });
+      EXPECT_EQ(moved, "") << row;
+      EXPECT_EQ(s->records().integer("stars", "1"), 3) << row;
+      EXPECT_EQ(s->records().names("stars").size(), 1u) << row;
+    }
+    ASSERT_EQ(notes.size(), 1u) << row;
+    EXPECT_NE(notes[0].find("records_set_aside"), std::string::npos) << notes[0];
+    std::vector<std::string> again;
+    auto s = open_store(dir_);
+    s->set_reporter([&](const std::string& line, bool) { again.push_back(line); });
+    EXPECT_TRUE(again.empty()) << row << ": " << again.front();
+  }
+}
+
+TEST_F(SqliteSettings, ARecordsTableOfAnotherShapeIsDamage) {
+  fs::create_directory(dir_);
+  const std::string original =
+      database_bytes(root_ + "/scratch.db",
+                     (std::string(kGoodTable) +
+                      "INSERT INTO settings VALUES('level1', 1);"
+                      "CREATE TABLE records(ns TEXT, name TEXT, value INTEGER, extra BLOB);")
+                         .c_str());
+  write_bytes(dir_ + "/settings.db", original);
+  std::string moved;
+  auto s = open_store(dir_, &moved);
+  ASSERT_FALSE(moved.empty());
+  EXPECT_EQ(read_bytes(moved), original);
+  s->records().set_integer("stars", "1", 1);
+  EXPECT_TRUE(s->records().saved("stars", "1"));
 }
 
 // Sets or clears environment variables for one test and puts them back after.

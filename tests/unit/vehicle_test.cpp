@@ -368,6 +368,86 @@ TEST_F(Vehicles, TheChaseCameraTrailsPullsInAtAWallAndLooksDownInTheTopView) {
   EXPECT_FALSE(c.top_view());
 }
 
+// Where a world point falls in the camera's picture: -1…1 across and up, as the
+// renderer projects (60° high, 16:9).
+glm::vec2 in_picture(const GameObject& cam, glm::vec3 p) {
+  const glm::quat r = cam.rotation();
+  const glm::vec3 d = p - cam.position();
+  const float depth = glm::dot(d, r * glm::vec3(0, 0, 1)), t = std::tan(glm::radians(30.0f));
+  return {glm::dot(d, r * glm::vec3(1, 0, 0)) / (depth * t * 16.0f / 9.0f),
+          glm::dot(d, r * glm::vec3(0, 1, 0)) / (depth * t)};
+}
+
+TEST_F(Vehicles, TheCameraStepsThroughItsViewsFramesTheGoalFromAboveAndLooksBackReversing) {
+  ground();
+  GameObject& car = object("Car", {0, 0.3f, 0});
+  car.add<Rigidbody>().mass = 1250;
+  Vehicle& v = car.add<Vehicle>();
+  v.wheels = {{0.79f, 0.58f, 1.28f},
+              {-0.79f, 0.58f, 1.28f},
+              {0.79f, 0.58f, -1.25f},
+              {-0.79f, 0.58f, -1.25f}};
+  collider(car, {1.76f, 0.55f, 4.1f}, {0, 0.615f, 0});
+  GameObject& cam = object("Cam", {0, 3.5f, -8}, &car);
+  engine::ChaseCamera& c = cam.add<engine::ChaseCamera>();
+  c.target = &car;
+  c.top_height = 20;
+  c.top_max_height = 60;
+  c.reverse_swing = true;
+  GameObject& goal = object("Goal", {-6, 0, -4});  // near, behind and to the left
+  goal.set_tag("Finish");
+  seconds(1);
+  const float chase_up = cam.position().y - car.position().y;
+
+  c.NextView();
+  seconds(1);
+  EXPECT_EQ(c.view, engine::ChaseCamera::kHigh);
+  EXPECT_GT(cam.position().y - car.position().y, chase_up * 2) << "the high chase";
+  EXPECT_LT(glm::dot(cam.position() - car.position(), car.forward()), -8.0f) << "still behind";
+
+  c.NextView();
+  seconds(0.5);
+  ASSERT_TRUE(c.top_view());
+  EXPECT_NEAR(cam.position().y - car.position().y, 20.0f, 0.5f) << "a near goal: the least height";
+  // A goal far ahead and off to the right: the view rises and moves over to frame
+  // both, each well inside the picture's middle (clear of the HUD at its edges).
+  struct Case {
+    glm::vec3 goal;
+    float up_to;  // the height it may take
+  } cases[] = {{{0, 0, -4}, 20.5f}, {{8, 0, 27}, 60}, {{-14, 0, -20}, 60}, {{30, 0, 2}, 60}};
+  for (const Case& k : cases) {
+    goal.set_position(car.position() + k.goal);
+    seconds(3);
+    EXPECT_LE(cam.position().y - car.position().y, k.up_to + 0.5f);
+    for (glm::vec3 p : {car.position(), goal.position()}) {
+      const glm::vec2 at = in_picture(cam, p);
+      EXPECT_LT(std::abs(at.x), 0.75f) << "goal " << k.goal.x << ", " << k.goal.z;
+      EXPECT_LT(at.y, 0.5f) << "below the HUD's top band; goal " << k.goal.x << ", " << k.goal.z;
+      EXPECT_GT(at.y, -0.55f) << "above the pedals; goal " << k.goal.x << ", " << k.goal.z;
+    }
+  }
+  // Too far to frame: it stops rising, and the car stays in the picture.
+  goal.set_position(car.position() + glm::vec3(0, 0, 300));
+  seconds(3);
+  EXPECT_NEAR(cam.position().y - car.position().y, 60.0f, 0.5f);
+  EXPECT_LT(std::abs(in_picture(cam, car.position()).y), 0.55f);
+
+  c.NextView();
+  EXPECT_EQ(c.view, engine::ChaseCamera::kChase) << "round to the chase view again";
+  seconds(1);
+
+  // Backing up, the camera swings round to look the way the car rolls, and back
+  // round once it drives on.
+  drive(-1, 0);
+  seconds(3);
+  EXPECT_TRUE(c.looking_back());
+  EXPECT_GT(glm::dot(cam.position() - car.position(), car.forward()), 4.0f) << "in front of it";
+  drive(1, 0);
+  seconds(4);
+  EXPECT_FALSE(c.looking_back());
+  EXPECT_LT(glm::dot(cam.position() - car.position(), car.forward()), -4.0f) << "behind again";
+}
+
 TEST_F(Vehicles, AKerbOfFifteenCentimetresIsClimbedAtWalkingPace) {
   ground();
   GameObject& car = object("Car", {0, 0.3f, 0});

@@ -261,8 +261,33 @@ class Driver {
     return map_key(c) != map_key_ || target_key(c) != targets_;
   }
 
+  // A spot the trailer must park in, as a target for the tractor: a box ahead of
+  // the spot that the tractor's nose meets when the rig, straight along the spot,
+  // has its trailer inside the lines with room to stop.
+  Shape for_tractor(const Shape& spot) const {
+    const TrailerModel& t = model_.trailer;
+    constexpr float kMargin = 0.3f;
+    const float half = spot.half.z;
+    const float lo = -half + kMargin + t.hitch + t.length + t.rear;
+    const float hi = half - kMargin + t.hitch + t.length - t.front;
+    const float axle = hi > lo ? lo + 0.35f * (hi - lo) : 0.5f * (lo + hi);
+    const float depth = PlannerSettings{}.depth;
+    const float start = axle + fp_->front() - depth;
+    Shape s = spot;
+    s.park = {};
+    const glm::vec3 along = spot.axes[2];
+    s.center = spot.center + along * (start + 1.5f);
+    // The trailer's middle follows the tractor's: keep both far enough from the lines.
+    const float across = spot.half.x - std::max(t.half_width, fp_->half_width()) - 2 * kMargin;
+    s.half = glm::vec3(std::max(across, 0.3f), spot.half.y, 1.5f);
+    return s;
+  }
+
   void refresh(Scene& scene) {
     course_ = read_course(scene);
+    for (auto* list : {&course_.bays, &course_.goals})
+      for (Shape& s : *list)
+        if (s.park.on && s.park.trailer && model_.trailer.present) s = for_tractor(s);
     auto key = map_key(course_);
     if (!map_ || key != map_key_) {
       const glm::vec3 v = vehicle_->position();

@@ -9,6 +9,7 @@
 #include "platform/core/registry.h"
 #include "platform/core/scene.h"
 #include "platform/physics/hitch.h"
+#include "platform/physics/parking_spot.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/vehicle.h"
 
@@ -159,7 +160,9 @@ Course read_course(Scene& scene) {
       if (rb && !rb->kinematic && !hazard) continue;
       const Shape s = shape_of(*c, o);
       if (c->trigger) {
-        if (tag == "Finish")
+        if (o.get<ParkingSpot>())
+          ;  // read from its spot below: its volume is on only once parked
+        else if (tag == "Finish")
           course.goals.push_back(s);
         else if (has_component_named(o, "NextParking"))
           course.bays.push_back(s);
@@ -173,6 +176,27 @@ Course read_course(Scene& scene) {
         course.ground.push_back(s);
       }
     }
+  });
+  // Spots to park in, whether their volume is on or not.
+  scene.visit([&](GameObject& o) {
+    if (!o.active()) return;
+    const auto* spot = o.get<ParkingSpot>();
+    if (!spot || !spot->enabled()) return;
+    const bool bay = has_component_named(o, "NextParking");
+    if (!bay && o.tag() != "Finish") return;
+    Shape s;
+    const glm::quat q = o.rotation();
+    s.center = o.position() + q * spot->center;
+    s.axes = glm::mat3_cast(q);
+    s.half = glm::vec3(spot->w * 0.5f, 1.0f, spot->l * 0.5f);
+    s.center.y += 1.0f;
+    s.object = &o;
+    s.park.on = true;
+    s.park.way = spot->way;
+    s.park.tolerance = glm::radians(spot->tolerance);
+    s.park.along_x = spot->w > spot->l;
+    s.park.trailer = spot->trailer;
+    (bay ? course.bays : course.goals).push_back(s);
   });
   // A floor sensor the vehicle stands in covers the whole floor: driven over, not around.
   if (course.vehicle) {

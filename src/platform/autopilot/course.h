@@ -20,6 +20,15 @@ struct Shape {
   glm::vec3 half{0.5f};
   bool round = false;  // upright cylinder or sphere: radius half.x about the y axis
   GameObject* object = nullptr;
+  // A spot to park in (a ParkingSpot): reached only with the whole footprint inside
+  // the box (half.x across, half.z along) and the heading along it.
+  struct Park {
+    bool on = false;
+    int way = 0;             // 0 either way round, 1 nose to the far end (+z), -1 backed in
+    float tolerance = 0.2f;  // rad off the axis
+    bool along_x = false;    // wider than long: parked along its width
+    bool trailer = false;    // the trailer must park, not the vehicle
+  } park;
 
   // World-space bounds in x and z.
   glm::vec2 min_xz() const;

@@ -155,12 +155,53 @@ std::uint64_t bin_of(const Pose& p, int dir, float hitch) {
 
 }  // namespace
 
+namespace {
+
+float spot_heading(const Shape& t) {
+  return std::atan2(t.axes[2].x, t.axes[2].z);
+}
+
+// The headings a spot takes its vehicle at, as the spot's rule has it.
+std::vector<float> spot_headings(const Shape& t) {
+  const float h = spot_heading(t);
+  if (t.park.along_x) return {wrap(h + 0.5f * kPi), wrap(h - 0.5f * kPi)};
+  if (t.park.way > 0) return {h};
+  if (t.park.way < 0) return {wrap(h + kPi)};
+  return {h, wrap(h + kPi)};
+}
+
+// Parked: the whole footprint inside the spot (a little in from its lines) and the
+// heading well within the spot's tolerance, so the stop that follows stays parked.
+bool parked_in(const Footprint& f, const Pose& p, const Shape& t) {
+  constexpr float kInset = 0.1f;
+  bool aligned = false;
+  for (float h : spot_headings(t))
+    aligned = aligned || std::abs(wrap(p.heading - h)) <= 0.6f * t.park.tolerance;
+  if (!aligned) return false;
+  const glm::vec2 c(t.center.x, t.center.z);
+  const glm::vec2 ax(t.axes[0].x, t.axes[0].z), az(t.axes[2].x, t.axes[2].z);
+  const float hw = f.half_width();
+  for (float along : {-f.rear(), f.front()})
+    for (float side : {-hw, hw}) {
+      const glm::vec2 q = p.pos() + p.forward() * along + p.side() * side - c;
+      if (std::abs(glm::dot(q, ax)) > t.half.x - kInset ||
+          std::abs(glm::dot(q, az)) > t.half.z - kInset)
+        return false;
+    }
+  return true;
+}
+
+}  // namespace
+
 bool reaches(const Footprint& f, const Pose& p, const std::vector<Shape>& targets, float depth) {
+  for (const Shape& t : targets)
+    if (t.park.on && parked_in(f, p, t)) return true;
   const float hw = std::max(f.half_width() - depth, 0.05f);
   const float back = -(f.rear() - depth), ahead = f.front() - depth;
   const glm::vec2 mid = p.pos() + p.forward() * (0.5f * (ahead + back));
   const float reach = 0.5f * (ahead - back) + hw;
   for (const Shape& t : targets) {
+    if (t.park.on) continue;
     const glm::vec2 lo = t.min_xz(), hi = t.max_xz();
     const glm::vec2 c = 0.5f * (lo + hi);
     if (glm::length(c - mid) > reach + 0.5f * glm::length(hi - lo)) continue;
@@ -189,6 +230,16 @@ std::vector<Arrival> arrivals(const Footprint& fp, const std::vector<Shape>& tar
   std::vector<Arrival> out;
   for (const Shape& t : targets) {
     const glm::vec2 c(t.center.x, t.center.z);
+    if (t.park.on) {
+      // A spot: the footprint's middle on the spot's, along it, driven or backed in.
+      for (float h : spot_headings(t)) {
+        const Pose at{0, 0, h};
+        const glm::vec2 axle = c - at.forward() * (0.5f * (fp.front() - fp.rear()));
+        out.push_back({Pose{axle.x, axle.y, h}, 1});
+        if (reverse) out.push_back({Pose{axle.x, axle.y, h}, -1});
+      }
+      continue;
+    }
     for (int axis : {0, 2}) {
       glm::vec2 d(t.axes[axis].x, t.axes[axis].z);
       if (glm::length(d) < 0.5f) continue;

@@ -87,6 +87,7 @@ void Engine::switch_to(std::unique_ptr<Scene> next) {
     scene_.reset();
   }
   physics_accumulator_ = 0.0f;
+  ads_->scene_changed();
   scene_ = std::move(next);
   scene_->activate();
   // Bodies are built once the scene's objects have come alive, so the first
@@ -108,6 +109,7 @@ void Engine::apply_pending_load() {
 
 void Engine::frame(double real_dt) {
   time_.advance(real_dt);
+  ads_->advance(real_dt);
   if (scene_) {
     if (physics_) {
       physics_accumulator_ += time_.delta();
@@ -124,6 +126,16 @@ void Engine::frame(double real_dt) {
     scene_->routines().tick(time_.now());
   }
   apply_pending_load();
+  if (after_holds_ && !rebuilds_held()) std::exchange(after_holds_, nullptr)(*this);
+}
+
+bool Engine::after_holds(std::function<void(Engine&)> job) {
+  if (!rebuilds_held()) {
+    job(*this);
+    return true;
+  }
+  after_holds_ = std::move(job);
+  return false;
 }
 
 void Engine::trigger_enter(GameObject& a, GameObject& b) {

@@ -5,10 +5,12 @@
 // contact hooks firing inside them → start for components not yet started →
 // update → routines whose waits have ended → a requested scene load → render.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/core/audio.h"
 #include "platform/core/scene.h"
@@ -71,6 +73,9 @@ class Engine {
   Time& time() { return time_; }
   Settings& settings() { return *settings_; }
   const Settings& settings() const { return *settings_; }
+  // The game's own records, kept beside the settings (settings.h).
+  Records& records() { return settings_->records(); }
+  const Records& records() const { return settings_->records(); }
   Ads& ads() { return *ads_; }
   Device& device() { return *device_; }
   Audio& audio() { return *audio_; }
@@ -123,6 +128,37 @@ class Engine {
   // One frame of `real_dt` seconds.
   void frame(double real_dt);
 
+  // Some work cannot be cut short by a scene being rebuilt: a level launch the
+  // player started (the menu's ad and loading panels, then the game scene's
+  // load). While a hold on scene rebuilds is kept, after_holds() keeps its job (the
+  // last one asked for) and runs it after the frame that let the last hold go and
+  // loaded whatever scene that frame asked for; with no hold it runs at once.
+  class RebuildHold {
+   public:
+    RebuildHold() = default;
+    explicit RebuildHold(Engine& engine) : engine_(&engine) { ++engine.rebuild_holds_; }
+    RebuildHold(RebuildHold&& o) noexcept : engine_(std::exchange(o.engine_, nullptr)) {}
+    RebuildHold& operator=(RebuildHold&& o) noexcept {
+      if (this != &o) {
+        release();
+        engine_ = std::exchange(o.engine_, nullptr);
+      }
+      return *this;
+    }
+    ~RebuildHold() { release(); }
+
+   private:
+    void release() {
+      if (engine_) --engine_->rebuild_holds_;
+      engine_ = nullptr;
+    }
+    Engine* engine_ = nullptr;
+  };
+  RebuildHold hold_rebuilds() { return RebuildHold(*this); }
+  bool rebuilds_held() const { return rebuild_holds_ > 0; }
+  // True when `job` ran now, false when it waits for the holds to end.
+  bool after_holds(std::function<void(Engine&)> job);
+
   // Contacts, as the physics step reports them.
   void trigger_enter(GameObject& a, GameObject& b);
   void trigger_exit(GameObject& a, GameObject& b);
@@ -148,6 +184,8 @@ class Engine {
   std::optional<int> pending_;  // build index of a requested load
   Notice notice_;
   float physics_accumulator_ = 0.0f;
+  int rebuild_holds_ = 0;
+  std::function<void(Engine&)> after_holds_;
 };
 
 }  // namespace engine

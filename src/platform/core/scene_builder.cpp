@@ -231,6 +231,7 @@ class Builder final : public LoadContext {
         else
           fail("unknown key \"" + k + "\" (color, texture)");
       }
+      mat.content_color = mat.color;
     }
     at_section({}, {});
   }

@@ -83,7 +83,8 @@ class DesktopGame {
 #ifdef __EMSCRIPTEN__
   // A line from outside the game's own input (the page's script hook):
   // "autopilot" drives the running level, "scene" names the running scene,
-  // "pref KEY" reads a stored setting ("absent" when there is none), "active PATH"
+  // "pref KEY" reads a stored setting ("absent" when there is none), "record NS/NAME"
+  // a record's integer (the same), "active PATH"
   // says whether an object is active, "where PATH" where its widget's centre is
   // drawn (drawable pixels "X Y"), "interstitial" whether that ad is up, "held"
   // whether the game holds ("playing", "portrait", "away"), "input" the vehicle's
@@ -195,7 +196,7 @@ bool DesktopGame::start() {
   WindowPlacement placement{options_.width, options_.height, false};
 #ifndef __EMSCRIPTEN__  // a page's canvas is as large as the browser makes it
   if (!options_.size_given && !scripted_)
-    placement = WindowPlacement::recall(eng_->settings(), options_.width, options_.height);
+    placement = WindowPlacement::recall(eng_->records(), options_.width, options_.height);
 #endif
   std::string error;
   if (!window_.open(placement, !scripted_, &error)) {
@@ -211,7 +212,8 @@ bool DesktopGame::start() {
   GlWarmup::shared().start(std::move(jobs));
   renderer_ = std::make_unique<GlRenderer>();
   ui_ = std::make_unique<UiRenderer>();
-  if (!renderer_->init(&error) || !ui_->init(kFont, &error)) {
+  renderer_->init();
+  if (!ui_->init(kFont, &error)) {
     std::fprintf(stderr, "kerbside: %s\n", error.c_str());
     return false;
   }
@@ -331,6 +333,9 @@ void DesktopGame::apply_script(long frame) {
       case ScriptEvent::Kind::autopilot:
         pilot_ = make_self_drive(*eng_);
         pilot_scene_ = eng_->scene();
+        break;
+      case ScriptEvent::Kind::played:
+        eng_->ads().set_played(e.x);
         break;
     }
   }
@@ -522,6 +527,7 @@ bool DesktopGame::frame() {
   apply_script(frame_);
   poll_events();
   if (!running_) return false;
+  window_.settle();
   // A portrait window is refused as the game's screen: the game waits, as unfocused.
   if (window_.portrait() != portrait_) {
     portrait_ = !portrait_;
@@ -569,7 +575,7 @@ int DesktopGame::end() {
     if (!screenshot()) exit_code_ = 1;
   }
 #ifndef __EMSCRIPTEN__
-  if (!scripted_) window_.placement().remember(eng_->settings());
+  if (!scripted_) window_.placement().remember(eng_->records());
 #endif
   if (options_.on_exit) options_.on_exit(*eng_);
   device_->pad = nullptr;
@@ -589,7 +595,8 @@ std::string DesktopGame::command(const std::string& line) {
   if (line == "held") return held_ ? (portrait_ ? "portrait" : "away") : "playing";
   if (line == "input") {
     const VehicleInput& in = eng_->input();
-    return std::to_string(in.throttle) + " " + std::to_string(in.steer) + (in.brake ? " brake" : "");
+    return std::to_string(in.throttle) + " " + std::to_string(in.steer) +
+           (in.brake ? " brake" : "");
   }
   Scene* s = eng_->scene();
   if (s && (line.rfind("active ", 0) == 0 || line.rfind("where ", 0) == 0)) {
@@ -607,6 +614,12 @@ std::string DesktopGame::command(const std::string& line) {
     if (!widget || !o->active() || !ui_->widget_rect(*s, *widget, w, h, &cx, &cy))
       return "error: not on screen";
     return std::to_string(cx) + " " + std::to_string(cy);
+  }
+  if (line.rfind("record ", 0) == 0) {
+    std::string_view ns, name;
+    if (!Records::split(std::string_view(line).substr(7), &ns, &name)) return "error: not NS/NAME";
+    const auto v = eng_->records().integer(ns, name);
+    return v ? std::to_string(*v) : "absent";
   }
   if (line.rfind("pref ", 0) == 0) {
     const std::string key = line.substr(5);

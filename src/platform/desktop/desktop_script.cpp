@@ -48,9 +48,12 @@ bool parse_script(const std::string& text, const std::string& file, std::vector<
       e.kind = kind == "blur" ? ScriptEvent::Kind::blur : ScriptEvent::Kind::focus;
     } else if (kind == "autopilot") {
       e.kind = ScriptEvent::Kind::autopilot;
+    } else if (kind == "played") {
+      e.kind = ScriptEvent::Kind::played;
+      if (!(words >> e.x) || !(e.x >= 0)) return fail("played needs seconds, 0 or more");
     } else {
       return fail("unknown event \"" + kind +
-                  "\" (click, tap, key, down, up, blur, focus, size, autopilot)");
+                  "\" (click, tap, key, down, up, blur, focus, size, autopilot, played)");
     }
     out->push_back(e);
   }

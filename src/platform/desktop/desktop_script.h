@@ -10,6 +10,8 @@
 //   FRAME size W H      the window is resized to W × H (as a player would drag it)
 //   FRAME autopilot     the autopilot drives the running level from here (a picture
 //                       of a finished level)
+//   FRAME played S      the ad service counts S seconds played so far (its display
+//                       rules keep interstitials out of a player's first minutes)
 // FRAME counts from 0 (the first frame); events apply before that frame runs.
 // Blank lines and lines starting with # are skipped.
 #include <string>
@@ -18,7 +20,7 @@
 namespace engine {
 
 struct ScriptEvent {
-  enum class Kind { click, tap, key, down, up, blur, focus, size, autopilot };
+  enum class Kind { click, tap, key, down, up, blur, focus, size, autopilot, played };
   long frame = 0;
   Kind kind = Kind::key;
   float x = 0.0f, y = 0.0f;

@@ -5,6 +5,7 @@
 #if defined(__linux__)
 #include <dlfcn.h>
 #endif
+#include <SDL_syswm.h>
 
 #include "platform/services/settings.h"
 
@@ -12,10 +13,17 @@ namespace engine {
 
 namespace {
 
-constexpr const char* kWidthKey = "WindowWidth";
-constexpr const char* kHeightKey = "WindowHeight";
-constexpr const char* kFullscreenKey = "WindowFullscreen";
+constexpr const char* kRecords = "window";
+constexpr const char* kWidth = "width";
+constexpr const char* kHeight = "height";
+constexpr const char* kFullscreen = "fullscreen";
+[[maybe_unused]] const bool adopted =
+    register_adoption(kRecords, {{"WindowWidth", kRecords, kWidth},
+                                 {"WindowHeight", kRecords, kHeight},
+                                 {"WindowFullscreen", kRecords, kFullscreen}});
 constexpr int kMinWidth = 160, kMinHeight = 120;
+// After a fullscreen switch: frames to wait for a window manager, and to watch.
+constexpr int kGrace = 6;
 
 // libepoxy works out each GL function at its first call, and asks there whether a
 // GLX context is current: while the system's libGL is not loaded (EGL windows:
@@ -29,26 +37,57 @@ void load_gl_dispatch() {
 #endif
 }
 
+// The few Xlib calls that tell and set the window's real size, from the library
+// SDL itself has loaded (null on a system without one).
+struct Xlib {
+#if defined(SDL_VIDEO_DRIVER_X11) && defined(__linux__)
+  using Geometry = int (*)(Display*, ::Window, ::Window*, int*, int*, unsigned*, unsigned*,
+                           unsigned*, unsigned*);
+  using MoveResize = int (*)(Display*, ::Window, int, int, unsigned, unsigned);
+  using Flush = int (*)(Display*);
+  Geometry geometry = nullptr;
+  MoveResize move_resize = nullptr;
+  Flush flush = nullptr;
+
+  static const Xlib& get() {
+    static const Xlib x = [] {
+      Xlib l;
+      if (void* lib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL)) {
+        l.geometry = reinterpret_cast<Geometry>(dlsym(lib, "XGetGeometry"));
+        l.move_resize = reinterpret_cast<MoveResize>(dlsym(lib, "XMoveResizeWindow"));
+        l.flush = reinterpret_cast<Flush>(dlsym(lib, "XFlush"));
+      }
+      if (!l.geometry || !l.move_resize || !l.flush) l = Xlib{};
+      return l;
+    }();
+    return x;
+  }
+#endif
+};
+
 }  // namespace
 
-WindowPlacement WindowPlacement::recall(Settings& settings, int width, int height) {
+WindowPlacement WindowPlacement::recall(const Records& records, int width, int height) {
   WindowPlacement p{width, height, false};
-  const int w = settings.get(kWidthKey), h = settings.get(kHeightKey);
+  const int w = records.integer_or(kRecords, kWidth, 0);
+  const int h = records.integer_or(kRecords, kHeight, 0);
   // A remembered size that is not a sensible window (or none) leaves the default.
   if (w >= kMinWidth && h >= kMinHeight && w <= 16384 && h <= 16384 && h <= w) {
     p.width = w;
     p.height = h;
   }
-  p.fullscreen = settings.get(kFullscreenKey) == 1;
+  p.fullscreen = records.integer_or(kRecords, kFullscreen, 0) == 1;
   return p;
 }
 
-void WindowPlacement::remember(Settings& settings) const {
+void WindowPlacement::remember(Records& records) const {
   // Only what changed is written: each write is a commit.
-  if (settings.get(kWidthKey) != width) settings.set(kWidthKey, width);
-  if (settings.get(kHeightKey) != height) settings.set(kHeightKey, height);
-  if (settings.get(kFullscreenKey) != (fullscreen ? 1 : 0))
-    settings.set(kFullscreenKey, fullscreen ? 1 : 0);
+  auto keep = [&](const char* name, int value) {
+    if (records.integer(kRecords, name) != value) records.set_integer(kRecords, name, value);
+  };
+  keep(kWidth, width);
+  keep(kHeight, height);
+  keep(kFullscreen, fullscreen ? 1 : 0);
 }
 
 DesktopWindow::~DesktopWindow() {
@@ -97,6 +136,7 @@ bool DesktopWindow::open(const WindowPlacement& placement, bool vsync, std::stri
   }
   if (!context_) return false;
   SDL_GL_MakeCurrent(window_, context_);
+  if (placement.fullscreen) settle_frames_ = kSettleFrames;
   SDL_SetWindowMinimumSize(window_, kMinWidth, kMinHeight);
   // Without vsync ("not supported" on some X servers) the loop paces itself.
   vsync_ = vsync && SDL_GL_SetSwapInterval(1) == 0;
@@ -122,6 +162,55 @@ void DesktopWindow::toggle_fullscreen() {
   const bool now = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
   if (!now) SDL_GetWindowSize(window_, &windowed_w_, &windowed_h_);
   SDL_SetWindowFullscreen(window_, now ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  // Back to the size it had before (a window manager does so by itself; a bare X
+  // server leaves the window as large as the screen).
+  if (now) SDL_SetWindowSize(window_, windowed_w_, windowed_h_);
+  settle_frames_ = kSettleFrames;
+}
+
+void DesktopWindow::settle() {
+  if (settle_frames_ <= 0) return;
+  --settle_frames_;
+#if defined(SDL_VIDEO_DRIVER_X11) && defined(__linux__)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  const Xlib& x = Xlib::get();
+  if (!x.geometry || !SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11) {
+    settle_frames_ = 0;
+    return;
+  }
+  int sw = 0, sh = 0;
+  SDL_GetWindowSize(window_, &sw, &sh);
+  ::Window root = 0;
+  int rx = 0, ry = 0;
+  unsigned rw = 0, rh = 0, border = 0, depth = 0;
+  if (!x.geometry(info.info.x11.display, info.info.x11.window, &root, &rx, &ry, &rw, &rh, &border,
+                  &depth)) {
+    settle_frames_ = 0;
+    return;
+  }
+  if (static_cast<int>(rw) == sw && static_cast<int>(rh) == sh) {
+    settle_frames_ = 0;  // the window manager did it, or it was so already
+    return;
+  }
+  // A window manager answers within a few frames; past those, nobody will.
+  if (settle_frames_ > kSettleFrames - kGrace) return;
+  int px = 0, py = 0;
+  if (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) {
+    SDL_Rect bounds{0, 0, sw, sh};
+    SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &bounds);
+    px = bounds.x;
+    py = bounds.y;
+  } else {
+    SDL_GetWindowPosition(window_, &px, &py);
+  }
+  x.move_resize(info.info.x11.display, info.info.x11.window, px, py, static_cast<unsigned>(sw),
+                static_cast<unsigned>(sh));
+  x.flush(info.info.x11.display);
+  settle_frames_ = 0;
+#else
+  settle_frames_ = 0;
+#endif
 }
 
 WindowPlacement DesktopWindow::placement() const {

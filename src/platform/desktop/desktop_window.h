@@ -8,16 +8,17 @@
 
 namespace engine {
 
-class Settings;
+class Records;
 
-// The window as the player left it, kept in the stored settings under keys of its
-// own ("WindowWidth", "WindowHeight", "WindowFullscreen"); the game's keys are
-// never touched.
+// The window as the player left it, kept in the records ("window"/"width",
+// "height", "fullscreen"), never among the game's settings keys. Older games kept
+// it as the settings keys "WindowWidth", "WindowHeight" and "WindowFullscreen",
+// which are read once into the records.
 struct WindowPlacement {
   int width = 1280, height = 720;
   bool fullscreen = false;
-  static WindowPlacement recall(Settings& settings, int width, int height);
-  void remember(Settings& settings) const;
+  static WindowPlacement recall(const Records& records, int width, int height);
+  void remember(Records& records) const;
 };
 
 class DesktopWindow {
@@ -40,6 +41,11 @@ class DesktopWindow {
   void swap() { SDL_GL_SwapWindow(window_); }
 
   void toggle_fullscreen();
+  // Once a frame: after a switch to or from fullscreen, the window as the screen
+  // holds it is made to match the size SDL reports (and draws at). Without a window
+  // manager to carry the switch out (a bare X server), the window would keep its
+  // old size and the picture its old corner.
+  void settle();
   // The size to open at next time: the windowed size, even while fullscreen.
   WindowPlacement placement() const;
 
@@ -59,6 +65,8 @@ class DesktopWindow {
   bool focused_ = true;  // a window manager that never reports focus must not hold the game
   bool minimised_ = false;
   int windowed_w_ = 1280, windowed_h_ = 720;
+  static constexpr int kSettleFrames = 30;
+  int settle_frames_ = 0;  // frames left to watch the window's real size
 };
 
 }  // namespace engine

@@ -22,6 +22,13 @@ class FillableBacking final : public SettingsBacking {
     if (*full_) throw SettingsError("cannot save setting \"" + key + "\": No space left on device");
     store_->write(key, value);
   }
+  std::vector<StoredRecord> load_records() override { return store_->load_records(); }
+  void write_record(const StoredRecord& r) override {
+    if (*full_)
+      throw SettingsError("cannot save record \"" + r.ns + "/" + r.name +
+                          "\": No space left on device");
+    store_->write_record(r);
+  }
 
  private:
   std::unique_ptr<SettingsBacking> store_;

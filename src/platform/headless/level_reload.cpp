@@ -54,7 +54,9 @@ std::string first_line(const std::string& s) {
 
 }  // namespace
 
-bool reload_from_disk(Engine& engine) {
+namespace {
+
+bool reload_now(Engine& engine) {
   Scene* running = engine.scene();
   if (!running) return false;
   std::unique_ptr<Scene> next;
@@ -73,6 +75,19 @@ bool reload_from_disk(Engine& engine) {
   engine.log().write("reloaded " + name + " from disk");
   engine.notify("Reloaded " + name + " from disk", false);
   return true;
+}
+
+}  // namespace
+
+bool reload_from_disk(Engine& engine) {
+  if (engine.rebuilds_held()) {
+    // A launch the player started would end without its scene; the reload comes
+    // once it is over, to the scene it opened.
+    engine.log().write("reload waits for the launch under way");
+    engine.after_holds([](Engine& e) { reload_now(e); });
+    return false;
+  }
+  return reload_now(engine);
 }
 
 }  // namespace engine

@@ -73,9 +73,13 @@ class ScenarioContext {
 
   // What a command leaves for later lines to check (the last autopilot run).
   std::map<std::string, std::string> results;
+  // Where each object stood when the last `scene` line loaded its scene (the
+  // scene file's place: set-up at start comes after), by path.
+  std::map<std::string, glm::vec3> loaded_at;
 
   // How far `expect ads` and `expect log` have read.
   std::size_t ads_seen = 0;
+  int interstitials_seen = 0;  // …and `expect interstitials`
   std::size_t log_seen = 0;
 
  private:

@@ -47,6 +47,24 @@ void expect_pref(ScenarioContext& s, const Args& a) {
   if (a[1] != actual) scenario_fail(a[0] + " = " + a[1], actual);
 }
 
+std::pair<std::string_view, std::string_view> record_path(const std::string& path) {
+  std::string_view ns, name;
+  if (!Records::split(path, &ns, &name)) scenario_fail("a record NS/NAME", path);
+  return {ns, name};
+}
+
+// A record: its integer, "blob:SIZE" for bytes, or "absent".
+void expect_record(ScenarioContext& s, const Args& a) {
+  const auto [ns, name] = record_path(a[0]);
+  const Records& r = s.eng().records();
+  std::string actual = "absent";
+  if (auto n = r.integer(ns, name))
+    actual = std::to_string(*n);
+  else if (const Bytes* b = r.blob(ns, name))
+    actual = "blob:" + std::to_string(b->size());
+  if (a[1] != actual) scenario_fail(a[0] + " = " + a[1], actual);
+}
+
 // Whether KEY's value is in the store, not only in memory.
 void expect_saved(ScenarioContext& s, const Args& a) {
   if (a[1] != "true" && a[1] != "false") scenario_fail("true or false", a[1]);
@@ -94,8 +112,20 @@ void expect_kinematic(ScenarioContext& s, const Args& a) {
   if (a[1] != actual) scenario_fail("kinematic " + a[1], actual);
 }
 
+// X Y Z, or `as-loaded`: where the object stood when the `scene` line loaded it.
 void expect_position(ScenarioContext& s, const Args& a) {
-  const glm::vec3 p = s.ref(a[0]).position();
+  GameObject& o = s.ref(a[0]);
+  const glm::vec3 p = o.position();
+  if (a[1] == "as-loaded") {
+    if (a.size() > 3) scenario_fail("expect position REF as-loaded [TOL]", "more");
+    const auto it = s.loaded_at.find(o.path());
+    if (it == s.loaded_at.end())
+      scenario_fail(o.path() + " in a scene a `scene` line loaded", "none");
+    if (!within(glm::length(p - it->second), tolerance(a, 2, 1e-3)))
+      scenario_fail(fmt(it->second) + " (as loaded)", fmt(p));
+    return;
+  }
+  if (a.size() < 4) scenario_fail("expect position REF X Y Z [TOL]", "fewer values");
   const glm::vec3 want(scenario_number(a[1]), scenario_number(a[2]), scenario_number(a[3]));
   if (!within(glm::length(p - want), tolerance(a, 4, 1e-3))) scenario_fail(fmt(want), fmt(p));
 }
@@ -122,8 +152,16 @@ void expect_rgba(const Args& a, const glm::vec4& c) {
                        scenario_number(a[4]));
   if (!within(glm::length(c - want), 1e-3)) scenario_fail(fmt(want), fmt(c));
 }
+// R G B A, or `unchanged`: the colour the scene file gave the object's material.
 void expect_color(ScenarioContext& s, const Args& a) {
-  expect_rgba(a, s.component_on<Renderer>(s.ref(a[0]), "Renderer").current_material().color);
+  const Material& m = s.component_on<Renderer>(s.ref(a[0]), "Renderer").current_material();
+  if (a.size() == 2 && a[1] == "unchanged") {
+    if (!within(glm::length(m.color - m.content_color), 1e-3))
+      scenario_fail(fmt(m.content_color) + " (unchanged)", fmt(m.color));
+    return;
+  }
+  if (a.size() != 5) scenario_fail("expect color REF R G B A | unchanged", "other values");
+  expect_rgba(a, m.color);
 }
 void expect_fog(ScenarioContext& s, const Args& a) {
   expect_rgba(a, s.component_on<Fog>(s.ref(a[0]), "Fog").color);
@@ -161,6 +199,14 @@ void expect_ads(ScenarioContext& s, const Args& a) {
   for (const std::string& call : a)
     if (call != "none") want += std::string(want.empty() ? "" : " ") + call;
   if (want != actual) scenario_fail(want.empty() ? "none" : want, actual.empty() ? "none" : actual);
+}
+
+// What the player saw of the interstitials asked for: how many came on screen.
+void expect_interstitials(ScenarioContext& s, const Args& a) {
+  const int shown = s.eng().ads().interstitials_shown();
+  const int n = shown - s.interstitials_seen;
+  s.interstitials_seen = shown;
+  if (n != scenario_integer(a[0])) scenario_fail(a[0] + " interstitials shown", std::to_string(n));
 }
 
 void expect_logged(ScenarioContext& s, const Args& a, bool want) {
@@ -224,6 +270,7 @@ void expect_quit(ScenarioContext& s, const Args&) {
 
 const ScenarioCommand kExpectations[] = {
     {"expect", "pref", "expect pref KEY N|absent", 2, 2, expect_pref},
+    {"expect", "record", "expect record NS/NAME N|blob:SIZE|absent", 2, 2, expect_record},
     {"expect", "static", "expect static Type.field VALUE", 2, 2, expect_static},
     {"expect", "saved", "expect saved KEY true|false", 2, 2, expect_saved},
     {"expect", "active", "expect active REF", 1, 1, expect_active},
@@ -232,16 +279,18 @@ const ScenarioCommand kExpectations[] = {
     {"expect", "timescale", "expect timescale X", 1, 1, expect_timescale},
     {"expect", "text", "expect text REF \"TEXT\"", 2, 2, expect_text},
     {"expect", "kinematic", "expect kinematic REF true|false", 2, 2, expect_kinematic},
-    {"expect", "position", "expect position REF X Y Z [TOL]", 4, 5, expect_position},
+    {"expect", "position", "expect position REF X Y Z [TOL] | as-loaded [TOL]", 2, 5,
+     expect_position},
     {"expect", "near", "expect near REF OTHER DISTANCE", 3, 3, expect_near},
     {"expect", "heading", "expect heading REF DEGREES [TOL]", 2, 3, expect_heading},
-    {"expect", "color", "expect color REF R G B A", 5, 5, expect_color},
+    {"expect", "color", "expect color REF R G B A | unchanged", 2, 5, expect_color},
     {"expect", "fog", "expect fog REF R G B A", 5, 5, expect_fog},
     {"expect", "background", "expect background REF R G B A", 5, 5, expect_background},
     {"expect", "texture", "expect texture REF NAME", 2, 2, expect_texture},
     {"expect", "light", "expect light REF on|off", 2, 2, expect_light},
     {"expect", "audio", "expect audio REF playing|paused|stopped", 2, 2, expect_audio},
     {"expect", "ads", "expect ads CALL…|none", 1, kAnyCount, expect_ads},
+    {"expect", "interstitials", "expect interstitials N", 1, 1, expect_interstitials},
     {"expect", "log", "expect log \"LINE\"", 1, 1, expect_log},
     {"expect", "nolog", "expect nolog \"LINE\"", 1, 1, expect_nolog},
     {"expect", "playing", "expect playing N", 1, 1, expect_playing},

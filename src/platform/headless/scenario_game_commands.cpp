@@ -2,6 +2,7 @@
 // buttons, deliver contacts, and the `set` family that writes state directly.
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <limits>
 
 #include "platform/core/registry.h"
@@ -57,6 +58,12 @@ void scene(ScenarioContext& s, const Args& a) {
   } else {
     s.eng().load_scene_now(a[0]);
   }
+  s.loaded_at.clear();
+  std::function<void(const GameObject&)> note = [&](const GameObject& o) {
+    s.loaded_at[o.path()] = o.position();
+    for (const auto& c : o.children()) note(*c);
+  };
+  for (const auto& c : s.scene().root().children()) note(*c);
 }
 
 // A day of game time is far beyond any scenario; more is a typo, not a wait.
@@ -115,6 +122,14 @@ void set_pref(ScenarioContext& s, const Args& a) {
   s.eng().settings().set(a[0], static_cast<std::int32_t>(v));
 }
 
+void set_record(ScenarioContext& s, const Args& a) {
+  std::string_view ns, name;
+  if (!Records::split(a[0], &ns, &name)) scenario_fail("a record NS/NAME", a[0]);
+  const std::int64_t v = scenario_integer(a[1]);
+  if (v < INT32_MIN || v > INT32_MAX) scenario_fail("a 32-bit value", a[1]);
+  s.eng().records().set_integer(ns, name, static_cast<std::int32_t>(v));
+}
+
 void set_static(ScenarioContext& s, const Args& a) {
   const StaticInfo& f = s.static_field(a[0]);
   if (!f.set(a[1])) scenario_fail("a " + f.kind + " value", a[1]);
@@ -124,6 +139,13 @@ void set_static(ScenarioContext& s, const Args& a) {
 void set_active(ScenarioContext& s, const Args& a) {
   if (a[1] != "true" && a[1] != "false") scenario_fail("true or false", a[1]);
   s.ref(a[0]).set_active(a[1] == "true");
+}
+
+// How long the player has played, as the ad service counts it for its display rules.
+void set_played(ScenarioContext& s, const Args& a) {
+  const double seconds = scenario_number(a[0]);
+  if (!(seconds >= 0)) scenario_fail("seconds of play, 0 or more", a[0]);
+  s.eng().ads().set_played(seconds);
 }
 
 void set_timescale(ScenarioContext& s, const Args& a) {
@@ -155,10 +177,12 @@ const ScenarioCommand kCommands[] = {
     {"", "spawn", "spawn NAME TAG", 2, 2, spawn},
     {"", "contact", "contact trigger-enter|trigger-exit|collision-enter REF OTHER", 3, 3, contact},
     {"set", "pref", "set pref KEY N", 2, 2, set_pref},
+    {"set", "record", "set record NS/NAME N", 2, 2, set_record},
     {"set", "static", "set static Type.field VALUE", 2, 2, set_static},
     {"set", "active", "set active REF true|false", 2, 2, set_active},
     {"set", "timescale", "set timescale X", 1, 1, set_timescale},
     {"set", "diskfull", "set diskfull true|false", 1, 1, set_diskfull},
+    {"set", "played", "set played SECONDS", 1, 1, set_played},
 };
 
 [[maybe_unused]] const bool registered = register_scenario_commands(kCommands);

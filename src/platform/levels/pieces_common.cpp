@@ -86,7 +86,10 @@ Bay bay_of(const PieceArgs& a) {
 
 void bay_kerbs(LevelOut& out, const std::string& name, const Bay& b) {
   const float side = b.w / 2 + kKerbWidth / 2;
+  // A bay wider than long lies along a kerb (parallel parking): its ends are open
+  // road, painted only, as at a real kerb.
   for (float s : {-1.0f, 1.0f}) {
+    if (b.w > b.l) break;
     const glm::vec3 c = place(b.centre, b.heading, {s * side, kSideKerbHeight / 2, 0});
     out.add(name + "Kerbs/" + (s < 0 ? "Right" : "Left"),
             solid(c, b.heading, {kKerbWidth, kSideKerbHeight, b.l}, "kerb", "kerb"));
@@ -100,24 +103,65 @@ void bay_kerbs(LevelOut& out, const std::string& name, const Bay& b) {
   out.use_material("kerb", "#d7d4cc");
 }
 
-// The volume at the bay's far end: touching it means the vehicle is in the bay.
-Json bay_volume(const Bay& b, const std::string& mesh, const std::string& material) {
+// The bay's volume object, at the far end of the bay: its trigger covers the whole
+// bay and is switched on by its ParkingSpot only while the vehicle stands parked
+// inside the lines, so arriving means parking. The marking covers the bay and its
+// four lines (Lines/Left, Right, Back, Front) turn green side by side as the
+// vehicle gets inside them.
+Json bay_volume(const Bay& b, const std::string& mesh, const std::string& material, int way) {
   const glm::vec3 c = place(b.centre, b.heading, {0, kGoalHeight / 2, b.l / 2 - kGoalDepth / 2});
   Json o = object_at(c, b.heading);
-  o["components"].push_back(collider("box", {b.volume_width, kGoalHeight, kGoalDepth}, true));
-  // The marking covers the whole bay, drawn from the volume's frame.
-  Json mark = object_at({0, 0.02f - kGoalHeight / 2, kGoalDepth / 2 - b.l / 2}, 0);
+  const glm::vec3 middle(0, -kGoalHeight / 2,
+                         kGoalDepth / 2 - b.l / 2);  // the bay's, on the ground
+  Json volume =
+      collider("box", {b.w, kGoalHeight, b.l}, true, middle + glm::vec3(0, kGoalHeight / 2, 0));
+  volume["enabled"] = false;
+  o["components"].push_back(std::move(volume));
+  o["components"].push_back({{"type", "ParkingSpot"},
+                             {"center", Json::array({0.0, middle.y, middle.z})},
+                             {"w", b.w},
+                             {"l", b.l},
+                             {"way", way}});
+  o["components"].push_back({{"type", "BayLines"}});
+  Json mark = object_at(middle + glm::vec3(0, 0.02f, 0), 0);
   mark["name"] = "Marking";
   mark["components"].push_back(renderer(mesh, {b.w, 0.03f, b.l}, material));
-  o["children"] = Json::array({mark});
+  Json lines = object_at(middle + glm::vec3(0, 0.04f, 0), 0);
+  lines["name"] = "Lines";
+  lines["children"] = Json::array();
+  constexpr float t = 0.12f;  // paint, inside the lines
+  const struct {
+    const char* name;
+    glm::vec3 at, size;
+  } sides[] = {{"Left", {b.w / 2 - t / 2, 0, 0}, {t, 0.02f, b.l}},
+               {"Right", {-b.w / 2 + t / 2, 0, 0}, {t, 0.02f, b.l}},
+               {"Back", {0, 0, b.l / 2 - t / 2}, {b.w, 0.02f, t}},
+               {"Front", {0, 0, -b.l / 2 + t / 2}, {b.w, 0.02f, t}}};
+  for (const auto& s : sides) {
+    Json line = object_at(s.at, 0);
+    line["name"] = s.name;
+    line["components"].push_back(renderer("box", s.size, "bayline"));
+    lines["children"].push_back(std::move(line));
+  }
+  o["children"] = Json::array({mark, lines});
   return o;
+}
+
+// way=either|forward|back: which way round the vehicle must stand in the bay.
+int way_of(const PieceArgs& a) {
+  const std::string w = a.text("way");
+  if (w == "either") return 0;
+  if (w == "forward") return 1;
+  if (w == "back") return -1;
+  a.fail("way must be either, forward or back, found \"" + w + "\"");
 }
 
 const bool bay_pieces = [] {
   const std::vector<std::string> pose = {"x", "z", "heading=0"};
   const std::vector<std::string> size = {"w=3", "l=6", "y=0", "name="};
   auto with_volume = size;
-  with_volume.push_back("gw=0");  // the far-end volume's width; 0: the bay's
+  with_volume.push_back("gw=0");  // kept for older files: the whole bay is the volume now
+  with_volume.push_back("way=either");
 
   register_piece({"bay", pose, size, "an empty marked bay with its kerbs",  //
                   [](const PieceArgs& a, LevelOut& out) {
@@ -135,7 +179,7 @@ const bool bay_pieces = [] {
                     const Bay b = bay_of(a);
                     const std::string n = a.given("name") ? out.name(a, "Goal") : "Goal";
                     if (!a.given("name") && out.find("Goal")) a.fail("a second goal needs a name=");
-                    Json o = bay_volume(b, "goal", "goal");
+                    Json o = bay_volume(b, "goal", "goal", way_of(a));
                     o["tag"] = "Finish";
                     out.add(n, std::move(o));
                     bay_kerbs(out, n, b);
@@ -146,6 +190,7 @@ const bool bay_pieces = [] {
                     flag["components"].push_back(renderer("flag", {1.0f, 2.5f, 0.1f}, "flag"));
                     out.add(n + "Flag", std::move(flag));
                     out.use_material("goal", "#3fcf5f");
+                    out.use_material("bayline", "#f2f2f2");
                     out.use_material("flag", "#ffffff");
                   }});
 
@@ -215,7 +260,7 @@ const bool bay_pieces = [] {
          if (!a.given("next")) a.fail("needs next= (the bay or the goal that follows)");
          const std::string next = a.text("next");
          if (next == n) a.fail("a bay cannot follow itself");
-         Json o = bay_volume(b, "bay", "nextbay");
+         Json o = bay_volume(b, "bay", "nextbay", way_of(a));
          o["components"].push_back({{"type", "NextParking"},
                                     {"Currentparking", out.path_of(n)},
                                     {"Nextparking", out.path_of(next)},
@@ -223,6 +268,7 @@ const bool bay_pieces = [] {
          out.add(n, std::move(o));
          bay_kerbs(out, n, b);
          out.use_material("nextbay", "#f5c431");
+         out.use_material("bayline", "#f2f2f2");
          // What follows a bay opens only when that bay has been parked in.
          out.later([a, next](LevelOut& o) {
            Json* target = o.find(next);

@@ -21,6 +21,7 @@ constexpr float kDitchWidth = 6.0f;   // wide enough that nothing lands beyond i
 constexpr float kWaterWidth = 10.0f;  // under a bridge
 constexpr float kBendStep = 7.5f;     // degrees of heading per stretch of a bend
 constexpr float kMargin = 25.0f;      // grass round the course, inside the fence
+constexpr float kCabReach = 8.0f;     // the finish's volume reaches the cab beyond its zone
 
 glm::vec2 forward(float heading) {
   return {std::sin(glm::radians(heading)), std::cos(glm::radians(heading))};
@@ -35,7 +36,7 @@ struct Pen {
   glm::vec2 at{0.0f};
   float heading = 0.0f, width = 10.0f, y = kRoadTop;
   int stretches = 0, ditches = 0, bridges = 0, bumps = 0, checkpoints = 0, gates = 0;
-  int finishes = 0;
+  int finishes = 0, points = 0;
   glm::vec2 lo{1e9f}, hi{-1e9f};
 
   void cover(glm::vec2 p, float reach) {
@@ -85,6 +86,14 @@ glm::vec3 at3(glm::vec2 p, float y) {
 Json floor_sensor(Json o) {
   o["components"].push_back({{"type", "FloorFail"}});
   return o;
+}
+
+// A point on the middle of the road where the pen is now: the HUD's arrow follows
+// these from one to the next instead of pointing across the grass at the finish.
+void mark_course(LevelOut& out, Pen& pen) {
+  Json o = object_at(at3(pen.at, pen.y), pen.heading);
+  o["components"].push_back({{"type", "CoursePoint"}, {"order", pen.points}});
+  out.add("Course/Point" + std::to_string(++pen.points), std::move(o));
 }
 
 // A stretch of road of `length` along `heading` from `from`, its surface rising
@@ -197,6 +206,7 @@ void lay_straight(LevelOut& out, Pen& pen, const std::string& name, float length
   pen.at += forward(pen.heading) * length;
   pen.cover(pen.at, w);
   pen.y = y1;
+  mark_course(out, pen);
 }
 
 float positive(const PieceArgs& a, const std::string& name) {
@@ -250,6 +260,7 @@ const bool road_pieces = [] {
          out.use_material("road", "#3a3a3e");
          out.use_material("ditch", "#2d6fa8");
          pen.cover(pen.at, pen.width);
+         mark_course(out, pen);
          pens()[&out] = pen;
          out.later([](LevelOut& o) {
            lay_ground(o, pens()[&o]);
@@ -304,6 +315,7 @@ const bool road_pieces = [] {
                       pen.at += forward(h) * chord;
                       pen.heading += step;
                       pen.cover(pen.at, w);
+                      mark_course(out, pen);
                     }
                   }});
 
@@ -404,32 +416,69 @@ const bool road_pieces = [] {
          out.use_material("barrier", "#d23c2a");
        }});
 
-  register_piece({"finish",
-                  {},
-                  {"l=4", "name="},
-                  "the goal across the road at the pen (\"Finish\"), flags either side; the pen "
-                  "stays, so lay road on under it",
-                  [](const PieceArgs& a, LevelOut& out) {
-                    Pen& pen = pen_of(a, out);
-                    const float l = positive(a, "l"), w = pen.width, h = pen.heading;
-                    ++pen.finishes;
-                    const std::string n = name_or(a, out, "Finish", pen.finishes);
-                    const glm::vec2 c = pen.at + forward(h) * (l / 2);
-                    const glm::vec3 size(w - 2.0f, 2.4f, l);
-                    Json o = object_at(at3(c, pen.y + 1.1f), h);
-                    o["tag"] = "Finish";
-                    o["components"].push_back(collider("box", size, true));
-                    o["components"].push_back(renderer("box", size, "finish"));
-                    out.add(n, std::move(o));
-                    for (int side : {-1, 1}) {
-                      Json f = object_at(at3(c + right(h) * (side * (w / 2 + 0.3f)), pen.y + 2.0f),
-                                         h - 90.0f);
-                      f["components"].push_back(renderer("flag", {1.2f, 4.0f, 0.1f}, "flag"));
-                      out.add(n + (side < 0 ? "FlagLeft" : "FlagRight"), std::move(f));
-                    }
-                    out.use_material("finish", "#33e64d");
-                    out.use_material("flag", "#ffffff");
-                  }});
+  // The finish is an unloading zone on the road: the trailer parks in its lines
+  // (ParkingSpot, the trailer's footprint inside, stopped). Its "Finish" volume
+  // covers the zone and the cab's length beyond it, and is on only while the
+  // trailer stands parked, so the truck's cab inside it completes the level.
+  register_piece(
+      {"finish",
+       {},
+       {"l=14", "name="},
+       "the unloading zone on the road (\"Finish\"), l m long, flags either side: "
+       "the trailer parks in its lines, stopped; the pen stays, so lay road on "
+       "under it and the cab beyond it",
+       [](const PieceArgs& a, LevelOut& out) {
+         Pen& pen = pen_of(a, out);
+         const float l = positive(a, "l"), w = pen.width, h = pen.heading;
+         if (l < 4.0f || l > 60.0f) a.fail("l must be from 4 to 60 m");
+         ++pen.finishes;
+         const std::string n = name_or(a, out, "Finish", pen.finishes);
+         const glm::vec2 c = pen.at + forward(h) * (l / 2);
+         const float lift = 1.1f, beyond = kCabReach;
+         const float zone_w = w - 1.0f;
+         Json o = object_at(at3(c, pen.y + lift), h);
+         o["tag"] = "Finish";
+         Json volume = collider("box", {zone_w, 2.4f, l + beyond}, true, {0, 0, beyond / 2});
+         volume["enabled"] = false;
+         o["components"].push_back(std::move(volume));
+         o["components"].push_back({{"type", "ParkingSpot"},
+                                    {"center", Json::array({0.0, -lift, 0.0})},
+                                    {"w", zone_w},
+                                    {"l", l},
+                                    {"speed", 0.5},
+                                    {"trailer", true}});
+         o["components"].push_back({{"type", "BayLines"}});
+         Json mark = object_at({0, 0.02f - lift, 0}, 0);
+         mark["name"] = "Marking";
+         mark["components"].push_back(renderer("box", {zone_w, 0.02f, l}, "finish"));
+         Json lines = object_at({0, 0.04f - lift, 0}, 0);
+         lines["name"] = "Lines";
+         lines["children"] = Json::array();
+         constexpr float t = 0.2f;
+         const struct {
+           const char* name;
+           glm::vec3 at, size;
+         } sides[] = {{"Left", {zone_w / 2 - t / 2, 0, 0}, {t, 0.02f, l}},
+                      {"Right", {-zone_w / 2 + t / 2, 0, 0}, {t, 0.02f, l}},
+                      {"Back", {0, 0, l / 2 - t / 2}, {zone_w, 0.02f, t}},
+                      {"Front", {0, 0, -l / 2 + t / 2}, {zone_w, 0.02f, t}}};
+         for (const auto& side : sides) {
+           Json line = object_at(side.at, 0);
+           line["name"] = side.name;
+           line["components"].push_back(renderer("box", side.size, "bayline"));
+           lines["children"].push_back(std::move(line));
+         }
+         o["children"] = Json::array({mark, lines});
+         out.add(n, std::move(o));
+         for (int side : {-1, 1}) {
+           Json f = object_at(at3(c + right(h) * (side * (w / 2 + 0.3f)), pen.y + 2.0f), h - 90.0f);
+           f["components"].push_back(renderer("flag", {1.2f, 4.0f, 0.1f}, "flag"));
+           out.add(n + (side < 0 ? "FlagLeft" : "FlagRight"), std::move(f));
+         }
+         out.use_material("finish", "#33e64d");
+         out.use_material("bayline", "#f2f2f2");
+         out.use_material("flag", "#ffffff");
+       }});
   return true;
 }();
 

@@ -30,7 +30,8 @@ DepthCover::~DepthCover() {
 }
 
 bool DepthCover::init(std::string* error) {
-  program_ = gl_build_program(kVertexShader, kFragmentShader, error);
+  program_ = gl_build_program("the interface's cover over the 3D view", kVertexShader,
+                              kFragmentShader, error);
   if (!program_) return false;
   screen_ = glGetUniformLocation(program_, "u_screen");
   glGenVertexArrays(1, &vao_);

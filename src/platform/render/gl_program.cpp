@@ -16,7 +16,7 @@ constexpr char kMagic[4] = {'K', 'S', 'P', 'B'};
 
 thread_local bool storing = true;  // see gl_store_program_binaries
 
-GLuint compile(GLenum kind, const char* source, std::string* error) {
+GLuint compile(const std::string& name, GLenum kind, const char* source, std::string* error) {
   GLuint s = glCreateShader(kind);
   glShaderSource(s, 1, &source, nullptr);
   glCompileShader(s);
@@ -25,7 +25,9 @@ GLuint compile(GLenum kind, const char* source, std::string* error) {
   if (!ok) {
     char log[2048] = {};
     glGetShaderInfoLog(s, sizeof log, nullptr, log);
-    if (error) *error = std::string("shader: ") + log;
+    if (error)
+      *error = name + ": its " + (kind == GL_VERTEX_SHADER ? "vertex" : "fragment") +
+               " stage does not compile: " + log;
     glDeleteShader(s);
     return 0;
   }
@@ -132,13 +134,14 @@ struct Stage {
 
 // Compiles and links `stages` into one program, or reads it back from its stored
 // binary (`name`, empty when binaries are not kept).
-GLuint link(const std::vector<Stage>& stages, bool separable, const std::string& name,
-            std::string* error) {
+// `program`: what it draws, for the error.
+GLuint link(const std::string& program, const std::vector<Stage>& stages, bool separable,
+            const std::string& name, std::string* error) {
   if (!name.empty())
     if (GLuint p = from_binary(name, separable)) return p;
   std::vector<GLuint> shaders;
   for (const Stage& stage : stages) {
-    GLuint s = compile(stage.kind, stage.text.c_str(), error);
+    GLuint s = compile(program, stage.kind, stage.text.c_str(), error);
     if (!s) {
       for (GLuint made : shaders) glDeleteShader(made);
       return 0;
@@ -156,7 +159,7 @@ GLuint link(const std::vector<Stage>& stages, bool separable, const std::string&
   if (!ok) {
     char log[2048] = {};
     glGetProgramInfoLog(p, sizeof log, nullptr, log);
-    if (error) *error = std::string("program: ") + log;
+    if (error) *error = program + ": its stages do not link: " + log;
     glDeleteProgram(p);
     return 0;
   }
@@ -174,10 +177,12 @@ std::filesystem::path shader_cache_dir() {
   return cache_dir();
 }
 
-GLuint gl_build_program(const char* vs, const char* fs_source, std::string* error) {
+GLuint gl_build_program(const std::string& program, const char* vs, const char* fs_source,
+                        std::string* error) {
   const std::string vs_text = source_for(vs), fs_text = source_for(fs_source);
   const std::string name = binaries_supported() ? cache_name(vs_text, fs_text) : std::string();
-  return link({{GL_VERTEX_SHADER, vs_text}, {GL_FRAGMENT_SHADER, fs_text}}, false, name, error);
+  return link(program, {{GL_VERTEX_SHADER, vs_text}, {GL_FRAGMENT_SHADER, fs_text}}, false, name,
+              error);
 }
 
 bool gl_separable_programs_supported() {
@@ -186,13 +191,14 @@ bool gl_separable_programs_supported() {
   return !epoxy_is_desktop_gl() && epoxy_gl_version() >= 31;
 }
 
-GLuint gl_build_stage_program(GLenum kind, const char* source, std::string* error) {
+GLuint gl_build_stage_program(const std::string& program, GLenum kind, const char* source,
+                              std::string* error) {
   const std::string text = source_for(source);
   const std::string name =
       binaries_supported()
           ? cache_name(kind == GL_VERTEX_SHADER ? "separable vertex" : "separable fragment", text)
           : std::string();
-  return link({{kind, text}}, true, name, error);
+  return link(program, {{kind, text}}, true, name, error);
 }
 
 }  // namespace engine

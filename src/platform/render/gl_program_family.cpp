@@ -48,7 +48,8 @@ bool GlProgramFamily::build(const std::vector<std::string>& vertices,
   // No pipelines, or the driver will not join these stages: linked programs.
   clear();
   for (const std::string& fragment : fragments) {
-    GLuint p = gl_build_program(vertices[0].c_str(), fragment.c_str(), error);
+    GLuint p = gl_build_program(name_ + " with fragment stage " + std::to_string(programs_.size()),
+                                vertices[0].c_str(), fragment.c_str(), error);
     if (!p) return false;
     bind_samplers(p, samplers, false);
     programs_.push_back(p);
@@ -61,7 +62,8 @@ bool GlProgramFamily::build_shared(const std::vector<std::string>& vertices,
                                    const std::vector<Sampler>& samplers, std::size_t first) {
   std::string error;  // a stage that fails alone is tried again linked, which reports it
   for (const std::string& fragment : fragments) {
-    GLuint p = gl_build_stage_program(GL_FRAGMENT_SHADER, fragment.c_str(), &error);
+    GLuint p = gl_build_stage_program(name_ + " fragment stage " + std::to_string(programs_.size()),
+                                      GL_FRAGMENT_SHADER, fragment.c_str(), &error);
     if (!p) return false;
     bind_samplers(p, samplers, true);
     programs_.push_back(p);
@@ -77,7 +79,8 @@ bool GlProgramFamily::build_shared(const std::vector<std::string>& vertices,
 bool GlProgramFamily::join(std::size_t v, std::string* error) {
   GLuint* row = &pipelines_[v * programs_.size()];
   const auto count = static_cast<GLsizei>(programs_.size());
-  vertex_[v] = gl_build_stage_program(GL_VERTEX_SHADER, vertex_sources_[v].c_str(), error);
+  vertex_[v] = gl_build_stage_program(name_ + " vertex stage " + std::to_string(v),
+                                      GL_VERTEX_SHADER, vertex_sources_[v].c_str(), error);
   if (vertex_[v]) {
     glGenProgramPipelines(count, row);
     bool valid = true;
@@ -91,7 +94,8 @@ bool GlProgramFamily::join(std::size_t v, std::string* error) {
       valid = ok != 0;
     }
     if (valid) return true;
-    if (error) *error = "vertex stage " + std::to_string(v) + " does not match the fragment stages";
+    if (error)
+      *error = name_ + " vertex stage " + std::to_string(v) + " does not match the fragment stages";
   }
   // Left unbuilt, so that nothing draws with half a row.
   glDeleteProgramPipelines(count, row);

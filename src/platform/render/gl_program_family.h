@@ -18,7 +18,8 @@ namespace engine {
 
 class GlProgramFamily {
  public:
-  GlProgramFamily() = default;
+  // `name`: what the family draws, for its errors (each names the stage too).
+  explicit GlProgramFamily(std::string name = "the shader family") : name_(std::move(name)) {}
   GlProgramFamily(const GlProgramFamily&) = delete;
   GlProgramFamily& operator=(const GlProgramFamily&) = delete;
   ~GlProgramFamily();
@@ -59,6 +60,7 @@ class GlProgramFamily {
   bool shared() const { return !pipelines_.empty(); }
 
  private:
+  std::string name_;
   bool build_shared(const std::vector<std::string>& vertices,
                     const std::vector<std::string>& fragments, const std::vector<Sampler>& samplers,
                     std::size_t first);

@@ -26,6 +26,7 @@
 #include "platform/render/mesh_parts.h"
 #include "platform/render/model_library.h"
 #include "platform/render/render_components.h"
+#include "platform/render/scene_walk.h"
 #include "platform/render/shadow_cells.h"
 
 namespace engine {
@@ -61,6 +62,22 @@ constexpr std::size_t kDrawParts = 8;
 // Long casters are cut into pieces this long (metres) for where their shadows fall
 // on the ground: one window around a whole fence would hold most of the screen.
 constexpr float kShadowPiece = 4.0f;
+// The sun throws shadows only from at least this high (the -y of its direction).
+constexpr float kLowestShadowSun = 0.05f;
+// What a view without a camera shows.
+const glm::vec3 kNoCamera(0.3f, 0.3f, 0.3f);
+// Fill light from the sky above and bounced from the ground under the sun; a room
+// (no sun) gets more, so nothing is pitch black.
+const glm::vec3 kSkyFill(0.42f, 0.45f, 0.52f), kGroundFill(0.22f, 0.21f, 0.20f);
+const glm::vec3 kRoomSkyFill(0.40f, 0.40f, 0.44f), kRoomGroundFill(0.22f, 0.22f, 0.24f);
+// The sky overhead: the horizon's colour (the camera's background) times this.
+const glm::vec3 kZenithTint(0.62f, 0.74f, 0.92f);
+// A piece whose round parts would show less than this many pixels of radius is
+// drawn with half their sides (GlMesh::far), and every caster throws the sun's
+// shadow with those: a software rasteriser pays for each vertex and triangle of
+// every instance, and a far cone's tenth side is a pixel wide.
+constexpr float kFarPixels = 16.0f;
+constexpr float kFarDetail = 0.5f;
 
 // The six planes of a view (or the sun's box) from its matrix; a sphere wholly
 // behind any of them is out of sight.
@@ -89,6 +106,9 @@ struct GlMesh {
   glm::vec3 lo{0.0f}, hi{0.0f};  // its bounds, in the model's units
   MeshParts parts;
   GLuint split_vao = 0;  // the same vertices with this frame's part lists (Impl::split_ibo)
+  // The model with fewer sides to its round parts (kFarDetail), in the same box;
+  // none where that saves nothing.
+  const GlMesh* far = nullptr;
 };
 
 // What one drawn piece hands the shaders (see gl_scene_shaders.h).
@@ -172,7 +192,7 @@ struct GlRenderer::Impl {
   DepthCover cover;  // the interface's opaque parts, kept out of the shading
   // The lit pass: vertex stages with and without the lamps, fragment stages by
   // variant (textured * 2 + shadowed).
-  GlProgramFamily lit;
+  GlProgramFamily lit{"the 3D view's lit pass"};
   std::vector<LitVertexUniforms> lit_vertex;
   std::vector<LitFragmentUniforms> lit_fragment;
   std::size_t lit_stage = 0;  // this frame's vertex stage
@@ -204,6 +224,7 @@ struct GlRenderer::Impl {
   // A piece found in this frame's walk.
   struct Item {
     const GlMesh* mesh;
+    const GlMesh* caster_mesh;  // what it throws its shadow with
     GLuint texture;
     Instance inst;
     float distance, radius;
@@ -230,27 +251,7 @@ struct GlRenderer::Impl {
   std::vector<Batch> opaque_batches, transparent_batches, caster_batches;
   std::vector<Instance> instances;
 
-  struct Local {
-    glm::vec4 pos, color, dir;
-    float distance;
-  };
-  struct Sun {
-    glm::vec3 dir, color;
-  };
-  struct Walk {
-    Camera* camera = nullptr;
-    glm::vec3 camera_pos{0.0f};
-    glm::quat camera_rot{1.0f, 0.0f, 0.0f, 0.0f};
-    bool have_sun = false;
-    Sun sun{{0, -1, 0}, glm::vec3(0.0f)};
-    std::vector<Local> locals;
-  } walk;
-  struct Found {
-    Renderer* renderer;
-    glm::vec3 pos;
-    glm::quat rot;
-  };
-  std::vector<Found> found;
+  SceneWalk walk;  // this frame's camera, lights and renderers
 
   ~Impl() {
     for (auto& [name, t] : textures) glDeleteTextures(1, &t.id);
@@ -278,9 +279,21 @@ struct GlRenderer::Impl {
     const std::string model = build_model(name, &data) ? name : "box";
     if (model != name) build_model(model, &data);
     auto made = meshes.find(model);
-    if (made == meshes.end())
+    if (made == meshes.end()) {
       made = meshes.emplace(model, upload(data, instance_buffer, split_ibo, make_mesh_parts(data)))
                  .first;
+      MeshBuilder far;
+      build_model(model, &far, kFarDetail);
+      if (far.vertices.size() < data.vertices.size()) {
+        GlMesh& f = meshes
+                        .emplace(model + "#far",
+                                 upload(far, instance_buffer, split_ibo, make_mesh_parts(far)))
+                        .first->second;
+        f.lo = made->second.lo;  // culled and shadowed as the whole model is
+        f.hi = made->second.hi;
+        made->second.far = &f;
+      }
+    }
     mesh_names[name] = &made->second;
     return made->second;
   }
@@ -354,47 +367,12 @@ struct GlRenderer::Impl {
     return cached.id;
   }
 
-  // One walk over the active objects, world transforms built on the way down
-  // (not from each object up its parent chain), collecting the camera, the lights
-  // and the renderers.
-  void visit(GameObject& o, const glm::vec3& parent_pos, const glm::quat& parent_rot) {
-    const glm::vec3 pos = parent_pos + parent_rot * o.local_position();
-    const glm::quat rot = parent_rot * o.local_rotation();
-    for (auto& c : o.components()) {
-      Component* comp = c.get();
-      if (auto* r = dynamic_cast<Renderer*>(comp)) {
-        if (r->enabled()) found.push_back({r, pos, rot});
-      } else if (auto* l = dynamic_cast<Light*>(comp)) {
-        if (!l->enabled()) continue;
-        const glm::vec3 color = glm::vec3(l->color) * l->intensity;
-        const glm::vec3 dir = glm::normalize(rot * glm::vec3(0, 0, 1));
-        if (l->kind == Light::Kind::directional) {
-          if (walk.have_sun) continue;  // the first one is the sun
-          walk.have_sun = true;
-          walk.sun = {dir, color};
-        } else {
-          walk.locals.push_back({glm::vec4(pos, std::max(l->range, 0.01f)),
-                                 glm::vec4(color, l->kind == Light::Kind::spot ? 1.0f : 0.0f),
-                                 glm::vec4(dir, 0.0f), 0.0f});
-        }
-      } else if (auto* cam = dynamic_cast<Camera*>(comp)) {
-        if (!walk.camera && cam->enabled()) {
-          walk.camera = cam;
-          walk.camera_pos = pos;
-          walk.camera_rot = rot;
-        }
-      }
-    }
-    for (auto& child : o.children())
-      if (child->active_self()) visit(*child, pos, rot);
-  }
-
-  void collect(const Scene& scene, const glm::vec3& eye) {
+  void collect(const Scene& scene, const glm::vec3& eye, float focal) {
     const double now = scene.engine().time().now();
     opaque.clear();
     transparent.clear();
     static Material fallback;  // a renderer without a material draws plain white
-    for (const Found& f : found) {
+    for (const SceneWalk::Found& f : walk.renderers) {
       Renderer& r = *f.renderer;
       Material& mat = r.material ? r.current_material() : fallback;
       if (mat.color.a <= 0.0f) continue;  // invisible markers
@@ -406,12 +384,18 @@ struct GlRenderer::Impl {
       item.mesh = &mesh_for(r.mesh);
       if (fine) {
         bool lit = false;
-        for (const Local& l : walk.locals)
+        for (const SceneWalk::Local& l : walk.locals)
           lit = lit ||
                 lamp_reaches(l.pos, centre, f.rot, item.mesh->lo * r.size, item.mesh->hi * r.size);
         item.mesh = &large_mesh_for(r.mesh, r.size, lit ? kLampCell : kFogCell);
       }
       item.radius = radius;
+      item.caster_mesh = item.mesh;
+      if (!fine && item.mesh->far) {
+        item.caster_mesh = item.mesh->far;
+        if (radius * focal < kFarPixels * std::max(glm::length(centre - eye), 1e-3f))
+          item.mesh = item.mesh->far;
+      }
       float tex_scale = 1.0f;
       item.texture = texture_for(scene, mat.main_texture.name, &tex_scale);
       const float flash = r.flash(now);
@@ -433,14 +417,17 @@ struct GlRenderer::Impl {
   // first member had, and its members theirs. With `cells`, pieces marked `split`
   // are drawn alone, part by part: the parts a shadow can reach with the lookup,
   // the rest without.
+  // `casters`: each piece's caster_mesh, for the sun's pass.
   void batch(const std::vector<const Item*>& order, bool merge_all, std::vector<Batch>* out,
-             const ShadowCells* cells = nullptr, const glm::vec3& sun_dir = glm::vec3(0.0f)) {
+             const ShadowCells* cells = nullptr, const glm::vec3& sun_dir = glm::vec3(0.0f),
+             bool casters = false) {
     out->clear();
     std::vector<std::vector<const Item*>> groups;
+    const auto mesh = [casters](const Item* it) { return casters ? it->caster_mesh : it->mesh; };
     for (const Item* it : order) {
       std::size_t g = groups.size();
-      const auto same = [it](const Item* first) {
-        return first->mesh == it->mesh && first->texture == it->texture &&
+      const auto same = [it, &mesh](const Item* first) {
+        return mesh(first) == mesh(it) && first->texture == it->texture &&
                first->shadowed == it->shadowed;
       };
       if (cells && it->split) {
@@ -460,8 +447,9 @@ struct GlRenderer::Impl {
         split_batches(first, *cells, sun_dir, out);
         continue;
       }
-      out->push_back({first.mesh, first.texture, first.shadowed, instances.size(), group.size(),
-                      first.mesh->vao, 0, first.mesh->count});
+      const GlMesh* m = mesh(&first);
+      out->push_back(
+          {m, first.texture, first.shadowed, instances.size(), group.size(), m->vao, 0, m->count});
       for (const Item* it : group) instances.push_back(it->inst);
     }
   }
@@ -752,16 +740,16 @@ struct GlRenderer::Impl {
     const bool fragment_job = fragment >= 0;
     std::string why;
     const GLuint stand_in = gl_build_stage_program(
-        fragment_job ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER,
+        "the warm-up's stand-in stage", fragment_job ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER,
         fragment_job ? shaders::kStandInVertex : shaders::kStandInFragment, &why);
     if (!stand_in) return;
     GLuint pipeline = 0;
     glGenProgramPipelines(1, &pipeline);
     glUseProgramStages(pipeline, GL_VERTEX_SHADER_BIT,
                        fragment_job ? stand_in : lit.vertex_stage(vertex, 0));
-    glUseProgramStages(pipeline, GL_FRAGMENT_SHADER_BIT,
-                       fragment_job ? lit.fragment_stage(static_cast<std::size_t>(fragment))
-                                    : stand_in);
+    glUseProgramStages(
+        pipeline, GL_FRAGMENT_SHADER_BIT,
+        fragment_job ? lit.fragment_stage(static_cast<std::size_t>(fragment)) : stand_in);
     glUseProgram(0);
     glBindProgramPipeline(pipeline);
     glBindTexture(GL_TEXTURE_2D, white);  // what every lit draw samples but a texture
@@ -878,8 +866,9 @@ struct GlRenderer::Impl {
       auto loc = [&](const char* name) { return glGetUniformLocation(p, name); };
       lit_fragment.push_back({p, loc("u_sun_color"), loc("u_fog_color")});
     }
-    depth = gl_build_program(shaders::kDepthVertex, shaders::kDepthFragment, error);
-    if (depth) sky = gl_build_program(shaders::kSkyVertex, shaders::kSkyFragment, error);
+    depth =
+        gl_build_program("the sun's depth", shaders::kDepthVertex, shaders::kDepthFragment, error);
+    if (depth) sky = gl_build_program("the sky", shaders::kSkyVertex, shaders::kSkyFragment, error);
     if (!sky) return false;
     u_light_view_proj = glGetUniformLocation(depth, "u_light_view_proj");
     u_inv_view_proj = glGetUniformLocation(sky, "u_inv_view_proj");
@@ -930,6 +919,253 @@ struct GlRenderer::Impl {
     return error.empty();
   }
 
+  // ---- the frame's passes, in the order render() runs them ----
+
+  // What the passes of one frame share.
+  struct Frame {
+    int width = 0, height = 0;
+    glm::vec3 eye{0.0f}, fwd{0.0f, 0.0f, 1.0f};
+    glm::mat4 view_proj{1.0f};
+    glm::mat4 light_vp{1.0f};  // the sun's square (sun_view_proj)
+    float focal = 1.0f;        // pixels per metre at a metre's distance
+    glm::vec4 background{0.0f};
+    bool shadows = false;  // the sun throws shadows this frame
+  };
+
+  // The camera's view and projection, and the square the sun's shadows are drawn
+  // for: centred where the camera looks at the ground (a chase camera looks at its
+  // vehicle), a little past it, and never far off.
+  Frame set_up_view(const Camera& camera, int width, int height) const {
+    Frame f;
+    f.width = width;
+    f.height = height;
+    f.eye = walk.camera_pos;
+    f.fwd = walk.camera_rot * glm::vec3(0, 0, 1);
+    f.background = camera.background;
+    const float aspect = height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 1.0f;
+    const float near_plane = std::max(camera.near_plane, 0.01f);
+    const float far_plane = std::max(camera.far_plane, near_plane + 1.0f);
+    const float fov = glm::radians(std::clamp(camera.fov, 5.0f, 170.0f));
+    f.view_proj = glm::perspective(fov, aspect, near_plane, far_plane) *
+                  camera_view(walk.camera_pos, walk.camera_rot);
+    f.focal = static_cast<float>(height) * 0.5f / std::tan(fov * 0.5f);
+    const glm::vec3 fwd = f.fwd, eye = f.eye;
+    const glm::vec3 flat_fwd = glm::length(glm::vec2(fwd.x, fwd.z)) > 1e-3f
+                                   ? glm::normalize(glm::vec3(fwd.x, 0, fwd.z))
+                                   : glm::vec3(0, 0, 1);
+    const float to_ground =
+        fwd.y < -0.05f ? eye.y / -fwd.y * glm::length(glm::vec2(fwd.x, fwd.z)) : kShadowReach;
+    const float ahead = std::clamp(to_ground + kShadowReach * 0.3f, kShadowReach * 0.5f, 50.0f);
+    f.light_vp = sun_view_proj(glm::vec3(eye.x, 0.0f, eye.z) + flat_fwd * ahead);
+    return f;
+  }
+
+  // Opaque pieces near to far (early depth), the ground after them; see-through
+  // pieces far to near.
+  void sort_pieces() {
+    std::stable_sort(opaque.begin(), opaque.end(), [](const Item& a, const Item& b) {
+      if (a.ground != b.ground) return b.ground;
+      // Ground pieces lie on each other (a road on a field): the smaller first, so the
+      // larger one under it is spared by early depth.
+      if (a.ground) return a.radius < b.radius;
+      return a.distance < b.distance;
+    });
+    std::stable_sort(transparent.begin(), transparent.end(),
+                     [](const Item& a, const Item& b) { return a.distance > b.distance; });
+  }
+
+  // Pieces wholly outside the view (casters: the sun's square) are left out; the
+  // rest are batched, and every batch's instances (and the split pieces' part
+  // lists) go to the GPU in one buffer.
+  std::vector<const Item*> casters;  // this frame's, by caster_id
+  void cull_and_batch(Frame& f) {
+    const Frustum view_box(f.view_proj), sun_box(f.light_vp);
+    instances.clear();
+    casters.clear();
+    std::vector<const Item*> order, ground_order, see_through;
+    for (auto& it : opaque)
+      if (it.caster && sun_box.holds(glm::vec3(it.inst.pos_tex), it.radius, false)) {
+        it.caster_id = static_cast<int>(casters.size());
+        casters.push_back(&it);
+      }
+    f.shadows = walk.have_sun && !casters.empty() && walk.sun.dir.y < -kLowestShadowSun;
+    // Where a shadow can fall (the lookup's filter reaches two texels); a piece out
+    // of every caster's cells is drawn without the lookup.
+    ShadowCells cells(f.light_vp, 4.0f / static_cast<float>(kShadowSize));
+    if (f.shadows)
+      for (const Item* it : casters) cells.add_caster(it->caster_id, corners(*it, 0.0f));
+    for (auto* list : {&opaque, &transparent})
+      for (auto& it : *list) {
+        if (!view_box.holds(glm::vec3(it.inst.pos_tex), it.radius)) continue;
+        it.shadowed = cells.shadowed(corners(it, 0.0f));
+        (list == &transparent ? see_through : it.ground ? ground_order : order).push_back(&it);
+      }
+    std::vector<Batch> ground_batches;
+    split_indices.clear();
+    batch(order, true, &opaque_batches, &cells, walk.sun.dir);
+    batch(ground_order, true, &ground_batches, &cells, walk.sun.dir);
+    opaque_batches.insert(opaque_batches.end(), ground_batches.begin(), ground_batches.end());
+    batch(see_through, false, &transparent_batches);
+    caster_batches.clear();
+    if (f.shadows) batch(casters, true, &caster_batches, nullptr, glm::vec3(0.0f), true);
+    glBindBuffer(GL_ARRAY_BUFFER, instance_buffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(Instance)),
+                 instances.data(), GL_STREAM_DRAW);
+    if (!split_indices.empty()) {
+      glBindBuffer(GL_COPY_WRITE_BUFFER, split_ibo);
+      glBufferData(GL_COPY_WRITE_BUFFER,
+                   static_cast<GLsizeiptr>(split_indices.size() * sizeof(unsigned short)),
+                   split_indices.data(), GL_STREAM_DRAW);
+      glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+    }
+  }
+
+  // The sun's depth, around the ground ahead of the camera; the map from the
+  // lit pass's clip space to the map's texture and depth range (the map holds
+  // "lit" everywhere on a frame without shadows).
+  glm::mat4 shadow_pass(const Frame& f) {
+    if (!f.shadows) {
+      if (!shadow_map_clear) {
+        glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        shadow_map_clear = true;
+      }
+      return glm::mat4(1.0f);
+    }
+    begin_shadow_pass(f.light_vp);
+    for (const auto& b : caster_batches) draw(b);
+    end_shadow_pass();
+    shadow_map_clear = false;
+    glViewport(0, 0, f.width, f.height);
+    return glm::translate(glm::mat4(1.0f), glm::vec3(0.5f)) *
+           glm::scale(glm::mat4(1.0f), glm::vec3(0.5f)) * f.light_vp;
+  }
+
+  // The window cleared to the background, and the interface's opaque parts kept
+  // out of the shading.
+  void clear_view(const Frame& f, const std::vector<glm::vec4>& covered) {
+    glClearColor(f.background.r, f.background.g, f.background.b, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (covered.empty()) return;
+    warmed(warmed_cover, "3d cover");
+    cover.draw(covered, f.width, f.height);
+    glDepthFunc(GL_LESS);
+    glEnable(GL_CULL_FACE);
+  }
+
+  // Every lit program's share of the frame: the view, the sun and the fill, the
+  // nearest lamps, the fog.
+  void set_lit_frame(const Frame& f, const glm::mat4& shadow_proj, const Fog* fog) {
+    glm::vec4 lp[kMaxLights] = {}, lc[kMaxLights] = {}, ld[kMaxLights] = {};
+    for (std::size_t i = 0; i < walk.locals.size(); ++i) {
+      lp[i] = walk.locals[i].pos;
+      lc[i] = walk.locals[i].color;
+      ld[i] = walk.locals[i].dir;
+    }
+    const bool fog_on = fog && fog->enabled();
+    set_frame({f.view_proj, shadow_proj, walk.sun.dir, walk.sun.color,
+               walk.have_sun ? kSkyFill : kRoomSkyFill,
+               walk.have_sun ? kGroundFill : kRoomGroundFill, f.eye,
+               fog_on ? glm::vec3(fog->start, fog->end, 1.0f) : glm::vec3(0.0f),
+               fog_on ? glm::vec3(fog->color) : glm::vec3(0.0f),
+               static_cast<GLint>(walk.locals.size()), lp, lc, ld});
+  }
+
+  // The opaque pieces, handed to the rasteriser in parts: a software one shades
+  // the first part on its threads while this thread still works out the next
+  // part's vertices. Ground tops in reach of a shadow take the lookup only in
+  // the windows where one can fall (draw_ground_top).
+  void opaque_pass(const Frame& f, int& bound_variant, GLuint& bound) {
+    const auto work = [](const Batch& b) {
+      return static_cast<std::size_t>(b.index_count) * b.count;  // vertices to work out
+    };
+    std::size_t total = 0, done = 0;
+    for (const auto& b : opaque_batches) total += work(b);
+    std::size_t next = total / kDrawParts;
+    std::map<float, std::vector<glm::ivec4>> windows_at;  // by the height of a ground top
+    // The casters' boxes in pieces, widened by the lookup's reach (with a texel to
+    // spare), made at the first ground top that needs them.
+    std::vector<std::array<glm::vec3, 8>> shadow_boxes;
+    for (const auto& b : opaque_batches) {
+      if (b.ground_top) {
+        if (shadow_boxes.empty()) {
+          const float reach = 3.0f * 2.0f * kShadowReach / static_cast<float>(kShadowSize);
+          for (const Item* it : casters) {
+            const Box box = box_of(*it, reach);
+            for (const auto& piece : box_pieces(box.centre, box.rot, box.half, kShadowPiece))
+              shadow_boxes.push_back(piece);
+          }
+        }
+        auto at = windows_at.find(b.top);
+        if (at == windows_at.end())
+          at = windows_at
+                   .emplace(b.top, shadow_windows(shadow_boxes, b.top, walk.sun.dir, f.view_proj,
+                                                  f.width, f.height))
+                   .first;
+        draw_ground_top(b, at->second, bound_variant, bound);
+      } else {
+        draw_lit(b, bound_variant, bound);
+      }
+      done += work(b);
+      if (done >= next && done < total) {
+        glFlush();
+        next = done + total / kDrawParts;
+      }
+    }
+  }
+
+  // The sky where nothing was drawn: deeper overhead than at the horizon, only
+  // the rows up to the horizon (below it the background already is the
+  // horizon's colour). Rooms (no sun) keep their flat background.
+  void sky_pass(const Frame& f, int& bound_variant) {
+    if (!walk.have_sun) return;
+    begin_sky();
+    const glm::mat4 inv = glm::inverse(f.view_proj);
+    glUniformMatrix4fv(u_inv_view_proj, 1, GL_FALSE, glm::value_ptr(inv));
+    glUniform3fv(u_eye, 1, glm::value_ptr(f.eye));
+    const glm::vec3 horizon(f.background);
+    const glm::vec3 zenith = horizon * kZenithTint;
+    glUniform3fv(u_horizon, 1, glm::value_ptr(horizon));
+    glUniform3fv(u_zenith, 1, glm::value_ptr(zenith));
+    glUniform1f(u_rows, static_cast<float>(kSkyRows));
+    int first_row = kSkyRows;
+    for (int row = kSkyRows; row >= 0; --row) {
+      bool above = false;
+      for (float x : {-1.0f, 1.0f}) {
+        const glm::vec4 far =
+            inv * glm::vec4(x, static_cast<float>(row) / kSkyRows * 2.0f - 1.0f, 1.0f, 1.0f);
+        above = above || (glm::vec3(far) / far.w - f.eye).y > 0.0f;
+      }
+      if (!above) break;
+      first_row = row;
+    }
+    if (first_row > 0) --first_row;
+    if (first_row < kSkyRows)
+      glDrawArrays(GL_TRIANGLE_STRIP, 2 * first_row, 2 * (kSkyRows - first_row + 1));
+    end_sky();
+    bound_variant = -1;
+  }
+
+  // See-through pieces last, far to near, over everything.
+  void see_through_pass(int& bound_variant, GLuint& bound) {
+    begin_see_through();
+    for (const auto& b : transparent_batches) draw_lit(b, bound_variant, bound, true);
+    end_see_through();
+  }
+
+  // What the next user of the context finds: no culling, depth, textures,
+  // vertex array or program of ours.
+  static void end_view() {
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindVertexArray(0);
+    glUseProgram(0);
+  }
+
   bool make_shadow_target() {
     glGenTextures(1, &shadow_map);
     glBindTexture(GL_TEXTURE_2D, shadow_map);
@@ -957,7 +1193,7 @@ struct GlRenderer::Impl {
 GlRenderer::GlRenderer() : impl_(std::make_unique<Impl>()) {}
 GlRenderer::~GlRenderer() = default;
 
-bool GlRenderer::init(std::string* error) {
+void GlRenderer::init() {
   Impl& m = *impl_;
   // Sharper ground far away; a software rasteriser pays for it several times over
   // the rest of the frame, so there it stays off.
@@ -967,17 +1203,12 @@ bool GlRenderer::init(std::string* error) {
       name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos;
   if (!m.software && epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic"))
     glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &m.max_anisotropy);
-  (void)error;
-  return true;
 }
 
 void GlRenderer::render(Scene& scene, int width, int height, bool hidden,
                         const std::vector<glm::vec4>& covered) {
   Impl& m = *impl_;
-  m.walk = {};
-  m.found.clear();
-  for (auto& top : scene.root().children())
-    if (top->active_self()) m.visit(*top, glm::vec3(0.0f), glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+  m.walk.walk(scene);
 
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, width, height);
@@ -985,7 +1216,7 @@ void GlRenderer::render(Scene& scene, int width, int height, bool hidden,
   glDepthMask(GL_TRUE);
   Camera* camera = m.walk.camera;
   if (!camera) {
-    glClearColor(0.3f, 0.3f, 0.3f, 1.0f);
+    glClearColor(kNoCamera.r, kNoCamera.g, kNoCamera.b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     return;
   }
@@ -998,243 +1229,24 @@ void GlRenderer::render(Scene& scene, int width, int height, bool hidden,
     return;
   }
 
-  // The camera looks along its +z with +y up and +x to the right of the picture
-  // (the scenes are laid out that way), which mirrors GL's right-handed view.
-  const glm::vec3 eye = m.walk.camera_pos;
-  const glm::quat rot = m.walk.camera_rot;
-  const glm::vec3 right = rot * glm::vec3(1, 0, 0), up = rot * glm::vec3(0, 1, 0),
-                  fwd = rot * glm::vec3(0, 0, 1);
-  glm::mat4 view(1.0f);
-  for (int i = 0; i < 3; ++i) {
-    view[i][0] = right[i];
-    view[i][1] = up[i];
-    view[i][2] = -fwd[i];
-  }
-  view[3][0] = -glm::dot(right, eye);
-  view[3][1] = -glm::dot(up, eye);
-  view[3][2] = glm::dot(fwd, eye);
-  const float aspect = height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 1.0f;
-  const float near_plane = std::max(camera->near_plane, 0.01f);
-  const float far_plane = std::max(camera->far_plane, near_plane + 1.0f);
-  const glm::mat4 proj = glm::perspective(glm::radians(std::clamp(camera->fov, 5.0f, 170.0f)),
-                                          aspect, near_plane, far_plane);
-  const glm::mat4 view_proj = proj * view;
-
+  Impl::Frame frame = m.set_up_view(*camera, width, height);
   // The nearest local lights light the scene; the sun (first directional) lights all.
-  auto& locals = m.walk.locals;
-  for (auto& l : locals) l.distance = glm::length(glm::vec3(l.pos) - eye);
-  std::stable_sort(locals.begin(), locals.end(), [](const Impl::Local& a, const Impl::Local& b) {
-    return a.distance < b.distance;
-  });
-  if (locals.size() > kMaxLights) locals.resize(kMaxLights);
-  glm::vec4 lp[kMaxLights] = {}, lc[kMaxLights] = {}, ld[kMaxLights] = {};
-  for (std::size_t i = 0; i < locals.size(); ++i) {
-    lp[i] = locals[i].pos;
-    lc[i] = locals[i].color;
-    ld[i] = locals[i].dir;
-  }
-  const bool have_sun = m.walk.have_sun;
-  // Without a sun the scene is a lit room: more fill so nothing is pitch black.
-  const glm::vec3 sky = have_sun ? glm::vec3(0.42f, 0.45f, 0.52f) : glm::vec3(0.40f, 0.40f, 0.44f);
-  const glm::vec3 ground =
-      have_sun ? glm::vec3(0.22f, 0.21f, 0.20f) : glm::vec3(0.22f, 0.22f, 0.24f);
-  Fog* fog = camera->game_object().get<Fog>();
-  const bool fog_on = fog && fog->enabled();
-
-  // What to draw: opaque pieces near to far (early depth), the ground after them;
-  // see-through pieces far to near; the sun's casters.
-  m.collect(scene, eye);
-  std::stable_sort(m.opaque.begin(), m.opaque.end(), [](const Impl::Item& a, const Impl::Item& b) {
-    if (a.ground != b.ground) return b.ground;
-    // Ground pieces lie on each other (a road on a field): the smaller first, so the
-    // larger one under it is spared by early depth.
-    if (a.ground) return a.radius < b.radius;
-    return a.distance < b.distance;
-  });
-  std::stable_sort(
-      m.transparent.begin(), m.transparent.end(),
-      [](const Impl::Item& a, const Impl::Item& b) { return a.distance > b.distance; });
-  // The sun's square is centred where the camera looks at the ground (a chase
-  // camera looks at its vehicle), a little past it, and never far off.
-  const glm::vec3 flat_fwd = glm::length(glm::vec2(fwd.x, fwd.z)) > 1e-3f
-                                 ? glm::normalize(glm::vec3(fwd.x, 0, fwd.z))
-                                 : glm::vec3(0, 0, 1);
-  const float to_ground =
-      fwd.y < -0.05f ? eye.y / -fwd.y * glm::length(glm::vec2(fwd.x, fwd.z)) : kShadowReach;
-  const float ahead = std::clamp(to_ground + kShadowReach * 0.3f, kShadowReach * 0.5f, 50.0f);
-  const glm::mat4 light_vp = m.sun_view_proj(glm::vec3(eye.x, 0.0f, eye.z) + flat_fwd * ahead);
-  // Pieces wholly outside the view (or the sun's square) are left out.
-  const Frustum view_box(view_proj), sun_box(light_vp);
-  m.instances.clear();
-  std::vector<const Impl::Item*> order, ground_order, casters, see_through;
-  for (auto& it : m.opaque)
-    if (it.caster && sun_box.holds(glm::vec3(it.inst.pos_tex), it.radius, false)) {
-      it.caster_id = static_cast<int>(casters.size());
-      casters.push_back(&it);
-    }
-  const bool shadows = have_sun && !casters.empty() && m.walk.sun.dir.y < -0.05f;
-  // Where a shadow can fall (the lookup's filter reaches two texels); a piece out
-  // of every caster's cells is drawn without the lookup.
-  ShadowCells cells(light_vp, 4.0f / static_cast<float>(kShadowSize));
-  const auto corners = [](const Impl::Item& it) { return Impl::corners(it, 0.0f); };
-  if (shadows)
-    for (const Impl::Item* it : casters) cells.add_caster(it->caster_id, corners(*it));
-  for (auto* list : {&m.opaque, &m.transparent})
-    for (auto& it : *list) {
-      if (!view_box.holds(glm::vec3(it.inst.pos_tex), it.radius)) continue;
-      it.shadowed = cells.shadowed(corners(it));
-      (list == &m.transparent ? see_through : it.ground ? ground_order : order).push_back(&it);
-    }
-  std::vector<Impl::Batch> ground_batches;
-  m.split_indices.clear();
-  m.batch(order, true, &m.opaque_batches, &cells, m.walk.sun.dir);
-  m.batch(ground_order, true, &ground_batches, &cells, m.walk.sun.dir);
-  m.opaque_batches.insert(m.opaque_batches.end(), ground_batches.begin(), ground_batches.end());
-  m.batch(see_through, false, &m.transparent_batches);
-  m.caster_batches.clear();
-  if (shadows) m.batch(casters, true, &m.caster_batches);
-  glBindBuffer(GL_ARRAY_BUFFER, m.instance_buffer);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.instances.size() * sizeof(Instance)),
-               m.instances.data(), GL_STREAM_DRAW);
-  if (!m.split_indices.empty()) {
-    glBindBuffer(GL_COPY_WRITE_BUFFER, m.split_ibo);
-    glBufferData(GL_COPY_WRITE_BUFFER,
-                 static_cast<GLsizeiptr>(m.split_indices.size() * sizeof(unsigned short)),
-                 m.split_indices.data(), GL_STREAM_DRAW);
-    glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
-  }
+  m.walk.nearest_lights(frame.eye, kMaxLights);
+  m.collect(scene, frame.eye, frame.focal);
+  m.sort_pieces();
+  m.cull_and_batch(frame);
 
   Impl::begin_opaque();
-
-  // The sun's depth, around the ground ahead of the camera.
-  glm::mat4 shadow_proj(1.0f);
-  if (shadows) {
-    m.begin_shadow_pass(light_vp);
-    for (const auto& b : m.caster_batches) m.draw(b);
-    Impl::end_shadow_pass();
-    m.shadow_map_clear = false;
-    glViewport(0, 0, width, height);
-    // From clip space to the map's [0, 1] texture and depth range.
-    shadow_proj = glm::translate(glm::mat4(1.0f), glm::vec3(0.5f)) *
-                  glm::scale(glm::mat4(1.0f), glm::vec3(0.5f)) * light_vp;
-  } else if (!m.shadow_map_clear) {
-    glBindFramebuffer(GL_FRAMEBUFFER, m.shadow_fbo);
-    glClear(GL_DEPTH_BUFFER_BIT);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    m.shadow_map_clear = true;
-  }
-
-  glClearColor(bg.r, bg.g, bg.b, 1.0f);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  if (!covered.empty()) {
-    m.warmed(m.warmed_cover, "3d cover");
-    m.cover.draw(covered, width, height);
-    glDepthFunc(GL_LESS);
-    glEnable(GL_CULL_FACE);
-  }
-
-  const glm::vec3 fog_params = fog_on ? glm::vec3(fog->start, fog->end, 1.0f) : glm::vec3(0.0f);
-  const glm::vec3 fog_color = fog_on ? glm::vec3(fog->color) : glm::vec3(0.0f);
-  const LitFrame frame{view_proj,
-                       shadow_proj,
-                       m.walk.sun.dir,
-                       m.walk.sun.color,
-                       sky,
-                       ground,
-                       eye,
-                       fog_params,
-                       fog_color,
-                       static_cast<GLint>(locals.size()),
-                       lp,
-                       lc,
-                       ld};
-  m.set_frame(frame);
+  const glm::mat4 shadow_proj = m.shadow_pass(frame);
+  m.clear_view(frame, covered);
+  m.set_lit_frame(frame, shadow_proj, camera->game_object().get<Fog>());
   m.begin_lit();
   int bound_variant = -1;
   GLuint bound = 0;
-  {
-    // Handed to the rasteriser in parts: a software one shades the first part on
-    // its threads while this thread still works out the next part's vertices.
-    const auto work = [](const Impl::Batch& b) {
-      return static_cast<std::size_t>(b.index_count) * b.count;  // vertices to work out
-    };
-    std::size_t total = 0, done = 0;
-    for (const auto& b : m.opaque_batches) total += work(b);
-    std::size_t next = total / kDrawParts;
-    std::map<float, std::vector<glm::ivec4>> windows_at;  // by the height of a ground top
-    // The casters' boxes in pieces, widened by the lookup's reach (with a texel to
-    // spare), made at the first ground top that needs them.
-    std::vector<std::array<glm::vec3, 8>> shadow_boxes;
-    for (const auto& b : m.opaque_batches) {
-      if (b.ground_top) {
-        if (shadow_boxes.empty()) {
-          const float reach = 3.0f * 2.0f * kShadowReach / static_cast<float>(kShadowSize);
-          for (const Impl::Item* it : casters) {
-            const Impl::Box box = Impl::box_of(*it, reach);
-            for (const auto& piece : box_pieces(box.centre, box.rot, box.half, kShadowPiece))
-              shadow_boxes.push_back(piece);
-          }
-        }
-        auto at = windows_at.find(b.top);
-        if (at == windows_at.end())
-          at = windows_at
-                   .emplace(b.top, shadow_windows(shadow_boxes, b.top, m.walk.sun.dir, view_proj,
-                                                  width, height))
-                   .first;
-        m.draw_ground_top(b, at->second, bound_variant, bound);
-      } else {
-        m.draw_lit(b, bound_variant, bound);
-      }
-      done += work(b);
-      if (done >= next && done < total) {
-        glFlush();
-        next = done + total / kDrawParts;
-      }
-    }
-  }
-
-  // The sky where nothing was drawn: deeper overhead than at the horizon. Rooms
-  // (no sun) keep their flat background.
-  if (have_sun) {
-    m.begin_sky();
-    const glm::mat4 inv = glm::inverse(view_proj);
-    glUniformMatrix4fv(m.u_inv_view_proj, 1, GL_FALSE, glm::value_ptr(inv));
-    glUniform3fv(m.u_eye, 1, glm::value_ptr(eye));
-    const glm::vec3 horizon(bg);
-    const glm::vec3 zenith = horizon * glm::vec3(0.62f, 0.74f, 0.92f);
-    glUniform3fv(m.u_horizon, 1, glm::value_ptr(horizon));
-    glUniform3fv(m.u_zenith, 1, glm::value_ptr(zenith));
-    glUniform1f(m.u_rows, static_cast<float>(kSkyRows));
-    // Only the rows up to the horizon: below it the background already is the
-    // horizon's colour.
-    int first_row = kSkyRows;
-    for (int row = kSkyRows; row >= 0; --row) {
-      bool above = false;
-      for (float x : {-1.0f, 1.0f}) {
-        const glm::vec4 far =
-            inv * glm::vec4(x, static_cast<float>(row) / kSkyRows * 2.0f - 1.0f, 1.0f, 1.0f);
-        above = above || (glm::vec3(far) / far.w - eye).y > 0.0f;
-      }
-      if (!above) break;
-      first_row = row;
-    }
-    if (first_row > 0) --first_row;
-    if (first_row < kSkyRows)
-      glDrawArrays(GL_TRIANGLE_STRIP, 2 * first_row, 2 * (kSkyRows - first_row + 1));
-    Impl::end_sky();
-    bound_variant = -1;
-  }
-
-  Impl::begin_see_through();
-  for (const auto& b : m.transparent_batches) m.draw_lit(b, bound_variant, bound, true);
-  Impl::end_see_through();
-  glDisable(GL_CULL_FACE);
-  glDisable(GL_DEPTH_TEST);
-  glActiveTexture(GL_TEXTURE1);
-  glBindTexture(GL_TEXTURE_2D, 0);
-  glActiveTexture(GL_TEXTURE0);
-  glBindVertexArray(0);
-  glUseProgram(0);
+  m.opaque_pass(frame, bound_variant, bound);
+  m.sky_pass(frame, bound_variant);
+  m.see_through_pass(bound_variant, bound);
+  Impl::end_view();
   // The first frame's interface still has its pixel code to compile: the view goes
   // to the rasteriser now and is drawn meanwhile.
   if (first_frame) glFlush();
@@ -1254,7 +1266,7 @@ GlWarmup::Job renderer_job(const std::string& name, void (*draw)(const std::stri
 
 void GlRenderer::warm(const std::string& job) {
   GlRenderer r;
-  r.init(nullptr);
+  r.init();
   r.impl_->warm(job);
 }
 

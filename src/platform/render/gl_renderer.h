@@ -15,10 +15,10 @@ class GlRenderer {
  public:
   GlRenderer();
   ~GlRenderer();
-  // Needs a current GL context. What the view draws with (shaders, buffers, the
-  // shadow map) is made at the first frame that shows it, and error() says when
-  // that fails, so this finds nothing wrong yet.
-  bool init(std::string* error);
+  // Needs a current GL context: reads what the driver is. What the view draws with
+  // (shaders, buffers, the shadow map) is made at the first frame that shows it,
+  // and error() says when that fails.
+  void init();
   // The scene through its first active Camera (its Fog, if any), lit by its Lights.
   // `hidden`: something opaque covers the whole view; only clear. `covered`: window
   // rectangles (x0, y0, x1, y1 from the top left) that the interface paints over

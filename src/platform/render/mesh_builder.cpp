@@ -43,7 +43,8 @@ void MeshBuilder::face(std::vector<glm::vec3> points, const glm::vec3& outward,
   polygon(points, color);
 }
 
-void MeshBuilder::convex(const std::vector<std::vector<glm::vec3>>& faces, const glm::vec4& color) {
+void MeshBuilder::convex(const std::vector<std::vector<glm::vec3>>& faces, const glm::vec4& color,
+                         std::size_t drawn) {
   glm::vec3 centre(0.0f);
   int count = 0;
   for (const auto& f : faces)
@@ -52,7 +53,8 @@ void MeshBuilder::convex(const std::vector<std::vector<glm::vec3>>& faces, const
       ++count;
     }
   centre /= static_cast<float>(std::max(count, 1));
-  for (auto f : faces) {
+  for (std::size_t k = 0; k < std::min(drawn, faces.size()); ++k) {
+    auto f = faces[k];
     if (f.size() < 3) continue;
     glm::vec3 mid(0.0f);
     for (const auto& p : f) mid += p;
@@ -147,9 +149,10 @@ void MeshBuilder::extrude_y(const std::vector<glm::vec2>& profile_xz, float y0, 
 }
 
 void MeshBuilder::frustum(const glm::vec3& from, const glm::vec3& to, float r0, float r1, int sides,
-                          const glm::vec4& color, float phase) {
+                          const glm::vec4& color, float phase, Caps caps) {
   const glm::vec3 along = to - from;
   if (glm::length(along) < 1e-6f || sides < 3) return;
+  sides = std::max(3, static_cast<int>(std::lround(static_cast<float>(sides) * detail)));
   const glm::vec3 d = glm::normalize(along);
   const glm::vec3 helper = std::abs(d.y) < 0.9f ? glm::vec3(0, 1, 0) : glm::vec3(1, 0, 0);
   const glm::vec3 u = glm::normalize(glm::cross(helper, d)), v = glm::cross(d, u);
@@ -168,9 +171,18 @@ void MeshBuilder::frustum(const glm::vec3& from, const glm::vec3& to, float r0, 
     cap0.push_back(ring(from, r0, i));
     if (r1 > 0.0f) cap1.push_back(ring(to, r1, i));
   }
-  faces.push_back(cap0);
-  if (!cap1.empty()) faces.push_back(cap1);
-  convex(faces, color);
+  // The caps left out still count for the centre the faces are turned away from.
+  std::size_t drawn = faces.size();
+  if (caps == Caps::to_end) {
+    if (!cap1.empty()) faces.push_back(cap1);
+    drawn = faces.size();
+    faces.push_back(cap0);
+  } else {
+    faces.push_back(cap0);
+    if (!cap1.empty()) faces.push_back(cap1);
+    if (caps == Caps::both) drawn = faces.size();
+  }
+  convex(faces, color, drawn);
 }
 
 MeshBuilder MeshBuilder::subdivided(const glm::vec3& size, float max_edge) const {

@@ -27,6 +27,9 @@ class MeshBuilder {
  public:
   std::vector<MeshVertex> vertices;
   std::vector<unsigned short> indices;
+  // The share of their sides that round parts (frustum, cylinder) get, at least 3:
+  // a model seen from afar is built again with fewer (see build_model).
+  float detail = 1.0f;
 
   // One face normal per triangle; the winding follows the normal (counter-clockwise
   // seen from outside).
@@ -53,10 +56,13 @@ class MeshBuilder {
   // The same with a profile in the (x, z) plane pushed along y; points are (x, z).
   void extrude_y(const std::vector<glm::vec2>& profile_xz, float y0, float y1,
                  const glm::vec4& color);
+  // Which ends of a frustum are closed: parts stacked on each other need no faces
+  // between them.
+  enum class Caps { both, none, to_end };
   // A prism of `sides` flat faces between two circles of radius r0 (at `from`) and r1
   // (at `to`); r1 = 0 makes a cone. `phase` turns the first corner (radians).
   void frustum(const glm::vec3& from, const glm::vec3& to, float r0, float r1, int sides,
-               const glm::vec4& color, float phase = 0.0f);
+               const glm::vec4& color, float phase = 0.0f, Caps caps = Caps::both);
   void cylinder(const glm::vec3& from, const glm::vec3& to, float r, int sides,
                 const glm::vec4& color, float phase = 0.0f) {
     frustum(from, to, r, r, sides, color, phase);
@@ -76,7 +82,9 @@ class MeshBuilder {
   bool bounds(glm::vec3* lo, glm::vec3* hi) const;
 
  private:
-  void convex(const std::vector<std::vector<glm::vec3>>& faces, const glm::vec4& color);
+  // The first `drawn` faces are made; all of them give the centre they turn from.
+  void convex(const std::vector<std::vector<glm::vec3>>& faces, const glm::vec4& color,
+              std::size_t drawn = static_cast<std::size_t>(-1));
 };
 
 }  // namespace engine

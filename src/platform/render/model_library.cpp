@@ -135,12 +135,27 @@ const std::vector<std::string>& model_names() {
   return names;
 }
 
-bool build_model(const std::string& name, MeshBuilder* out) {
+bool build_model(const std::string& name, MeshBuilder* out, float detail) {
   for (const Entry& e : entries()) {
     if (name != e.name) continue;
     MeshBuilder m;
+    m.detail = detail;
     e.build(m);
-    if (e.fit) m.fit_unit_box();
+    if (e.fit && detail != 1.0f) {
+      // Fewer sides can reach past the whole model's box (four corners where
+      // seven sides stood): such a model is kept at full detail.
+      MeshBuilder whole;
+      e.build(whole);
+      glm::vec3 lo, hi, far_lo, far_hi;
+      const bool fits = whole.bounds(&lo, &hi) && m.bounds(&far_lo, &far_hi) &&
+                        !glm::any(glm::lessThan(far_lo, lo - 1e-5f)) &&
+                        !glm::any(glm::greaterThan(far_hi, hi + 1e-5f));
+      if (!fits) m = std::move(whole);
+      if (fits) m.fit_box(lo, hi);
+      if (!fits) m.fit_unit_box();
+    } else if (e.fit) {
+      m.fit_unit_box();
+    }
     *out = std::move(m);
     return true;
   }

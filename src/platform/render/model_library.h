@@ -11,7 +11,9 @@ namespace engine {
 
 // The names, "box" first (what an unknown name draws).
 const std::vector<std::string>& model_names();
-// False, leaving `out` alone, when no model has that name.
-bool build_model(const std::string& name, MeshBuilder* out);
+// False, leaving `out` alone, when no model has that name. `detail` below 1 gives
+// round parts fewer sides (MeshBuilder::detail), for a model seen from afar; it
+// fills the same box as the model at full detail.
+bool build_model(const std::string& name, MeshBuilder* out, float detail = 1.0f);
 
 }  // namespace engine

@@ -12,8 +12,10 @@ void cone(MeshBuilder& m) {
   auto r = [](float y) { return 0.2f - 0.17f * (y - 0.04f) / 0.76f; };
   const float cuts[] = {0.04f, 0.42f, 0.56f, 0.8f};
   const glm::vec4 colours[] = {paint(), kWhite, paint()};
+  // Only the tip is closed: the other ends sit on the band below or on the foot.
   for (int i = 0; i < 3; ++i)
-    m.frustum({0, cuts[i], 0}, {0, cuts[i + 1], 0}, r(cuts[i]), r(cuts[i + 1]), 10, colours[i]);
+    m.frustum({0, cuts[i], 0}, {0, cuts[i + 1], 0}, r(cuts[i]), r(cuts[i + 1]), 10, colours[i],
+              0.0f, i == 2 ? MeshBuilder::Caps::to_end : MeshBuilder::Caps::none);
 }
 
 void barrel(MeshBuilder& m) {

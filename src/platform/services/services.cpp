@@ -12,17 +12,26 @@ void Log::write(std::string_view line) {
   if (echo_) std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
 }
 
-void Log::error(std::string_view line) { write("error: " + std::string(line)); }
+void Log::error(std::string_view line) {
+  write("error: " + std::string(line));
+}
 
 const char* ad_call_name(AdCall call) {
   switch (call) {
-    case AdCall::show_top_left: return "show-top-left";
-    case AdCall::show_top_right: return "show-top-right";
-    case AdCall::show_bottom_left: return "show-bottom-left";
-    case AdCall::hide_top_left: return "hide-top-left";
-    case AdCall::hide_top_right: return "hide-top-right";
-    case AdCall::hide_bottom_left: return "hide-bottom-left";
-    case AdCall::interstitial: return "interstitial";
+    case AdCall::show_top_left:
+      return "show-top-left";
+    case AdCall::show_top_right:
+      return "show-top-right";
+    case AdCall::show_bottom_left:
+      return "show-bottom-left";
+    case AdCall::hide_top_left:
+      return "hide-top-left";
+    case AdCall::hide_top_right:
+      return "hide-top-right";
+    case AdCall::hide_bottom_left:
+      return "hide-bottom-left";
+    case AdCall::interstitial:
+      return "interstitial";
   }
   return "?";
 }
@@ -30,15 +39,71 @@ const char* ad_call_name(AdCall call) {
 void Ads::request(AdCall call) {
   calls_.push_back(call);
   switch (call) {
-    case AdCall::show_top_left: top_left_ = true; break;
-    case AdCall::show_top_right: top_right_ = true; break;
-    case AdCall::show_bottom_left: bottom_left_ = true; break;
-    case AdCall::hide_top_left: top_left_ = false; break;
-    case AdCall::hide_top_right: top_right_ = false; break;
-    case AdCall::hide_bottom_left: bottom_left_ = false; break;
-    case AdCall::interstitial: ++interstitials_; break;
+    case AdCall::show_top_left:
+      top_left_ = true;
+      break;
+    case AdCall::show_top_right:
+      top_right_ = true;
+      break;
+    case AdCall::show_bottom_left:
+      bottom_left_ = true;
+      break;
+    case AdCall::hide_top_left:
+      top_left_ = false;
+      break;
+    case AdCall::hide_top_right:
+      top_right_ = false;
+      break;
+    case AdCall::hide_bottom_left:
+      bottom_left_ = false;
+      break;
+    case AdCall::interstitial:
+      ++interstitials_;
+      interstitial_asked();
+      break;
   }
   on_request(call);
+}
+
+bool Ads::cap_allows() const {
+  if (played_ < pacing_.first_after) return false;
+  return !last_shown_ || played_ - *last_shown_ >= pacing_.gap;
+}
+
+void Ads::show() {
+  ++shown_;
+  last_shown_ = played_;
+}
+
+void Ads::interstitial_asked() {
+  switch (moment_) {
+    case AdMoment::pause: {
+      const bool again = last_pause_ && played_ - *last_pause_ < pacing_.pause_gap;
+      last_pause_ = played_;
+      if (!again && cap_allows()) show();
+      break;
+    }
+    case AdMoment::result:
+      // Over the moment itself never: it waits for the panel. One that could not be
+      // shown then anyway is not kept.
+      if (cap_allows()) held_ = Held{};
+      break;
+    case AdMoment::other:
+      if (cap_allows()) show();
+      break;
+  }
+}
+
+void Ads::result_panel_up() {
+  if (held_ && !held_->due) held_->due = played_ + pacing_.after_panel;
+}
+
+void Ads::advance(double real_seconds) {
+  played_ += real_seconds;
+  if (held_ && held_->due && played_ >= *held_->due) {
+    held_.reset();
+    if (cap_allows()) show();
+  }
 }
 
 void Device::vibrate() {

@@ -1,6 +1,7 @@
 // Stored settings on disk: one SQLite file per data folder, used by one running game at a
-// time. The file is small and written rarely (a toggle, a finished level), so every write
-// is its own fully synced transaction.
+// time. The table `settings` holds the settings keys, the table `records` the game's own
+// records (namespace, name, an integer or a blob). The file is small and written rarely
+// (a toggle, a finished level), so every write is its own fully synced transaction.
 #include <fcntl.h>
 #include <pwd.h>
 #include <sqlite3.h>
@@ -100,22 +101,25 @@ void check_integrity(sqlite3* db, const std::string& path) {
   if (step(db, st.get(), path)) throw Damaged{};
 }
 
-// False when there is no settings table yet. A settings table (or anything else by that
-// name) of another shape is damage: writing into it would go wrong later, not now.
-bool has_good_table(sqlite3* db, const std::string& path) {
+struct Column {
+  const char* name;
+  const char* type;
+  int pk;
+};
+
+// False when there is no `table` yet. A table (or anything else by that name) of
+// another shape is damage: writing into it would go wrong later, not now.
+template <std::size_t N>
+bool has_good_table(sqlite3* db, const std::string& path, const std::string& table,
+                    const Column (&wanted)[N]) {
   {
-    StmtPtr st = prepare(db, "SELECT type FROM sqlite_master WHERE lower(name) = 'settings'", path);
+    StmtPtr st = prepare(
+        db, ("SELECT type FROM sqlite_master WHERE lower(name) = '" + table + "'").c_str(), path);
     if (!step(db, st.get(), path)) return false;
     if (column_string(st.get(), 0) != "table" || step(db, st.get(), path)) throw Damaged{};
   }
-  struct Column {
-    const char* name;
-    const char* type;
-    int pk;
-  };
-  static constexpr Column kWanted[] = {{"key", "TEXT", 1}, {"value", "INTEGER", 0}};
-  StmtPtr st = prepare(db, "PRAGMA table_info(settings)", path);
-  for (const Column& want : kWanted) {
+  StmtPtr st = prepare(db, ("PRAGMA table_info(" + table + ")").c_str(), path);
+  for (const Column& want : wanted) {
     if (!step(db, st.get(), path)) throw Damaged{};
     // table_info columns: cid, name, type, notnull, dflt_value, pk.
     if (column_string(st.get(), 1) != want.name ||
@@ -127,11 +131,34 @@ bool has_good_table(sqlite3* db, const std::string& path) {
   return true;
 }
 
+constexpr Column kSettingsColumns[] = {{"key", "TEXT", 1}, {"value", "INTEGER", 0}};
+// The value column has no type: an integer stays an integer and a blob a blob.
+constexpr Column kRecordsColumns[] = {{"ns", "TEXT", 1}, {"name", "TEXT", 2}, {"value", "", 0}};
+
+bool has_good_settings_table(sqlite3* db, const std::string& path) {
+  return has_good_table(db, path, "settings", kSettingsColumns);
+}
+bool has_good_records_table(sqlite3* db, const std::string& path) {
+  return has_good_table(db, path, "records", kRecordsColumns);
+}
+
 // The column types only suggest; a row SQLite kept as some other type, or a value too
 // wide for the game, did not come from us.
 constexpr const char* kBadRow =
     "typeof(key) != 'text' OR typeof(value) != 'integer' "
     "OR value < -2147483648 OR value > 2147483647";
+
+// The same for records: text names of the sizes the game uses, an integer in 32 bits
+// or a blob no bigger than a record holds.
+const std::string kBadRecord =
+    "typeof(ns) != 'text' OR typeof(name) != 'text' OR length(ns) NOT BETWEEN 1 AND " +
+    std::to_string(Records::kMaxName) +
+    " OR instr(ns, '/') > 0 OR length(name) NOT BETWEEN 1 AND " +
+    std::to_string(Records::kMaxName) +
+    " OR typeof(value) NOT IN ('integer', 'blob') "
+    "OR (typeof(value) = 'integer' AND (value < -2147483648 OR value > 2147483647)) "
+    "OR (typeof(value) = 'blob' AND length(value) > " +
+    std::to_string(Records::kMaxBlob) + ")";
 
 Rows read_rows(sqlite3* db, const std::string& path) {
   Rows rows;
@@ -147,41 +174,83 @@ Rows read_rows(sqlite3* db, const std::string& path) {
   return rows;
 }
 
+std::vector<StoredRecord> read_records(sqlite3* db, const std::string& path) {
+  std::vector<StoredRecord> records;
+  StmtPtr st = prepare(
+      db, ("SELECT ns, name, value FROM records WHERE NOT (" + kBadRecord + ")").c_str(), path);
+  while (step(db, st.get(), path)) {
+    StoredRecord r{column_string(st.get(), 0), column_string(st.get(), 1), std::int32_t{0}};
+    if (sqlite3_column_type(st.get(), 2) == SQLITE_INTEGER) {
+      r.value = static_cast<std::int32_t>(sqlite3_column_int64(st.get(), 2));
+    } else {
+      const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(st.get(), 2));
+      const int n = sqlite3_column_bytes(st.get(), 2);
+      r.value = bytes ? Bytes(bytes, bytes + n) : Bytes();
+    }
+    records.push_back(std::move(r));
+  }
+  return records;
+}
+
 void exec(sqlite3* db, const char* sql, const std::string& path);
 
 // One bad row costs only itself: it moves, with its bytes as they were, to the table
-// settings_set_aside, and the player keeps every other value. Returns a line per row.
-std::vector<std::string> set_aside_bad_rows(sqlite3* db, const std::string& path) {
+// settings_set_aside (records_set_aside for a record), and the player keeps every
+// other value. Returns a line per row.
+struct SetAside {
+  const char* table;      // settings or records
+  const char* columns;    // its columns, as the copy keeps them
+  const char* described;  // SQL for how a note names the row
+  std::string bad;        // SQL: the rows to move
+  std::string what;       // what such a row should have held
+};
+
+std::vector<std::string> set_aside(sqlite3* db, const std::string& path, const SetAside& t) {
+  const std::string table = t.table;
   std::vector<std::string> notes;
   {
-    StmtPtr st = prepare(db,
-                         (std::string("SELECT quote(key), quote(value) FROM settings WHERE ") +
-                          kBadRow + " LIMIT 20")
-                             .c_str(),
-                         path);
+    StmtPtr st =
+        prepare(db,
+                ("SELECT " + std::string(t.described) + ", substr(quote(value), 1, 40) FROM " +
+                 table + " WHERE " + t.bad + " LIMIT 20")
+                    .c_str(),
+                path);
     while (step(db, st.get(), path))
-      notes.push_back("stored setting " + column_string(st.get(), 0) + " held " +
-                      column_string(st.get(), 1) + ", not a 32-bit number; kept it in " + path +
-                      " (table settings_set_aside) and went on without it");
+      notes.push_back("stored " + std::string(table == "settings" ? "setting " : "record ") +
+                      column_string(st.get(), 0) + " held " + column_string(st.get(), 1) +
+                      ", not " + t.what + "; kept it in " + path + " (table " + table +
+                      "_set_aside) and went on without it");
   }
   if (notes.empty()) return notes;
   exec(db, "BEGIN IMMEDIATE", path);
   try {
     exec(db,
-         "CREATE TABLE IF NOT EXISTS settings_set_aside(key, value, set_aside_at TEXT NOT NULL)",
-         path);
-    exec(db,
-         (std::string("INSERT INTO settings_set_aside SELECT key, value, datetime('now') "
-                      "FROM settings WHERE ") +
-          kBadRow)
+         ("CREATE TABLE IF NOT EXISTS " + table + "_set_aside(" + t.columns +
+          ", set_aside_at TEXT NOT NULL)")
              .c_str(),
          path);
-    exec(db, (std::string("DELETE FROM settings WHERE ") + kBadRow).c_str(), path);
+    exec(db,
+         ("INSERT INTO " + table + "_set_aside SELECT " + t.columns + ", datetime('now') FROM " +
+          table + " WHERE " + t.bad)
+             .c_str(),
+         path);
+    exec(db, ("DELETE FROM " + table + " WHERE " + t.bad).c_str(), path);
     exec(db, "COMMIT", path);
   } catch (...) {
     sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     throw;
   }
+  return notes;
+}
+
+std::vector<std::string> set_aside_bad_rows(sqlite3* db, const std::string& path) {
+  auto notes =
+      set_aside(db, path, {"settings", "key, value", "quote(key)", kBadRow, "a 32-bit number"});
+  auto more = set_aside(
+      db, path,
+      {"records", "ns, name, value", "quote(ns) || '/' || quote(name)", kBadRecord,
+       "a 32-bit number or a blob of at most " + std::to_string(Records::kMaxBlob) + " bytes"});
+  notes.insert(notes.end(), more.begin(), more.end());
   return notes;
 }
 
@@ -320,6 +389,10 @@ class SqliteBacking final : public SettingsBacking {
                       "INSERT INTO settings(key, value) VALUES(?1, ?2) "
                       "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
                       path_, SQLITE_PREPARE_PERSISTENT);
+    upsert_record_ = prepare(db_.get(),
+                             "INSERT INTO records(ns, name, value) VALUES(?1, ?2, ?3) "
+                             "ON CONFLICT(ns, name) DO UPDATE SET value = excluded.value",
+                             path_, SQLITE_PREPARE_PERSISTENT);
   }
 
   std::vector<std::string> opening_notes() override { return std::move(notes_); }
@@ -330,6 +403,36 @@ class SqliteBacking final : public SettingsBacking {
     } catch (const Damaged&) {
       throw SettingsError("Kerbside settings " + path_ + " were damaged while the game ran");
     }
+  }
+
+  std::vector<StoredRecord> load_records() override {
+    try {
+      return read_records(db_.get(), path_);
+    } catch (const Damaged&) {
+      throw SettingsError("Kerbside settings " + path_ + " were damaged while the game ran");
+    }
+  }
+
+  // Autocommit as for a setting.
+  void write_record(const StoredRecord& r) override {
+    sqlite3_stmt* st = upsert_record_.get();
+    sqlite3_bind_text(st, 1, r.ns.data(), static_cast<int>(r.ns.size()), SQLITE_STATIC);
+    sqlite3_bind_text(st, 2, r.name.data(), static_cast<int>(r.name.size()), SQLITE_STATIC);
+    if (const auto* n = std::get_if<std::int32_t>(&r.value))
+      sqlite3_bind_int(st, 3, *n);
+    else {
+      const Bytes& b = std::get<Bytes>(r.value);
+      // A zero-length blob, not NULL, for an empty one.
+      sqlite3_bind_blob(st, 3, b.empty() ? "" : static_cast<const void*>(b.data()),
+                        static_cast<int>(b.size()), SQLITE_STATIC);
+    }
+    const int rc = sqlite3_step(st);
+    const std::string reason = rc == SQLITE_DONE ? std::string() : db_reason(db_.get());
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    if (rc != SQLITE_DONE)
+      throw SettingsError("cannot save record \"" + r.ns + "/" + r.name + "\" to " + path_ + ": " +
+                          reason);
   }
 
   // Autocommit: the row is on disk, synced, by the time step() returns DONE.
@@ -352,6 +455,7 @@ class SqliteBacking final : public SettingsBacking {
   std::string path_;
   std::vector<std::string> notes_;
   StmtPtr upsert_;
+  StmtPtr upsert_record_;
 };
 
 // A file that is not SQLite at all is set aside before SQLite sees it: SQLite would take a
@@ -379,7 +483,8 @@ DbPtr open_checked(const std::string& path) {
   DbPtr db = open_db(path);
   try {
     check_integrity(db.get(), path);
-    if (has_good_table(db.get(), path)) read_rows(db.get(), path);
+    if (has_good_settings_table(db.get(), path)) read_rows(db.get(), path);
+    if (has_good_records_table(db.get(), path)) read_records(db.get(), path);
   } catch (const Damaged&) {
     return nullptr;
   }
@@ -414,6 +519,10 @@ std::unique_ptr<SettingsBacking> open_sqlite_settings(const std::string& dir,
     exec(db.get(),
          "CREATE TABLE IF NOT EXISTS settings("
          "key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL)",
+         path);
+    exec(db.get(),
+         "CREATE TABLE IF NOT EXISTS records("
+         "ns TEXT NOT NULL, name TEXT NOT NULL, value NOT NULL, PRIMARY KEY(ns, name))",
          path);
     auto notes = set_aside_bad_rows(db.get(), path);
     return std::make_unique<SqliteBacking>(std::move(lock), std::move(db), path, std::move(notes));

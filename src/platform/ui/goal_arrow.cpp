@@ -2,56 +2,125 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/core/engine.h"
+#include "platform/core/goal_search.h"
 #include "platform/render/render_components.h"
 #include "platform/ui/widget_describe.h"
 
 namespace engine {
+
+void CoursePoint::describe(TypeBuilder<CoursePoint>& t) {
+  t.field("order", &CoursePoint::order);
+}
+KERB_COMPONENT(CoursePoint)
 
 void GoalArrow::describe(TypeBuilder<GoalArrow>& t) {
   describe_widget(t);
   t.field("from", &GoalArrow::from)
       .field("toward_tag", &GoalArrow::toward_tag)
       .field("toward_type", &GoalArrow::toward_type)
-      .field("arrow_color", &GoalArrow::arrow_color);
+      .field("arrow_color", &GoalArrow::arrow_color)
+      .field("hide_under", &GoalArrow::hide_under)
+      .optional()
+      .field("look_along", &GoalArrow::look_along)
+      .check([](GoalArrow& g, LoadContext& ctx) {
+        if (!(g.look_along >= 0.0f)) ctx.fail("look_along must not be below 0");
+      });
 }
 KERB_COMPONENT(GoalArrow)
 
+GameObject* GoalArrow::target() {
+  if (!from) return nullptr;
+  return nearest_goal(scene(), from->position(), toward_tag, toward_type);
+}
+
+bool GoalArrow::hidden() const {
+  return std::any_of(hide_under.begin(), hide_under.end(),
+                     [](const GameObject* o) { return o && o->active(); });
+}
+
 namespace {
 
-// Depth first through what is active: inactive levels, bays and goals are skipped
-// whole, and nothing is kept between frames that an unload could leave behind.
-template <class F>
-void each_active(GameObject& o, F& f) {
-  f(o);
-  for (auto& child : o.children())
-    if (child->active_self()) each_active(*child, f);
+glm::vec2 flat(const glm::vec3& p) {
+  return {p.x, p.z};
+}
+
+// The nearest point to `p` on the segment a–b, as a share of the way from a.
+float share_along(glm::vec2 p, glm::vec2 a, glm::vec2 b) {
+  const glm::vec2 ab = b - a;
+  const float len2 = glm::dot(ab, ab);
+  return len2 > 0.0f ? std::clamp(glm::dot(p - a, ab) / len2, 0.0f, 1.0f) : 0.0f;
+}
+
+// The segment of `line` nearest to `p`: its index and the share along it. Ties go
+// to the later segment, so a point where two meet counts as on the way on.
+void nearest_on(const std::vector<glm::vec2>& line, glm::vec2 p, std::size_t& seg, float& t) {
+  float best = std::numeric_limits<float>::max();
+  seg = 0;
+  t = 0.0f;
+  for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+    const float s = share_along(p, line[i], line[i + 1]);
+    const glm::vec2 q = line[i] + (line[i + 1] - line[i]) * s;
+    const float d = glm::dot(p - q, p - q);
+    if (d <= best + 1e-6f) {
+      best = d;
+      seg = i;
+      t = s;
+    }
+  }
 }
 
 }  // namespace
 
-GameObject* GoalArrow::target() {
-  if (!from) return nullptr;
-  const glm::vec3 here = from->position();
-  GameObject* best = nullptr;
-  float best_d = 0.0f;
-  auto consider = [&](GameObject& o) {
-    bool goal = !toward_tag.empty() && o.compare_tag(toward_tag);
-    if (!goal && !toward_type.empty())
-      for (auto& c : o.components())
-        if (c->type() && c->type()->name == toward_type) goal = true;
-    if (!goal) return;
-    const glm::vec3 d = o.position() - here;
-    const float dist = d.x * d.x + d.z * d.z;
-    if (!best || dist < best_d) {
-      best = &o;
-      best_d = dist;
+bool GoalArrow::along_course(const glm::vec3& here, const glm::vec3& goal, glm::vec3& aim,
+                             float& distance) {
+  std::vector<std::pair<int, glm::vec2>> points;
+  for (CoursePoint* c : scene().all<CoursePoint>())
+    if (c->game_object().active()) points.emplace_back(c->order, flat(c->game_object().position()));
+  if (points.size() < 2) return false;
+  std::stable_sort(points.begin(), points.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<glm::vec2> line;
+  line.reserve(points.size() + 1);
+  for (const auto& p : points) line.push_back(p.second);
+
+  // The road as far as the goal: cut where the goal sits on it (a course runs on a
+  // little past its finish).
+  std::size_t gseg = 0;
+  float gt = 0.0f;
+  const glm::vec2 g = flat(goal);
+  nearest_on(line, g, gseg, gt);
+  line.resize(gseg + 1);
+  line.push_back(g);
+
+  std::size_t seg = 0;
+  float t = 0.0f;
+  const glm::vec2 p = flat(here);
+  nearest_on(line, p, seg, t);
+  const glm::vec2 on = line[seg] + (line[seg + 1] - line[seg]) * t;
+
+  float left = glm::length(line[seg + 1] - on);
+  for (std::size_t i = seg + 1; i + 1 < line.size(); ++i)
+    left += glm::length(line[i + 1] - line[i]);
+  distance = left;
+
+  // The aim: `look_along` metres on from where the vehicle is along the road.
+  float ahead = look_along;
+  glm::vec2 at = on;
+  for (std::size_t i = seg; i + 1 < line.size(); ++i) {
+    const glm::vec2 next = line[i + 1];
+    const float step = glm::length(next - at);
+    if (step >= ahead) {
+      at += (next - at) * (ahead / std::max(step, 1e-6f));
+      break;
     }
-  };
-  for (auto& top : scene().root().children())
-    if (top->active_self()) each_active(*top, consider);
-  return best;
+    ahead -= step;
+    at = next;
+  }
+  aim = glm::vec3(at.x, goal.y, at.y);
+  return true;
 }
 
 GoalArrow::View GoalArrow::view(int width, int height) {
@@ -60,10 +129,14 @@ GoalArrow::View GoalArrow::view(int width, int height) {
   if (!goal) return v;
   v.target = true;
   const glm::vec3 here = from->position(), there = goal->position();
+  v.aim = there;
   v.distance = glm::length(glm::vec2(there.x - here.x, there.z - here.z));
+  along_course(here, there, v.aim, v.distance);
 
   // Bearing as the player sees it: against the camera's view over the ground, else
-  // the vehicle's own heading.
+  // the vehicle's own heading. Straight up the picture is the way the camera looks
+  // over the ground, tipped by its own up: a camera looking straight down (the top
+  // view) has nothing of its forward left over the ground, and its up is that way.
   Camera* camera = nullptr;
   for (Camera* c : scene().all<Camera>())
     if (c->active_and_enabled()) {
@@ -71,9 +144,10 @@ GoalArrow::View GoalArrow::view(int width, int height) {
       break;
     }
   const glm::quat rot = camera ? camera->game_object().rotation() : from->rotation();
-  glm::vec3 fwd = rot * glm::vec3(0, 0, 1), right = rot * glm::vec3(1, 0, 0);
+  glm::vec3 fwd = rot * glm::vec3(0, 0, 1) + rot * glm::vec3(0, 1, 0),
+            right = rot * glm::vec3(1, 0, 0);
   fwd.y = right.y = 0.0f;
-  const glm::vec3 to = there - here;
+  const glm::vec3 to = v.aim - here;
   if (glm::length(fwd) > 1e-4f && glm::length(right) > 1e-4f)
     v.bearing = std::atan2(glm::dot(to, glm::normalize(right)), glm::dot(to, glm::normalize(fwd)));
   if (!camera) return v;

@@ -87,11 +87,29 @@ bool ProgressMark::shown() {
 
 void StarMark::describe(TypeBuilder<StarMark>& t) {
   describe_widget(t);
-  t.field("key", &StarMark::key).field("count", &StarMark::count).field("ink", &StarMark::ink);
+  t.field("key", &StarMark::key)
+      .field("record", &StarMark::record)
+      .field("count", &StarMark::count)
+      .field("ink", &StarMark::ink)
+      .check([](StarMark& m, LoadContext& ctx) {
+        std::string_view ns, name;
+        if (!m.record.empty() && !Records::split(m.record, &ns, &name))
+          ctx.fail("record \"" + m.record + "\" is not NS/NAME");
+      });
 }
 KERB_COMPONENT(StarMark)
 
 int StarMark::stars() {
+  if (!record.empty()) {
+    Records& r = engine().records();
+    if (!resolved_) {
+      std::string_view ns, name;
+      Records::split(record, &ns, &name);
+      slot_ = r.resolve(ns, name);
+      resolved_ = true;
+    }
+    return std::clamp(r.integer_or(slot_, 0), 0, 3);
+  }
   if (key.empty()) return std::clamp(count, 0, 3);
   Settings& s = engine().settings();
   if (!resolved_) {
@@ -104,16 +122,29 @@ int StarMark::stars() {
 void StarTotal::describe(TypeBuilder<StarTotal>& t) {
   describe_widget(t);
   t.field("prefix", &StarTotal::prefix)
+      .field("records", &StarTotal::records)
       .field("first", &StarTotal::first)
       .field("last", &StarTotal::last)
       .field("font_size", &StarTotal::font_size)
-      .field("ink", &StarTotal::ink);
+      .field("ink", &StarTotal::ink)
+      .check([](StarTotal& t, LoadContext& ctx) {
+        std::string_view ns, name;
+        if (!t.records.empty() && (t.records.find('/') != std::string::npos ||
+                                   !Records::split(t.records + "/1", &ns, &name)))
+          ctx.fail("records \"" + t.records + "\" is not a namespace");
+      });
 }
 KERB_COMPONENT(StarTotal)
 
 int StarTotal::sum() {
-  const Settings& s = engine().settings();
   int total = 0;
+  if (!records.empty()) {
+    const Records& r = engine().records();
+    for (int n = first; n <= last; ++n)
+      total += std::clamp(r.integer_or(records, std::to_string(n), 0), 0, 3);
+    return total;
+  }
+  const Settings& s = engine().settings();
   for (int n = first; n <= last; ++n) total += std::clamp(s.get(prefix + std::to_string(n)), 0, 3);
   return total;
 }

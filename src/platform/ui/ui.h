@@ -84,13 +84,15 @@ class ProgressMark : public Widget {
   std::uint32_t slot_ = 0;
 };
 
-// A level's stars as three star shapes, the earned ones filled. With a `key`
-// ("stars12") it shows that stored best and nothing while there is none (a grid
-// tile); without one it shows `count`, which the game sets (an end panel).
+// A level's stars as three star shapes, the earned ones filled. With a `record`
+// ("stars/12") it shows that stored best and nothing while there is none (a grid
+// tile); `key` does the same for a settings key ("stars12", as older scenes had
+// it). Without either it shows `count`, which the game sets (an end panel).
 class StarMark : public Widget {
  public:
   static void describe(TypeBuilder<StarMark>& t);
   std::string key;
+  std::string record;  // NS/NAME
   int count = 0;
   glm::vec4 ink{1.0f, 0.82f, 0.25f, 1.0f};
   int stars();  // 0..3
@@ -100,12 +102,14 @@ class StarMark : public Widget {
   std::uint32_t slot_ = 0;
 };
 
-// A star and the sum of the stored values `prefix`+first … `prefix`+last beside it
-// (the menu's total of every level's best stars).
+// A star and the sum of the stored values beside it (the menu's total of every
+// level's best stars): with `records` the records first … last of that namespace,
+// else the settings keys `prefix`+first … `prefix`+last.
 class StarTotal : public Widget {
  public:
   static void describe(TypeBuilder<StarTotal>& t);
   std::string prefix = "stars";
+  std::string records;
   int first = 1;
   int last = 50;
   float font_size = 30.0f;

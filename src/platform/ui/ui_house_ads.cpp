@@ -5,14 +5,12 @@
 namespace engine {
 
 namespace {
-constexpr double kInterstitialMax = 5.0;    // seconds the house interstitial stays at most
-constexpr double kInterstitialGrace = 1.0;  // before this, only the × closes it
+constexpr double kInterstitialMax = 5.0;  // seconds the house interstitial stays at most
 }  // namespace
 
 void HouseAds::update(const Ads& ads, double now) {
-  now_ = now;
-  if (ads.interstitials() > interstitials_seen_) {
-    interstitials_seen_ = ads.interstitials();
+  if (ads.interstitials_shown() > interstitials_seen_) {
+    interstitials_seen_ = ads.interstitials_shown();
     interstitial_ = true;
     interstitial_since_ = now;
   }
@@ -34,11 +32,7 @@ void HouseAds::draw(UiCanvas& canvas, const Layout& mapping) {
 
 bool HouseAds::click(const Layout& mapping, float x, float y) {
   if (interstitial_) {
-    ScreenRect close = close_rect(mapping);
-    const float grow = close.w * 0.3f;  // a forgiving target
-    close = {close.x - grow, close.y - grow, close.w + 2 * grow, close.h + 2 * grow};
-    if (close.contains(x, y) || now_ - interstitial_since_ >= kInterstitialGrace)
-      interstitial_ = false;
+    interstitial_ = false;  // any click closes it, the × or not: the click is the ad's
     return true;
   }
   return (banner_tl_ && banner_rect(mapping, 0).contains(x, y)) ||
@@ -48,8 +42,7 @@ bool HouseAds::click(const Layout& mapping, float x, float y) {
 
 bool HouseAds::key(const std::string& key) {
   if (!interstitial_) return false;
-  if (same_key(key, "Escape") && now_ - interstitial_since_ >= kInterstitialGrace)
-    interstitial_ = false;
+  if (same_key(key, "Escape")) interstitial_ = false;
   return true;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The house ads the ad service's calls show on the desktop: banners in the window's
-// corners and a full-screen interstitial that a click on its × (or any click or
-// Escape after its first second) closes, and that goes by itself after 5 s.
+// corners and a full-screen interstitial, for each one the service chooses to show
+// (ads.h), that any click or Escape closes at once and that goes by itself after 5 s.
 #include <string>
 
 #include "platform/ui/ui_canvas.h"
@@ -19,7 +19,7 @@ class HouseAds {
   // A click at window pixels; true when it was the ads' (the interstitial is up,
   // or the point is on a shown banner).
   bool click(const Layout& mapping, float x, float y);
-  // A key while the interstitial is up is the ad's; Escape closes it after 1 s.
+  // A key while the interstitial is up is the ad's; Escape closes it.
   bool key(const std::string& key);
   bool interstitial_up() const { return interstitial_; }
 
@@ -32,7 +32,7 @@ class HouseAds {
 
   int interstitials_seen_ = 0;
   bool interstitial_ = false;
-  double interstitial_since_ = 0.0, now_ = 0.0;
+  double interstitial_since_ = 0.0;
   bool banner_tl_ = false, banner_tr_ = false, banner_bl_ = false;
 };
 

@@ -94,7 +94,7 @@ void UiLayerCache::release() {
 }
 
 bool UiLayerCache::make(std::string* error) {
-  program_ = gl_build_program(kVertexShader, kFragmentShader, error);
+  program_ = gl_build_program("the interface's kept layer", kVertexShader, kFragmentShader, error);
   if (!program_) return false;
   screen_ = glGetUniformLocation(program_, "u_screen");
   layer_ = glGetUniformLocation(program_, "u_layer");
@@ -108,7 +108,8 @@ bool UiLayerCache::make(std::string* error) {
   glEnableVertexAttribArray(1);
   glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride,
                         reinterpret_cast<void*>(2 * sizeof(float)));
-  fill_program_ = gl_build_program(kFillVertexShader, kFillFragmentShader, error);
+  fill_program_ =
+      gl_build_program("the interface's layer fill", kFillVertexShader, kFillFragmentShader, error);
   if (!fill_program_) return false;
   fill_screen_ = glGetUniformLocation(fill_program_, "u_screen");
   glGenVertexArrays(1, &fill_vao_);

@@ -77,7 +77,22 @@ struct UiRenderer::Impl {
     canvas.triangle(s0, s1 + (tail - base), s0 + (tail - base), color);
   }
 
+  // A HUD plate of this frame that a marker at `box` would sit under or over: a
+  // shown widget with a visible fill, short of one covering the whole window.
+  bool under_plate(const Rect& box, const Widget& self) const {
+    const float full = 0.9f * static_cast<float>(mapping.width());
+    for (const PlacedWidget& p : placed) {
+      if (p.widget == &self || p.opacity < 0.05f || p.widget->color.a < 0.05f) continue;
+      const Rect& r = p.rect;
+      if (r.w >= full) continue;
+      if (box.x < r.x + r.w && r.x < box.x + box.w && box.y < r.y + r.h && r.y < box.y + box.h)
+        return true;
+    }
+    return false;
+  }
+
   void draw_goal_arrow(GoalArrow& g, const Rect& r) {
+    if (g.hidden()) return;  // a panel over the game: the guide is put away
     const GoalArrow::View v = g.view(mapping.width(), mapping.height());
     if (!v.target) return;
     const float k = mapping.scale();
@@ -89,11 +104,15 @@ struct UiRenderer::Impl {
     const int metres = static_cast<int>(std::lround(v.distance));
     canvas.text(std::to_string(metres) + " m", {r.x - r.w, r.y + r.h, r.w * 3.0f, 30.0f * k},
                 24.0f * k, glm::vec4(1.0f), "center", true);
-    if (v.on_screen) {
+    const float w = 26.0f * k, h = 30.0f * k;
+    // Where the marker would meet a HUD plate (the hint, the chances) it is left
+    // out: the arrow still points.
+    if (v.on_screen && !under_plate({v.screen.x - w - 9 * k, v.screen.y - h - 9 * k,
+                                     2 * w + 18 * k, h + 19 * k},
+                                    g)) {
       // A chevron over the goal itself, bobbing so it reads as a marker, not scenery.
       const float bob = static_cast<float>(std::sin(now * 4.0)) * 6.0f * k;
       const glm::vec2 at{v.screen.x, v.screen.y + bob};
-      const float w = 26.0f * k, h = 30.0f * k;
       canvas.triangle({at.x - w - 3 * k, at.y - h - 3 * k}, {at.x + w + 3 * k, at.y - h - 3 * k},
                       {at.x, at.y + 4 * k}, dark);
       canvas.triangle({at.x - w, at.y - h}, {at.x + w, at.y - h}, {at.x, at.y}, ink);

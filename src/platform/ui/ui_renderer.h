@@ -55,10 +55,10 @@ class UiRenderer {
   // An active Button whose key matches (SDL key name, e.g. "Escape", "Return") and
   // that a click on its centre would reach; the topmost such button.
   Button* button_for_key(Scene& scene, const std::string& key);
-  // A click on the interstitial's close area ends it; true when the click was the
+  // A click while the interstitial is up ends it; true when the click was the
   // ad's (the interstitial is up, or the point is on a shown banner).
   bool ad_click(int x, int y, int width, int height);
-  // A key while the interstitial is up is the ad's; Escape closes it after 1 s.
+  // A key while the interstitial is up is the ad's; Escape closes it.
   bool ad_key(const std::string& key);
   bool interstitial_up() const;
   // True when an opaque screen covers the whole window, so the 3D view need not

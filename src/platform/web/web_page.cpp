@@ -53,15 +53,23 @@ class BrowserBacking final : public SettingsBacking {
       notes.push_back("this browser does not keep progress: " + p);
     return notes;
   }
+  std::vector<StoredRecord> load_records() override { return store_->load_records(); }
   void write(const std::string& key, std::int32_t value) override {
     store_->write(key, value);
-    // Asked after every commit; a copy still running takes this one in its next round.
+    copy_on();
+  }
+  void write_record(const StoredRecord& record) override {
+    store_->write_record(record);
+    copy_on();
+  }
+
+ private:
+  // Asked after every commit; a copy still running takes this one in its next round.
+  static void copy_on() {
     kerbside_page_persist();
     if (std::string p = problem(); !p.empty())
       throw SettingsError("this browser refused to keep progress (" + p + ")");
   }
-
- private:
   static std::string problem() {
     char line[512] = {};
     kerbside_page_store_problem(line, sizeof line);

@@ -14,6 +14,7 @@
 #include "platform/core/scene.h"
 #include "platform/core/scene_catalog.h"
 #include "platform/headless/headless_runtime.h"
+#include "platform/levels/level_builder.h"
 
 namespace {
 
@@ -91,5 +92,34 @@ void SceneBuild(benchmark::State& state) {
   }
 }
 BENCHMARK(SceneBuild)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
+
+// A level file's text to its objects, for long generated levels: a cargo course of
+// N straight-and-bend pairs (N = 4,000 and 20,000) and a yard of 200,000 cones. The
+// time per line must not grow with the lines before it.
+std::string long_level(long n) {
+  std::string text = "theme: long\n";
+  if (n > 0) {
+    text += "road 0 -62 0 w=9\n";
+    for (long i = 0; i < n; ++i)
+      text += i % 2 ? "straight 10\nbend -7 r=30\n" : "straight 10\nbend 7 r=30\n";
+    return text + "finish\n";
+  }
+  text += "yard -3000 -3000 3000 3000\ngoal 0 0\n";
+  for (long i = 0; i < -n; ++i)
+    text += "cone " + std::to_string((i * 37) % 5800 - 2900) + " " +
+            std::to_string((i * 53) % 5800 - 2900) + "\n";
+  return text;
+}
+
+void LevelBuild(benchmark::State& state) {
+  const std::string text = long_level(state.range(0));
+  state.SetLabel(state.range(0) > 0 ? std::to_string(state.range(0)) + " road pairs"
+                                    : std::to_string(-state.range(0)) + " cones");
+  for (auto _ : state) {
+    auto level = levels::build_level(text, "levels/long.level", "Levels/Lvl1");
+    benchmark::DoNotOptimize(level);
+  }
+}
+BENCHMARK(LevelBuild)->Arg(4000)->Arg(20000)->Arg(-200000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

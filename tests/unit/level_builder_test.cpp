@@ -2,14 +2,18 @@
 #include "platform/levels/level_builder.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
 #include "platform/core/scene.h"
 #include "platform/headless/headless_runtime.h"
+#include "platform/levels/pieces.h"
 
 namespace {
 
@@ -126,6 +130,103 @@ INSTANTIATE_TEST_SUITE_P(
         BadLevel{"theme: t\nstart: 0 0\n", "lvl.level:2: unknown header \"start\" (theme, par)"},
         BadLevel{"theme: t\npar: soon\n",
                  "lvl.level:2: par must be a number of seconds greater than 0"}));
+
+// Every number has a range a level can use; past it a line is refused with its place,
+// never laid (a road of a million slabs) or converted out of range.
+INSTANTIATE_TEST_SUITE_P(
+    Limits, LevelErrors,
+    testing::Values(
+        BadLevel{"theme: t\nroad 0 0\nstraight 1e7 rise=1.5\n",
+                 "lvl.level:3: straight: length must be from 0.5 to 2000, found \"1e7\""},
+        BadLevel{"theme: t\nroad 0 0\nstraight 5e9\n",
+                 "lvl.level:3: straight: length must be from 0.5 to 2000, found \"5e9\""},
+        BadLevel{"theme: t\nroad 0 0\nbend 200\n",
+                 "lvl.level:3: bend: angle must be from -180 to 180, found \"200\""},
+        BadLevel{"theme: t\nroad 0 0\nbend 0\n",
+                 "lvl.level:3: bend: angle must not be 0: a bend turns (-180 to 180)"},
+        BadLevel{"theme: t\ncone 1e9 3\n",
+                 "lvl.level:2: cone: x must be inside the world (-5000 to 5000 m), found \"1e9\""},
+        BadLevel{"theme: t\ncone 1 -inf\n",
+                 "lvl.level:2: cone: z must be inside the world (-5000 to 5000 m), found \"-inf\""},
+        BadLevel{"theme: t\ncone nan 1\n", "lvl.level:2: cone: x must be a number, found \"nan\""},
+        BadLevel{"theme: t\ncones 0 0 9 9 1e4\n",
+                 "lvl.level:2: cones: n must be a whole number from 0 to 1000, found \"1e4\""},
+        BadLevel{"theme: t\ncones 0 0 9 9 2000\n",
+                 "lvl.level:2: cones: n must be a whole number from 0 to 1000, found \"2000\""},
+        BadLevel{
+            "theme: t\nroad 0 0\nstraight 20 bumps=2.5\n",
+            "lvl.level:3: straight: bumps must be a whole number from 0 to 100, found \"2.5\""},
+        BadLevel{"theme: t\npar: inf\n",
+                 "lvl.level:2: par must be a number of seconds from 1 to 3600, found \"inf\""},
+        BadLevel{"theme: t\npar: 1e400\n",
+                 "lvl.level:2: par must be a number of seconds from 1 to 3600, found \"1e400\""},
+        BadLevel{"theme: t\nnextbay 0 0 name=A next=B\nnextbay 9 0 name=B next=A\n",
+                 "lvl.level:2: nextbay: next=B: the bays lead round in a circle (A → B → A)"},
+        BadLevel{"theme: t\ngoal 20 0\nnextbay 0 0 name=A next=B\nnextbay 9 0 name=B "
+                 "next=C\nnextbay 9 9 name=C next=B\n",
+                 "lvl.level:3: nextbay: next=B: the bays lead round in a circle (A → B → C → B)"}));
+
+// A level as a whole is bounded: in lines of pieces, and in the objects they place.
+TEST(LevelFiles, ALevelHasAtMostSoManyPiecesAndObjects) {
+  std::string lines = "theme: many\n";
+  for (std::size_t i = 0; i <= levels::LevelOut::kMaxPieces; ++i) lines += "cone 0 0\n";
+  try {
+    levels::build_level(lines, "lvl.level", "L");
+    FAIL() << "a level of too many lines was built";
+  } catch (const engine::SceneError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "lvl.level:" + std::to_string(levels::LevelOut::kMaxPieces + 2) +
+                  ": more than 250000 pieces; a level holds at most that many");
+  }
+  std::string rows = "theme: many\n";
+  for (int i = 0; i < 251; ++i) rows += "cones -100 -100 100 100 1000\n";
+  try {
+    levels::build_level(rows, "lvl.level", "L");
+    FAIL() << "a level of too many objects was built";
+  } catch (const engine::SceneError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "lvl.level:252: cones: the level now places more than 250000 objects; a level "
+              "holds at most that many");
+  }
+}
+
+// What a level may hold and still be a level: tiny numbers, a byte-order mark that
+// an editor put at the start, a long chain of bays that ends.
+TEST(LevelFiles, OddButGoodLevelsAreBuilt) {
+  EXPECT_NO_THROW(levels::build_level("theme: t\ncone 1e-45 3\n", "lvl.level", "L"));
+  const auto bom =
+      levels::build_level("\xEF\xBB\xBFtheme: with a mark\ncone 1 2\n", "lvl.level", "L");
+  EXPECT_EQ(bom.text.headers.at("theme"), "with a mark");
+  std::string chain = "theme: t\ngoal 0 0\n";
+  for (int i = 0; i < 2000; ++i)
+    chain += "nextbay " + std::to_string(i % 40) + " 10 name=B" + std::to_string(i) +
+             " next=" + (i == 1999 ? std::string("Goal") : "B" + std::to_string(i + 1)) + "\n";
+  EXPECT_NO_THROW(levels::build_level(chain, "lvl.level", "L"));
+}
+
+// A level file that is not a file: a directory, a FIFO (which would hold the load
+// forever). Refused with the place, at once.
+TEST(LevelFiles, OnlyRegularFilesAreRead) {
+  namespace fs = std::filesystem;
+  const fs::path dir =
+      fs::temp_directory_path() / ("kerbside-level-files-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "levels" / "yard");
+  fs::create_directory(dir / "levels" / "yard" / "01.level");
+  ASSERT_EQ(::mkfifo((dir / "levels" / "yard" / "02.level").c_str(), 0600), 0);
+  for (const char* level : {"yard/1", "yard/2"}) {
+    engine::Json doc = {{"objects", {{{"name", "Lvl"}, {"level", level}}}}};
+    try {
+      levels::include_levels(doc, dir.string(), "s.json");
+      FAIL() << level << " was read";
+    } catch (const engine::SceneError& e) {
+      const std::string what = e.what();
+      EXPECT_EQ(what.rfind("s.json: Lvl: level: ", 0), 0u) << what;
+      EXPECT_NE(what.find("not a regular file"), std::string::npos) << what;
+    }
+  }
+  fs::remove_all(dir);
+}
 
 // A scene includes its levels; the pieces' materials fill in what the scene lacks.
 TEST(LevelFiles, SceneIncludesItsLevels) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -377,6 +378,106 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  "Permission denied"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A data folder that refuses writes when the game starts: the game still starts,
+// with what the store holds if it can be read, says so once, and writes everything
+// held as soon as the folder takes writes again. Read-only by its permission bits
+// (not for root: CTest runs these as an unprivileged user then), on a read-only
+// mount, and on a full disk (small tmpfs mounts, where this user may mount).
+struct RefusingPlace {
+  const char* name;
+  bool by_permissions;  // else by a mount, which only root may make
+  bool has_store;       // a store with a value written before the folder refused
+};
+void PrintTo(const RefusingPlace& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class RefusingAtStart : public SqliteSettings, public ::testing::WithParamInterface<RefusingPlace> {
+ protected:
+  void TearDown() override {
+    if (mounted_) umount2(mount_.c_str(), MNT_DETACH);
+    SqliteSettings::TearDown();
+  }
+  // Makes the folder refuse writes; false (and the test skipped) where it cannot.
+  bool refuse(const RefusingPlace& c) {
+    if (!c.by_permissions) {
+      mount_ = root_ + "/mnt";
+      fs::create_directory(mount_);
+      const char* size = c.has_store ? "size=4m" : "size=256k";
+      if (mount("tmpfs", mount_.c_str(), "tmpfs", 0, size) != 0) return false;
+      mounted_ = true;
+      dir_ = mount_ + "/data";
+    }
+    if (c.has_store) open_store(dir_)->set("Music", 1);
+    if (c.by_permissions) {
+      fs::create_directories(dir_);
+      fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
+    } else if (c.has_store) {
+      if (mount("tmpfs", mount_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+        return false;
+    } else {
+      fs::create_directory(dir_);
+      std::ofstream fill(mount_ + "/filler", std::ios::binary);
+      const std::string block(4096, 'x');
+      while (fill.write(block.data(), static_cast<std::streamsize>(block.size()))) {
+      }
+    }
+    return true;
+  }
+  void take_writes_again(const RefusingPlace& c) {
+    if (c.by_permissions)
+      fs::permissions(dir_, fs::perms::owner_all);
+    else if (c.has_store)
+      ASSERT_EQ(mount("tmpfs", mount_.c_str(), "tmpfs", MS_REMOUNT, nullptr), 0);
+    else
+      fs::remove(mount_ + "/filler");
+  }
+  std::string mount_;
+  bool mounted_ = false;
+};
+
+TEST_P(RefusingAtStart, PlaysOnInMemoryTellsOnceAndKeepsTrying) {
+  const RefusingPlace& c = GetParam();
+  if (c.by_permissions && running_as_root()) GTEST_SKIP() << "root ignores permissions";
+  if (!refuse(c)) GTEST_SKIP() << "no tmpfs can be mounted here";
+  std::vector<std::string> told;
+  auto s = std::make_unique<Settings>(engine::open_settings_store(dir_));
+  s->set_reporter([&](const std::string& line, bool) { told.push_back(line); });
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].rfind("progress not saved: ", 0), 0u) << told[0];
+  EXPECT_NE(told[0].find(dir_), std::string::npos) << told[0];
+  EXPECT_EQ(s->get("Music"), c.has_store ? 1 : 0) << "what the store held is read";
+  s->set("level1", 1);
+  s->set("stars1", 3);
+  EXPECT_FALSE(s->saved("level1"));
+  EXPECT_EQ(s->get("stars1"), 3);
+  EXPECT_EQ(told.size(), 1u) << "told once, not at every refused write";
+  take_writes_again(c);
+  s->set("level2", 1);
+  EXPECT_TRUE(s->saved("level1"));
+  EXPECT_TRUE(s->saved("stars1"));
+  EXPECT_TRUE(s->saved("level2"));
+  EXPECT_EQ(told.back(), "progress saved again");
+  s.reset();
+  auto again = open_store(dir_);
+  EXPECT_EQ(again->get("stars1"), 3);
+  EXPECT_EQ(again->get("Music"), c.has_store ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(SqliteSettings, RefusingAtStart,
+                         ::testing::Values(RefusingPlace{"ReadOnlyFolder", true, true},
+                                           RefusingPlace{"ReadOnlyFolderWithoutAStore", true,
+                                                         false},
+                                           RefusingPlace{"ReadOnlyMount", false, true},
+                                           RefusingPlace{"FullDisk", false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Another game in the folder is no refusing disk: the second start still stops.
+TEST_F(SqliteSettings, AFolderInUseStillStopsTheSecondGame) {
+  auto first = open_store(dir_);
+  EXPECT_THROW(engine::open_settings_store(dir_), SettingsError);
+}
 
 constexpr const char* kGoodTable =
     "CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL);";

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/render/disk_cache.h"
 #include "platform/render/gl_textures.h"
 
 namespace {
@@ -101,7 +102,9 @@ TEST(Textures, CachedPatternsMatchAndSurviveADamagedFile) {
   EXPECT_EQ(engine::cached_pattern_pixels(style), made);  // read back
   fs::resize_file(files[0], 1000);
   EXPECT_EQ(engine::cached_pattern_pixels(style), made);  // cut short: made again
-  EXPECT_EQ(fs::file_size(files[0]), made.size());
+  std::vector<char> stored;                               // and stored again, whole
+  ASSERT_TRUE(engine::read_cached(files[0].filename().string(), &stored));
+  EXPECT_EQ(stored.size(), made.size());
   // Another colour is another picture, not the stored one.
   style.color = {0.9f, 0.1f, 0.1f, 1.0f};
   EXPECT_NE(engine::cached_pattern_pixels(style), made);

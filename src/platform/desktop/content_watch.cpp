@@ -1,39 +1,61 @@
 #include "platform/desktop/content_watch.h"
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <system_error>
 
 namespace engine {
 
 namespace fs = std::filesystem;
 
-ContentWatch::ContentWatch(std::string content_dir) : dir_(std::move(content_dir)) {
-  seen_ = latest();
-  count_ = counted_;
+namespace {
+
+// FNV-1a over a few words at a time.
+void mix(std::uint64_t& h, std::uint64_t v) {
+  for (int i = 0; i < 8; ++i, v >>= 8) {
+    h ^= v & 0xffu;
+    h *= 1099511628211ull;
+  }
 }
 
-fs::file_time_type ContentWatch::latest() const {
-  fs::file_time_type newest{};
-  counted_ = 0;
+}  // namespace
+
+ContentWatch::ContentWatch(std::string content_dir) : dir_(std::move(content_dir)) {
+  seen_ = fingerprint();
+}
+
+// One number for every file's name, inode, size and time. The file times are
+// taken as the system keeps them (seconds and nanoseconds), not through the
+// library's file clock, whose epoch is no concern of a comparison like this.
+std::uint64_t ContentWatch::fingerprint() const {
+  std::uint64_t h = 1469598103934665603ull;
   for (const char* sub : {"levels", "scenes"}) {
     std::error_code ec;
     for (fs::recursive_directory_iterator it(fs::path(dir_) / sub, ec), end; !ec && it != end;
          it.increment(ec)) {
-      if (!it->is_regular_file(ec)) continue;
-      ++counted_;
-      const auto t = it->last_write_time(ec);
-      if (!ec && t > newest) newest = t;
+      const std::string& path = it->path().native();
+      struct stat st {};
+      if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+      for (unsigned char c : path) {
+        h ^= c;
+        h *= 1099511628211ull;
+      }
+      mix(h, static_cast<std::uint64_t>(st.st_ino));
+      mix(h, static_cast<std::uint64_t>(st.st_size));
+      mix(h, static_cast<std::uint64_t>(st.st_mtim.tv_sec));
+      mix(h, static_cast<std::uint64_t>(st.st_mtim.tv_nsec));
     }
   }
-  return newest;
+  return h;
 }
 
 bool ContentWatch::changed(double now_seconds) {
   if (now_seconds < next_look_) return false;
   next_look_ = now_seconds + 0.5;
-  const fs::file_time_type t = latest();
-  if (t == seen_ && counted_ == count_) return false;
-  seen_ = t;
-  count_ = counted_;
+  const std::uint64_t f = fingerprint();
+  if (f == seen_) return false;
+  seen_ = f;
   return true;
 }
 

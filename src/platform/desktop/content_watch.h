@@ -1,8 +1,10 @@
 #pragma once
 // Notices a level or scene file changed on disk, so a designer sees an edit in the
-// running level without pressing anything: looks at the files' times twice a
-// second (a cheap scan of a hundred-odd files), on the window's real clock.
-#include <filesystem>
+// running level without pressing anything: looks at the files twice a second (a
+// cheap scan of a hundred-odd files), on the window's real clock. A file counts as
+// changed when its time, size or inode moved: an edit in place, a save by rename
+// (a new file under the old name), a file added or removed.
+#include <cstdint>
 #include <string>
 
 namespace engine {
@@ -14,12 +16,10 @@ class ContentWatch {
   bool changed(double now_seconds);
 
  private:
-  std::filesystem::file_time_type latest() const;
+  std::uint64_t fingerprint() const;
   std::string dir_;
-  std::filesystem::file_time_type seen_;
-  std::size_t count_ = 0;
+  std::uint64_t seen_ = 0;
   double next_look_ = 0.0;
-  mutable std::size_t counted_ = 0;
 };
 
 }  // namespace engine

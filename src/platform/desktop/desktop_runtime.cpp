@@ -24,6 +24,7 @@
 #include "platform/headless/headless_runtime.h"
 #include "platform/headless/level_reload.h"
 #include "platform/physics/bullet_world.h"
+#include "platform/render/disk_cache.h"
 #include "platform/render/gl_renderer.h"
 #include "platform/render/gl_warmup.h"
 #include "platform/render/render_components.h"
@@ -158,7 +159,7 @@ bool DesktopGame::start() {
   device_log_.set_echo(true);
   EngineParts parts;
   std::string moved_aside;
-  parts.settings = open_sqlite_settings(
+  parts.settings = open_settings_store(
       options_.data_dir.empty() ? default_data_dir() : options_.data_dir, &moved_aside);
 #ifdef __EMSCRIPTEN__
   // The data folder is the page's copy of its IndexedDB store: each write is copied on.
@@ -191,6 +192,10 @@ bool DesktopGame::start() {
 #else
   std::jthread reading(read_first);
 #endif
+
+  // Before the driver starts: its shader cache must not be left on over a full or
+  // refusing disk.
+  if (const std::string told = check_cache_folders(); !told.empty()) eng_->log().write(told);
 
   // Test and picture runs open at the size asked, whatever the player last left.
   WindowPlacement placement{options_.width, options_.height, false};

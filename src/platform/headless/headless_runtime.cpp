@@ -18,6 +18,7 @@ class FillableBacking final : public SettingsBacking {
     return store_->load_all();
   }
   std::vector<std::string> opening_notes() override { return store_->opening_notes(); }
+  std::string refused_from_start() override { return store_->refused_from_start(); }
   void write(const std::string& key, std::int32_t value) override {
     if (*full_) throw SettingsError("cannot save setting \"" + key + "\": No space left on device");
     store_->write(key, value);
@@ -41,7 +42,7 @@ std::unique_ptr<Engine> make_headless_engine(const HeadlessOptions& options) {
   EngineParts parts;
   std::string moved_aside;
   parts.settings = options.data_dir.empty() ? std::unique_ptr<SettingsBacking>(new MemoryBacking())
-                                            : open_sqlite_settings(options.data_dir, &moved_aside);
+                                            : open_settings_store(options.data_dir, &moved_aside);
   if (options.disk_full)
     parts.settings =
         std::make_unique<FillableBacking>(std::move(parts.settings), options.disk_full);

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "platform/core/scene_catalog.h"
+#include "platform/core/scene_text.h"
 #include "platform/levels/pieces.h"
 
 namespace levels {
@@ -13,6 +14,8 @@ namespace levels {
 namespace {
 
 const std::set<std::string> kHeaders = {"theme", "par"};
+// A par time a level can ask: at least a second, at most an hour.
+constexpr double kMinPar = 1.0, kMaxPar = 3600.0;
 
 std::string piece_list() {
   std::string s;
@@ -35,11 +38,19 @@ BuiltLevel build_level(const std::string& text, const std::string& file,
   if (auto par = out.text.headers.find("par"); par != out.text.headers.end()) {
     char* end = nullptr;
     const double v = std::strtod(par->second.c_str(), &end);
+    const std::string where = file + ":" + std::to_string(out.text.header_lines["par"]);
     if (end == par->second.c_str() || *end != '\0' || !(v > 0))
-      throw engine::SceneError(file + ":" + std::to_string(out.text.header_lines["par"]) +
-                               ": par must be a number of seconds greater than 0");
+      throw engine::SceneError(where + ": par must be a number of seconds greater than 0");
+    if (!(v >= kMinPar && v <= kMaxPar))
+      throw engine::SceneError(where + ": par must be a number of seconds from " +
+                               std::to_string(int(kMinPar)) + " to " +
+                               std::to_string(int(kMaxPar)) + ", found \"" + par->second + "\"");
   }
   LevelOut level(base_path, file);
+  if (out.text.pieces.size() > LevelOut::kMaxPieces)
+    throw engine::SceneError(
+        file + ":" + std::to_string(out.text.pieces[LevelOut::kMaxPieces].line) + ": more than " +
+        std::to_string(LevelOut::kMaxPieces) + " pieces; a level holds at most that many");
   for (const PieceLine& line : out.text.pieces) {
     const Piece* piece = find_piece(line.piece);
     if (!piece)
@@ -47,6 +58,9 @@ BuiltLevel build_level(const std::string& text, const std::string& file,
                                line.piece + "\" (" + piece_list() + ")");
     const PieceArgs args(*piece, line, file);
     piece->build(args, level);
+    if (level.placed() > LevelOut::kMaxObjects)
+      args.fail("the level now places more than " + std::to_string(LevelOut::kMaxObjects) +
+                " objects; a level holds at most that many");
   }
   level.finish();
   out.objects = level.take_objects();
@@ -75,12 +89,14 @@ bool safe_ref(const std::string& ref) {
   return true;
 }
 
+// Only a regular file, read without blocking: a FIFO or a directory in a level's
+// place is refused at once, with its name.
 std::string read_text(const std::string& path, const std::string& where) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw engine::SceneError(where + ": cannot read the level file " + path);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+  try {
+    return engine::read_scene_file(path);
+  } catch (const engine::SceneError& e) {
+    throw engine::SceneError(where + ": " + e.what());
+  }
 }
 
 // The level's number (the digits ending its name) and par time, for the game to

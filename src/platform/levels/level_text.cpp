@@ -41,7 +41,9 @@ LevelText parse_level_text(const std::string& text, const std::string& file) {
   out.file = file;
   std::vector<std::string_view> words;
   int line = 0;
-  for (std::size_t at = 0; at <= text.size();) {
+  // A byte-order mark some editors write at the start of a UTF-8 file is no word.
+  const std::size_t start = text.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
+  for (std::size_t at = start; at <= text.size();) {
     const std::size_t eol = std::min(text.find('\n', at), text.size());
     std::string_view raw = std::string_view(text).substr(at, eol - at);
     at = eol + 1;

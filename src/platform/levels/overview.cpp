@@ -11,6 +11,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
 #include "platform/core/scene.h"
+#include "platform/core/scene_text.h"
 #include "platform/headless/headless_runtime.h"
 #include "platform/levels/level_builder.h"
 #include "platform/levels/level_modes.h"
@@ -108,12 +109,10 @@ glm::vec3 colour_of(const Shape& s, const engine::Scene& scene) {
 }
 
 std::string theme_of(const std::string& content_dir, const std::string& mode, int level) {
-  std::ifstream in(content_dir + "/" + level_file(mode + "/" + std::to_string(level)));
-  if (!in) return "";
-  std::ostringstream s;
-  s << in.rdbuf();
   try {
-    auto t = parse_level_text(s.str(), "");
+    auto t = parse_level_text(
+        engine::read_scene_file(content_dir + "/" + level_file(mode + "/" + std::to_string(level))),
+        "");
     return t.headers.count("theme") ? t.headers["theme"] : "";
   } catch (const engine::SceneError&) {
     return "";

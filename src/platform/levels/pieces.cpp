@@ -1,9 +1,14 @@
 #include "platform/levels/pieces.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <glm/gtc/constants.hpp>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 #include <utility>
 
 namespace levels {
@@ -15,12 +20,31 @@ std::map<std::string, Piece>& table() {
   return pieces;
 }
 
-// "w=3" → ("w", "3"); "x" → ("x", none).
-std::pair<std::string, const char*> split_default(const std::string& p, std::string& value) {
-  const auto eq = p.find('=');
-  if (eq == std::string::npos) return {p, nullptr};
-  value = p.substr(eq + 1);
-  return {p.substr(0, eq), value.c_str()};
+// "w=3:0.5..30" → name w, default 3, range 0.5 to 30; "x" → name x, no default.
+PieceArgs::Param read_param(const std::string& piece, const std::string& p) {
+  PieceArgs::Param out;
+  std::string decl = p;
+  if (const auto colon = decl.find(':'); colon != std::string::npos) {
+    const std::string range = decl.substr(colon + 1);
+    decl.resize(colon);
+    const auto dots = range.find("..");
+    char* end = nullptr;
+    const std::string lo = range.substr(0, dots),
+                      hi = dots == std::string::npos ? "" : range.substr(dots + 2);
+    out.lo = std::strtof(lo.c_str(), &end);
+    const bool lo_ok = !lo.empty() && *end == '\0';
+    out.hi = std::strtof(hi.c_str(), &end);
+    if (dots == std::string::npos || !lo_ok || hi.empty() || *end != '\0' || !(out.lo <= out.hi))
+      throw std::logic_error("piece " + piece + ": parameter \"" + p + "\" has no range LO..HI");
+    out.ranged = true;
+  }
+  const auto eq = decl.find('=');
+  out.name = decl.substr(0, eq);
+  if (eq != std::string::npos) {
+    out.fallback = decl.substr(eq + 1);
+    out.has_default = true;
+  }
+  return out;
 }
 
 std::string all_params(const Piece& p) {
@@ -28,9 +52,16 @@ std::string all_params(const Piece& p) {
   for (auto& list : {p.params, p.options})
     for (auto& n : list) {
       if (!s.empty()) s += ' ';
-      s.append(n, 0, n.find('='));
+      s.append(n, 0, n.find_first_of("=:"));
     }
   return s;
+}
+
+// 0.5, 30, -180: as a designer writes them.
+std::string number_text(float v) {
+  char out[32];
+  std::snprintf(out, sizeof out, "%g", static_cast<double>(v));
+  return out;
 }
 
 // Each piece's parameters, read once when it registers: its positional ones first,
@@ -47,16 +78,13 @@ const std::vector<PieceArgs::Param>& params_of(const Piece& piece) {
 }  // namespace
 
 bool register_piece(Piece piece) {
+  if (table().count(piece.name)) return false;
+  std::vector<PieceArgs::Param> params;
+  for (auto* list : {&piece.params, &piece.options})
+    for (auto& p : *list) params.push_back(read_param(piece.name, p));
   auto [it, added] = table().emplace(piece.name, std::move(piece));
-  if (!added) return false;
-  auto& params = param_lists()[&it->second];
-  for (auto* list : {&it->second.params, &it->second.options})
-    for (auto& p : *list) {
-      std::string value;
-      auto [name, def] = split_default(p, value);
-      params.push_back({name, def ? value : std::string(), def != nullptr});
-    }
-  return true;
+  param_lists()[&it->second] = std::move(params);
+  return added;
 }
 
 const Piece* find_piece(const std::string& name) {
@@ -76,7 +104,7 @@ PieceArgs::PieceArgs(const Piece& piece, const PieceLine& line, const std::strin
     : file_(file), piece_(piece.name), line_(line.line) {
   const std::vector<Param>& params = params_of(piece);
   values_.reserve(params.size());
-  for (const Param& p : params) values_.push_back({&p.name, p.fallback, false, p.has_default});
+  for (const Param& p : params) values_.push_back({&p, p.fallback, false, p.has_default});
   if (line.positional.size() > piece.params.size())
     fail("takes at most " + std::to_string(piece.params.size()) + " plain values (" +
          all_params(piece) + "), found " + std::to_string(line.positional.size()));
@@ -93,12 +121,12 @@ PieceArgs::PieceArgs(const Piece& piece, const PieceLine& line, const std::strin
     slot->given = slot->set = true;
   }
   for (const Value& v : values_)
-    if (!v.set) fail("needs \"" + *v.name + "\" (" + all_params(piece) + ")");
+    if (!v.set) fail("needs \"" + v.param->name + "\" (" + all_params(piece) + ")");
 }
 
 const PieceArgs::Value* PieceArgs::find(const std::string& name) const {
   for (const Value& v : values_)
-    if (*v.name == name) return &v;
+    if (v.param->name == name) return &v;
   return nullptr;
 }
 
@@ -116,24 +144,43 @@ const std::string& PieceArgs::raw(const std::string& name) const {
   return v->value;
 }
 
-float PieceArgs::num(const std::string& name) const {
-  const std::string& s = raw(name);
-  std::size_t used = 0;
-  float v = 0;
-  try {
-    v = std::stof(s, &used);
-  } catch (...) {
-    used = 0;
-  }
-  if (used == 0 || used != s.size() || !std::isfinite(v))
+// Read as a double, so a value a float cannot hold (1e-45, 1e39) is judged by the
+// range, not taken for a word; every range keeps to values a float holds.
+double PieceArgs::number(const std::string& name, const Param** param) const {
+  const Value* slot = find(name);
+  if (!slot) fail("has no parameter \"" + name + "\"");  // a piece's own fault
+  *param = slot->param;
+  const std::string& s = slot->value;
+  char* end = nullptr;
+  const double v = s.empty() || std::isspace(static_cast<unsigned char>(s[0]))
+                       ? std::nan("")
+                       : std::strtod(s.c_str(), &end);
+  if (s.empty() || end != s.c_str() + s.size() || std::isnan(v))
     fail(name + " must be a number, found \"" + s + "\"");
   return v;
 }
 
+float PieceArgs::num(const std::string& name) const {
+  const Param* p = nullptr;
+  const double v = number(name, &p);
+  if (!(v >= p->lo && v <= p->hi)) {
+    if (p->ranged)
+      fail(name + " must be from " + number_text(p->lo) + " to " + number_text(p->hi) +
+           ", found \"" + raw(name) + "\"");
+    fail(name + " must be inside the world (" + number_text(p->lo) + " to " + number_text(p->hi) +
+         " m), found \"" + raw(name) + "\"");
+  }
+  return static_cast<float>(v);
+}
+
 int PieceArgs::count(const std::string& name) const {
-  const float v = num(name);
-  if (v < 0 || v != std::floor(v) || v > 1000)
-    fail(name + " must be a whole number from 0 to 1000, found \"" + raw(name) + "\"");
+  const Param* p = nullptr;
+  const double v = number(name, &p);
+  const double lo = p->ranged ? std::max(0.0, double(p->lo)) : 0.0;
+  const double hi = p->ranged ? std::min(1000.0, double(p->hi)) : 1000.0;
+  if (!(v >= lo && v <= hi) || v != std::floor(v))
+    fail(name + " must be a whole number from " + number_text(float(lo)) + " to " +
+         number_text(float(hi)) + ", found \"" + raw(name) + "\"");
   return static_cast<int>(v);
 }
 
@@ -163,38 +210,51 @@ std::string LevelOut::name(const PieceArgs& a, const std::string& prefix) {
   }
 }
 
+// Where an object sits in its list, by its path in the level: objects are only ever
+// appended, so the place stays good. A name not placed by add() (a child a piece
+// made inside its object) is looked for in the list, as the last one of that name.
+Json* LevelOut::child(Json& list, const std::string& path, const std::string& part) {
+  if (auto it = index_.find(path); it != index_.end() && it->second < list.size())
+    if (Json& o = list[it->second]; o.is_object() && o.value("name", "") == part) return &o;
+  Json* found = nullptr;
+  for (auto& o : list)
+    if (o.is_object() && o.value("name", "") == part) found = &o;
+  return found;
+}
+
 Json& LevelOut::add(const std::string& name, Json object) {
+  ++added_;
   names_.insert(name);
   Json* list = &objects_;
-  std::string rest = name;
+  std::string rest = name, path;
   for (auto slash = rest.find('/'); slash != std::string::npos; slash = rest.find('/')) {
     const std::string group = rest.substr(0, slash);
     rest = rest.substr(slash + 1);
-    Json* found = nullptr;
-    for (auto& o : *list)
-      if (o["name"] == group) found = &o;
+    path += (path.empty() ? "" : "/") + group;
+    Json* found = child(*list, path, group);
     if (!found) {
       list->push_back(Json{{"name", group}, {"children", Json::array()}});
+      index_[path] = list->size() - 1;
       found = &list->back();
     }
     if (!found->contains("children")) (*found)["children"] = Json::array();
     list = &(*found)["children"];
   }
+  path += (path.empty() ? "" : "/") + rest;
   object["name"] = rest;
   list->push_back(std::move(object));
+  index_[path] = list->size() - 1;
   return list->back();
 }
 
 Json* LevelOut::find(const std::string& name) {
   Json* list = &objects_;
-  Json* found = nullptr;
-  std::string rest = name;
+  std::string rest = name, path;
   for (;;) {
     const auto slash = rest.find('/');
     const std::string part = rest.substr(0, slash);
-    found = nullptr;
-    for (auto& o : *list)
-      if (o["name"] == part) found = &o;
+    path += (path.empty() ? "" : "/") + part;
+    Json* found = child(*list, path, part);
     if (!found || slash == std::string::npos) return found;
     if (!found->contains("children")) return nullptr;
     list = &(*found)["children"];

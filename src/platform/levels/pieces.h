@@ -10,12 +10,19 @@
 //
 // Coordinates are metres in the scene's world; headings are degrees about the up
 // axis, 0 facing +z, 90 facing +x.
+//
+// A parameter may declare the range a level can use after a colon ("length:1..2000",
+// "w=3:0.5..30"); a value outside it is refused with the file and line. A number
+// without a declared range must still lie inside the world (kMaxReach), so no line
+// can ask for more than a level holds.
+#include <any>
 #include <functional>
 #include <glm/glm.hpp>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/registry.h"
@@ -32,13 +39,17 @@ struct Piece;
 class PieceArgs {
  public:
   // One parameter of a piece as declared ("w=3": w, default 3).
+  // How far from the world's centre any number on a line may reach, in metres.
+  static constexpr float kMaxReach = 5000.0f;
   struct Param {
     std::string name, fallback;
     bool has_default = false;
+    float lo = -kMaxReach, hi = kMaxReach;  // what a level may use
+    bool ranged = false;                    // declared, not the world's
   };
   PieceArgs(const Piece& piece, const PieceLine& line, const std::string& file);
   float num(const std::string& name) const;  // a number, or the line fails
-  int count(const std::string& name) const;  // a whole number ≥ 0
+  int count(const std::string& name) const;  // a whole number ≥ 0 (at most 1000)
   std::string text(const std::string& name) const;
   bool given(const std::string& name) const;  // set on the line, not a default
   int line() const { return line_; }
@@ -46,12 +57,13 @@ class PieceArgs {
 
  private:
   struct Value {
-    const std::string* name;  // the piece's own parameter
+    const Param* param;  // the piece's own
     std::string value;
     bool given = false;  // on the line
     bool set = false;    // given or defaulted
   };
   const std::string& raw(const std::string& name) const;
+  double number(const std::string& name, const Param** param) const;
   const Value* find(const std::string& name) const;
   Value* find(const std::string& name);
   std::vector<Value> values_;  // a handful: a list beats a map
@@ -72,8 +84,27 @@ class LevelOut {
   std::string path_of(const std::string& name) const { return base_ + "/" + name; }
   // Scene materials the pieces draw with; the scene's own definition wins.
   void use_material(const std::string& name, const std::string& colour);
+  // What a kind of piece keeps for the whole level (the road's pen, say): kept()
+  // is nullptr until keep() stored one under that key.
+  template <class T>
+  T* kept(const std::string& key) {
+    auto it = state_.find(key);
+    return it == state_.end() ? nullptr : std::any_cast<T>(&it->second);
+  }
+  template <class T>
+  T& keep(const std::string& key, T value) {
+    std::any& slot = state_[key];
+    slot = std::move(value);
+    return *std::any_cast<T>(&slot);
+  }
   // Runs after every line is placed: links between pieces (a bay and the next one).
   void later(std::function<void(LevelOut&)> step) { later_.push_back(std::move(step)); }
+
+  // How many objects a level may place (a scene's repeats stop at 100,000 copies;
+  // a level of 200,000 cones is still a level).
+  static constexpr std::size_t kMaxObjects = 250000;
+  static constexpr std::size_t kMaxPieces = 250000;  // lines of pieces
+  std::size_t placed() const { return added_; }
 
   void finish();
   const Json& objects() const { return objects_; }
@@ -87,17 +118,23 @@ class LevelOut {
   std::map<std::string, int> next_number_;
   std::map<std::string, std::string> materials_;
   std::vector<std::function<void(LevelOut&)>> later_;
+  Json* child(Json& list, const std::string& path, const std::string& part);
+  std::size_t added_ = 0;
+  std::unordered_map<std::string, std::size_t> index_;  // path in the level → place in its list
+  std::map<std::string, std::any> state_;
 };
 
 struct Piece {
   std::string name;
-  std::vector<std::string> params;   // positional, in order: "x", "heading=0"
-  std::vector<std::string> options;  // by key only: "w=3", "name="
+  std::vector<std::string> params;   // positional, in order: "x", "heading=0:-360..360"
+  std::vector<std::string> options;  // by key only: "w=3:0.5..30", "name="
   std::string help;                  // one line: what it places
   std::function<void(const PieceArgs&, LevelOut&)> build;
 };
 
-bool register_piece(Piece piece);  // false (and no change) when the name is taken
+// False (and no change) when the name is taken. A malformed range in a declaration
+// is the piece's own fault: it throws std::logic_error.
+bool register_piece(Piece piece);
 const Piece* find_piece(const std::string& name);
 std::vector<const Piece*> all_pieces();  // by name
 

@@ -248,6 +248,18 @@ const bool bay_pieces = [] {
          out.use_material("car", "#c23b3b");
        }});
 
+  // The name of the bay a bay's NextParking opens; empty when it opens none.
+  static const auto next_of = [](const Json* bay, const LevelOut& o) -> std::string {
+    if (!bay || !bay->contains("components") || !(*bay)["components"].is_array()) return "";
+    const std::string base = o.path_of("");
+    for (const Json& c : (*bay)["components"])
+      if (c.value("type", "") == "NextParking" && c.contains("Nextparking") &&
+          c["Nextparking"].is_string()) {
+        const std::string& path = c["Nextparking"].get_ref<const std::string&>();
+        return path.rfind(base, 0) == 0 ? path.substr(base.size()) : "";
+      }
+    return "";
+  };
   auto next = with_volume;
   next.push_back("next=");
   next.push_back("info=UI/BayInfo");
@@ -270,10 +282,27 @@ const bool bay_pieces = [] {
          out.use_material("nextbay", "#f5c431");
          out.use_material("bayline", "#f2f2f2");
          // What follows a bay opens only when that bay has been parked in.
-         out.later([a, next](LevelOut& o) {
+         out.later([a, n, next](LevelOut& o) {
            Json* target = o.find(next);
            if (!target) a.fail("next=" + next + ": no bay or goal of that name in this level");
            (*target)["active"] = false;
+           // The chain must end (at the goal): bays that lead round in a circle never
+           // open. Each bay is walked once: the ends found are kept for the others.
+           using Ends = std::set<std::string>;
+           Ends& ends = o.kept<Ends>("nextbay ends") ? *o.kept<Ends>("nextbay ends")
+                                                     : o.keep("nextbay ends", Ends{});
+           std::vector<std::string> walked{n};
+           std::set<std::string> on_way{n};
+           for (std::string at = next; !at.empty() && !ends.count(at);
+                at = next_of(o.find(at), o)) {
+             walked.push_back(at);
+             if (!on_way.insert(at).second) {
+               std::string chain;
+               for (const std::string& w : walked) chain += (chain.empty() ? "" : " → ") + w;
+               a.fail("next=" + next + ": the bays lead round in a circle (" + chain + ")");
+             }
+           }
+           ends.insert(walked.begin(), walked.end());
          });
        }});
   return true;

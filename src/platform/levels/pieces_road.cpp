@@ -6,7 +6,6 @@
 // itself and the grass round it are solid floor sensors, since a load that touches
 // either has fallen off.
 #include <cmath>
-#include <map>
 #include <nlohmann/json.hpp>
 
 #include "platform/levels/pieces.h"
@@ -45,21 +44,17 @@ struct Pen {
   }
 };
 
-// One pen per level being built; `road` starts it and the level's last step ends it.
-std::map<const LevelOut*, Pen>& pens() {
-  static std::map<const LevelOut*, Pen> p;
-  return p;
-}
+// The level's pen, kept with the level being built; `road` puts it down.
+constexpr const char* kPen = "road pen";
 
-// A level whose build failed never ends its pen; its `EndStop` tells a live pen
-// from one left behind at the same address.
 bool has_road(LevelOut& out) {
-  return pens().count(&out) && out.find("EndStop");
+  return out.kept<Pen>(kPen) != nullptr;
 }
 
 Pen& pen_of(const PieceArgs& a, LevelOut& out) {
-  if (!has_road(out)) a.fail("needs a `road X Z HEADING` line before it");
-  return pens()[&out];
+  Pen* pen = out.kept<Pen>(kPen);
+  if (!pen) a.fail("needs a `road X Z HEADING` line before it");
+  return *pen;
 }
 
 // The first of a kind keeps the plain name (Road, DitchLeft, Checkpoint), which
@@ -240,7 +235,7 @@ void lay_ground(LevelOut& out, const Pen& pen) {
 const bool road_pieces = [] {
   register_piece(
       {"road",
-       {"x", "z", "heading=0"},
+       {"x", "z", "heading=0:-360..360"},
        {"w=10", "name="},
        "starts a cargo course here (the pen); the grass, its fence and a stop behind the "
        "start come with it",
@@ -261,46 +256,42 @@ const bool road_pieces = [] {
          out.use_material("ditch", "#2d6fa8");
          pen.cover(pen.at, pen.width);
          mark_course(out, pen);
-         pens()[&out] = pen;
-         out.later([](LevelOut& o) {
-           lay_ground(o, pens()[&o]);
-           pens().erase(&o);
-         });
+         out.keep(kPen, pen);
+         out.later([](LevelOut& o) { lay_ground(o, *o.kept<Pen>(kPen)); });
        }});
 
-  register_piece({"straight",
-                  {"length"},
-                  {"w=", "rise=0", "bumps=0", "bump_h=0.2", "slant=0", "name="},
-                  "road straight on from the pen; rise= climbs (or drops) over its length; "
-                  "bumps= puts that many speed bumps evenly along it",
-                  [](const PieceArgs& a, LevelOut& out) {
-                    Pen& pen = pen_of(a, out);
-                    const float length = positive(a, "length"), w = width_of(a, pen);
-                    const float rise = a.num("rise");
-                    if (std::abs(rise) > length * 0.1f) a.fail("rise is steeper than 1 in 10");
-                    if (pen.y + rise < kRoadTop - 1e-4f)
-                      a.fail("the road would go below the grass");
-                    const int n = a.count("bumps");
-                    if (n > 0 && rise != 0) a.fail("bumps go on level road");
-                    const glm::vec2 start = pen.at;
-                    const float heading = pen.heading;
-                    ++pen.stretches;
-                    lay_straight(out, pen, name_or(a, out, "Road", pen.stretches), length, w, rise,
-                                 "road", kDitchWidth, "ditch");
-                    for (int i = 0; i < n; ++i)
-                      lay_bump(out, pen, start + forward(heading) * (length * (i + 0.5f) / n),
-                               heading, w, bump_height(a, "bump_h"), a.num("slant"));
-                  }});
+  register_piece(
+      {"straight",
+       {"length:0.5..2000"},
+       {"w=", "rise=0:-200..200", "bumps=0:0..100", "bump_h=0.2", "slant=0:-60..60", "name="},
+       "road straight on from the pen; rise= climbs (or drops) over its length; "
+       "bumps= puts that many speed bumps evenly along it",
+       [](const PieceArgs& a, LevelOut& out) {
+         Pen& pen = pen_of(a, out);
+         const float length = positive(a, "length"), w = width_of(a, pen);
+         const float rise = a.num("rise");
+         if (std::abs(rise) > length * 0.1f) a.fail("rise is steeper than 1 in 10");
+         if (pen.y + rise < kRoadTop - 1e-4f) a.fail("the road would go below the grass");
+         const int n = a.count("bumps");
+         if (n > 0 && rise != 0) a.fail("bumps go on level road");
+         const glm::vec2 start = pen.at;
+         const float heading = pen.heading;
+         ++pen.stretches;
+         lay_straight(out, pen, name_or(a, out, "Road", pen.stretches), length, w, rise, "road",
+                      kDitchWidth, "ditch");
+         for (int i = 0; i < n; ++i)
+           lay_bump(out, pen, start + forward(heading) * (length * (i + 0.5f) / n), heading, w,
+                    bump_height(a, "bump_h"), a.num("slant"));
+       }});
 
   register_piece({"bend",
-                  {"angle"},
-                  {"r=20", "w=", "name="},
+                  {"angle:-180..180"},
+                  {"r=20:3..2000", "w=", "name="},
                   "road turning by angle degrees (> 0 right, < 0 left) on a curve of radius r",
                   [](const PieceArgs& a, LevelOut& out) {
                     Pen& pen = pen_of(a, out);
                     const float angle = a.num("angle"), r = a.num("r"), w = width_of(a, pen);
-                    if (angle == 0 || std::abs(angle) > 180)
-                      a.fail("angle must be from -180 to 180, not 0");
+                    if (angle == 0) a.fail("angle must not be 0: a bend turns (-180 to 180)");
                     if (r < w) a.fail("r must be at least the road's width");
                     const int n = static_cast<int>(std::ceil(std::abs(angle) / kBendStep));
                     const float step = angle / n;
@@ -321,7 +312,7 @@ const bool road_pieces = [] {
 
   register_piece(
       {"bridge",
-       {"length"},
+       {"length:0.5..2000"},
        {"w=4.5", "name="},
        "a narrow bridge straight on over water (Bridge, its rails only for show)",
        [](const PieceArgs& a, LevelOut& out) {
@@ -345,7 +336,7 @@ const bool road_pieces = [] {
 
   register_piece({"bump",
                   {},
-                  {"h=0.2", "slant=0", "ahead=0", "name="},
+                  {"h=0.2", "slant=0:-60..60", "ahead=0:-2000..2000", "name="},
                   "a speed bump across the road, ahead= metres on from the pen (which stays)",
                   [](const PieceArgs& a, LevelOut& out) {
                     Pen& pen = pen_of(a, out);
@@ -380,7 +371,7 @@ const bool road_pieces = [] {
   register_piece(
       {"checkpoint",
        {},
-       {"l=24", "name="},
+       {"l=24:12..500", "name="},
        "a checkpoint at the pen (ContainerTrueFalse): its arm, 4 m on, is solid while down "
        "and lifts while the truck is in the l-metre volume",
        [](const PieceArgs& a, LevelOut& out) {

@@ -63,8 +63,11 @@ std::string cache_name(const std::string& vs, const std::string& fs_text) {
          ".bin";
 }
 
+}  // namespace
+
 // A stored binary: magic, format, length, then the driver's bytes.
-bool parse_binary(const std::vector<char>& data, GLenum* format, std::vector<char>* bytes) {
+bool gl_parse_program_binary(const std::vector<char>& data, std::uint32_t* format,
+                             std::vector<char>* bytes) {
   constexpr std::size_t kHeader = sizeof kMagic + 2 * sizeof(std::uint32_t);
   if (data.size() <= kHeader || !std::equal(kMagic, kMagic + 4, data.begin())) return false;
   std::uint32_t f = 0, length = 0;
@@ -75,6 +78,8 @@ bool parse_binary(const std::vector<char>& data, GLenum* format, std::vector<cha
   bytes->assign(data.begin() + kHeader, data.end());
   return true;
 }
+
+namespace {
 
 void store_binary(const std::string& name, GLuint program) {
   GLint length = 0;
@@ -96,9 +101,9 @@ void store_binary(const std::string& name, GLuint program) {
 
 GLuint from_binary(const std::string& name, bool separable) {
   std::vector<char> data, bytes;
-  GLenum format = 0;
+  std::uint32_t format = 0;
   if (!read_cached(name, &data)) return 0;
-  if (!parse_binary(data, &format, &bytes)) {
+  if (!gl_parse_program_binary(data, &format, &bytes)) {
     drop_cached(name);
     return 0;
   }

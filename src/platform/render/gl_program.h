@@ -2,8 +2,10 @@
 // Shader programs shared by the 3D and the interface drawing.
 #include <epoxy/gl.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -25,6 +27,11 @@ GLuint gl_build_stage_program(const std::string& name, GLenum kind, const char* 
 // are by default). The warm-up's threads store none: what they build is only for
 // the driver's own cache, and what is kept is what the game draws with.
 void gl_store_program_binaries(bool store);
+
+// A stored program binary as read back from the cache: its driver format and bytes;
+// false when `data` is not one.
+bool gl_parse_program_binary(const std::vector<char>& data, std::uint32_t* format,
+                             std::vector<char>* bytes);
 
 // $XDG_CACHE_HOME/kerbside, else ~/.cache/kerbside; empty when neither is known.
 std::filesystem::path shader_cache_dir();

@@ -53,6 +53,10 @@ Settings::Settings(std::unique_ptr<SettingsBacking> backing)
     slot.present = true;
   }
   for (auto& note : backing_->opening_notes()) report(std::move(note), true);
+  if (std::string why = backing_->refused_from_start(); !why.empty()) {
+    report("progress not saved: " + why + "; playing on, and trying again at the next save", true);
+    problem_ = std::move(why);
+  }
   adopt_old_keys();
 }
 

@@ -51,6 +51,9 @@ class SettingsBacking {
   // What opening the store had to do that the player should hear of (a row set
   // aside, say); asked once, after load_all().
   virtual std::vector<std::string> opening_notes() { return {}; }
+  // Why writes are refused from the start (the store could not be opened for
+  // writing), as a failed write would say; empty when they are not. Asked once.
+  virtual std::string refused_from_start() { return {}; }
 };
 
 // Keeps nothing between runs; for unit tests.
@@ -209,6 +212,14 @@ class Settings {
 // nothing was moved) so the caller can tell the player where it went.
 std::unique_ptr<SettingsBacking> open_sqlite_settings(const std::string& dir,
                                                       std::string* moved_aside = nullptr);
+
+// The same, for the game: a data folder that refuses writes at start (read-only,
+// full) does not stop it. The values stored there are read if they can be, the
+// game plays on with them in memory (the player is told once), and every later
+// write tries the store again, as after a failed write. Other faults (another game
+// using the folder, a file where the folder should be) still throw.
+std::unique_ptr<SettingsBacking> open_settings_store(const std::string& dir,
+                                                     std::string* moved_aside = nullptr);
 
 // $KERBSIDE_DATA_DIR, else $XDG_DATA_HOME/kerbside, else ~/.local/share/kerbside.
 std::string default_data_dir();

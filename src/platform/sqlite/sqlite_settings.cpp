@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -529,6 +530,105 @@ std::unique_ptr<SettingsBacking> open_sqlite_settings(const std::string& dir,
   } catch (const Damaged&) {
     // It passed the checks a moment ago, so this is the disk failing under us.
     throw SettingsError("Kerbside settings " + path + " were damaged while opening them");
+  }
+}
+
+namespace {
+
+// The folder, or the nearest of its parents that exists: where a write would land.
+std::string nearest_existing(std::string dir) {
+  struct stat st;
+  while (!dir.empty() && stat(dir.c_str(), &st) != 0) {
+    const auto slash = dir.rfind('/');
+    dir = slash == std::string::npos || slash == 0 ? (slash == 0 ? "/" : "") : dir.substr(0, slash);
+  }
+  return dir;
+}
+
+// Whether `dir` refuses writes as a full or read-only disk does (or its permission
+// bits do). A folder that takes writes but failed for another reason does not.
+bool refuses_writes(const std::string& dir) {
+  const std::string at = nearest_existing(dir);
+  struct stat st;
+  if (at.empty() || stat(at.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  struct statvfs vfs {};
+  if (statvfs(at.c_str(), &vfs) == 0) {
+    if (vfs.f_flag & ST_RDONLY) return true;
+    // Less than a few pages left, or no inode for a new file: full.
+    const unsigned long long room = static_cast<unsigned long long>(vfs.f_bavail) * vfs.f_frsize;
+    if (room < (256u << 10) || (vfs.f_files > 0 && vfs.f_favail == 0)) return true;
+  }
+  if (faccessat(AT_FDCWD, at.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+    return errno == EACCES || errno == EROFS || errno == EPERM;
+  // The folder takes writes; a store file in it that does not is refused as well.
+  const std::string file = dir + "/settings.db";
+  return at == dir && access(file.c_str(), F_OK) == 0 &&
+         faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0;
+}
+
+// What a store that cannot be written still holds, read without writing a byte
+// (no journal, no lock): nothing when it cannot be read that way.
+struct ReadOnly {
+  Rows rows;
+  std::vector<StoredRecord> records;
+};
+ReadOnly read_only_store(const std::string& dir) {
+  const std::string path = dir + "/settings.db";
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return {};
+  try {
+    if (is_foreign_file(path)) return {};
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    DbPtr db(raw);
+    if (rc != SQLITE_OK) return {};
+    ReadOnly out;
+    if (has_good_settings_table(db.get(), path)) out.rows = read_rows(db.get(), path);
+    if (has_good_records_table(db.get(), path)) out.records = read_records(db.get(), path);
+    return out;
+  } catch (...) {
+    return {};
+  }
+}
+
+// A store the disk would not let us open for writing: the game plays on with what
+// could be read, and each write tries to open the store again.
+class HeldBacking final : public SettingsBacking {
+ public:
+  HeldBacking(std::string dir, std::string why, ReadOnly held)
+      : dir_(std::move(dir)), why_(std::move(why)), held_(std::move(held)) {}
+
+  Rows load_all() override { return std::move(held_.rows); }
+  std::vector<StoredRecord> load_records() override { return std::move(held_.records); }
+  std::string refused_from_start() override { return why_; }
+
+  void write(const std::string& key, std::int32_t value) override { store().write(key, value); }
+  void write_record(const StoredRecord& record) override { store().write_record(record); }
+
+ private:
+  SettingsBacking& store() {
+    if (!store_) {
+      auto opened = open_sqlite_settings(dir_);  // throws while the disk still refuses
+      opened->load_all();
+      opened->load_records();
+      store_ = std::move(opened);
+    }
+    return *store_;
+  }
+  std::string dir_, why_;
+  ReadOnly held_;
+  std::unique_ptr<SettingsBacking> store_;
+};
+
+}  // namespace
+
+std::unique_ptr<SettingsBacking> open_settings_store(const std::string& dir,
+                                                     std::string* moved_aside) {
+  try {
+    return open_sqlite_settings(dir, moved_aside);
+  } catch (const SettingsError& e) {
+    if (!refuses_writes(dir)) throw;
+    return std::make_unique<HeldBacking>(dir, e.what(), read_only_store(dir));
   }
 }
 

@@ -1,5 +1,6 @@
 #include "platform/ui/ui_atlas_cache.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -39,24 +40,34 @@ std::string atlas_cache_name(const std::string& font_fingerprint, int px, int ov
   return "atlas-" + cache_key(key) + ".bin";
 }
 
-bool read_atlas(const std::string& name, std::size_t chars, AtlasImage* out) {
-  std::vector<char> data;
-  if (!read_cached(name, &data) || data.size() < kHeader ||
-      std::memcmp(data.data(), kMagic, sizeof kMagic) != 0)
-    return false;
+bool parse_atlas(const std::vector<char>& data, std::size_t chars, AtlasImage* out) {
+  if (data.size() < kHeader || std::memcmp(data.data(), kMagic, sizeof kMagic) != 0) return false;
   std::int32_t w = 0, h = 0;
   std::memcpy(&w, data.data() + 4, sizeof w);
   std::memcpy(&h, data.data() + 8, sizeof h);
   if (w <= 0 || h <= 0 || w > 4096 || h > 4096) return false;
+  if (chars > (data.size() - kHeader) / sizeof(stbtt_packedchar)) return false;
   const std::size_t glyphs = chars * sizeof(stbtt_packedchar);
   const std::size_t pixels = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
   if (data.size() != kHeader + glyphs + pixels) return false;
+  std::vector<stbtt_packedchar> packed(chars);
+  if (glyphs > 0) std::memcpy(packed.data(), data.data() + kHeader, glyphs);
+  // Each glyph inside the picture, its placing finite: text is laid out from these.
+  for (const stbtt_packedchar& c : packed) {
+    if (c.x0 > w || c.x1 > w || c.y0 > h || c.y1 > h) return false;
+    for (float v : {c.xoff, c.yoff, c.xadvance, c.xoff2, c.yoff2})
+      if (!std::isfinite(v) || std::abs(v) > 4096.0f) return false;
+  }
   out->width = w;
   out->height = h;
-  out->chars.resize(chars);
-  std::memcpy(out->chars.data(), data.data() + kHeader, glyphs);
+  out->chars = std::move(packed);
   out->pixels.assign(data.begin() + static_cast<std::ptrdiff_t>(kHeader + glyphs), data.end());
   return true;
+}
+
+bool read_atlas(const std::string& name, std::size_t chars, AtlasImage* out) {
+  std::vector<char> data;
+  return read_cached(name, &data) && parse_atlas(data, chars, out);
 }
 
 void write_atlas(const std::string& name, const AtlasImage& atlas) {

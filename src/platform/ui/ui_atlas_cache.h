@@ -26,6 +26,8 @@ std::string atlas_cache_name(const std::string& font_fingerprint, int px, int ov
 // False (and *out left as it may be) when the file is missing or is not an atlas
 // of `chars` glyphs.
 bool read_atlas(const std::string& name, std::size_t chars, AtlasImage* out);
+// The same for bytes already read (and verified) from the cache.
+bool parse_atlas(const std::vector<char>& data, std::size_t chars, AtlasImage* out);
 void write_atlas(const std::string& name, const AtlasImage& atlas);
 
 }  // namespace engine

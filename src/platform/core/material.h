@@ -14,8 +14,8 @@ struct Texture {
 // How the renderer paints a texture: a pattern in two colours, repeated `scale`
 // times across a surface of 10 units.
 struct TextureStyle {
-  std::string pattern =
-      "checker";  // asphalt, grass, checker, stripes, tiles, sand, concrete, noise
+  std::string pattern = "checker";  // asphalt, grass, checker, stripes, tiles, sand, concrete,
+                                    // noise, carpark, planks, steel
   glm::vec4 color{0.5f, 0.5f, 0.5f, 1.0f};
   glm::vec4 color2{0.6f, 0.6f, 0.6f, 1.0f};
   float scale = 1.0f;

@@ -17,8 +17,10 @@ namespace {
 constexpr float kKerbWidth = 0.25f;
 constexpr float kSideKerbHeight = 0.25f;
 constexpr float kBackStopHeight = 0.4f;
-constexpr float kGoalDepth = 0.7f;   // the volume along the bay's far end
-constexpr float kGoalHeight = 1.2f;  // reaches the chassis of every vehicle
+constexpr float kGoalDepth = 0.7f;     // the volume along the bay's far end
+constexpr float kGoalHeight = 1.2f;    // reaches the chassis of every vehicle
+constexpr float kLampSpacing = 16.0f;  // m between a yard's lamp posts
+constexpr float kLampOut = 0.8f;       // m outside its fence
 
 glm::vec3 ground(const PieceArgs& a, const char* x = "x", const char* z = "z") {
   return {a.num(x), a.num("y"), a.num(z)};
@@ -143,7 +145,11 @@ Json bay_volume(const Bay& b, const std::string& mesh, const std::string& materi
     line["components"].push_back(renderer("box", s.size, "bayline"));
     lines["children"].push_back(std::move(line));
   }
-  o["children"] = Json::array({mark, lines});
+  // An arrow painted on the lot in front of the open end, pointing in.
+  Json arrow = object_at(middle + glm::vec3(0, 0.02f, -b.l / 2 - 1.4f), 0);
+  arrow["name"] = "Arrow";
+  arrow["components"].push_back(renderer("arrow", {1.0f, 0.02f, 1.8f}, "paint"));
+  o["children"] = Json::array({mark, lines, arrow});
   return o;
 }
 
@@ -190,6 +196,7 @@ const bool bay_pieces = [] {
                     flag["components"].push_back(renderer("flag", {1.0f, 2.5f, 0.1f}, "flag"));
                     out.add(n + "Flag", std::move(flag));
                     out.use_material("goal", "#3fcf5f");
+                    out.use_material("paint", "#f2f2f2");
                     out.use_material("bayline", "#f2f2f2");
                     out.use_material("flag", "#ffffff");
                   }});
@@ -280,6 +287,7 @@ const bool bay_pieces = [] {
          out.add(n, std::move(o));
          bay_kerbs(out, n, b);
          out.use_material("nextbay", "#f5c431");
+         out.use_material("paint", "#f2f2f2");
          out.use_material("bayline", "#f2f2f2");
          // What follows a bay opens only when that bay has been parked in.
          out.later([a, n, next](LevelOut& o) {
@@ -395,7 +403,7 @@ const bool hazard_pieces = [] {
                     Json o = object_at(ground(a) + glm::vec3(0, 0.02f, 0), 0);
                     o["tag"] = "Enemy2";
                     o["components"].push_back(collider("box", {w, 0.6f, w}, true, {0, 0.28f, 0}));
-                    o["components"].push_back(renderer("cylinder", {w, 0.02f, w}, "oil"));
+                    o["components"].push_back(renderer("oil", {w, 0.02f, w}, "oil"));
                     out.add(out.name(a, "OilSpill"), std::move(o));
                     out.use_material("oil", "#141414");
                   }});
@@ -435,30 +443,53 @@ const bool ground_pieces = [] {
                     out.use_material("fence", "#7d8790");
                   }});
 
-  register_piece({"yard",
-                  {"x1", "z1", "x2", "z2"},
-                  {"h=1.5", "name="},
-                  "a fenced rectangle from corner (x1 z1) to corner (x2 z2): the level's edge",
-                  [](const PieceArgs& a, LevelOut& out) {
-                    const float x1 = std::min(a.num("x1"), a.num("x2")),
-                                x2 = std::max(a.num("x1"), a.num("x2"));
-                    const float z1 = std::min(a.num("z1"), a.num("z2")),
-                                z2 = std::max(a.num("z1"), a.num("z2"));
-                    if (x2 - x1 < 1 || z2 - z1 < 1)
-                      a.fail("the yard must be at least 1 m each way");
-                    const std::string n = out.name(a, "Yard");
-                    const float h = positive(a, "h");
-                    const glm::vec2 c[4] = {{x1, z1}, {x2, z1}, {x2, z2}, {x1, z2}};
-                    const char* sides[4] = {"South", "East", "North", "West"};
-                    for (int i = 0; i < 4; ++i) {
-                      const glm::vec2 p = c[i], q = c[(i + 1) % 4];
-                      const glm::vec2 m = (p + q) * 0.5f;
-                      const float len = glm::length(q - p) + 0.3f;
-                      out.add(n + "/" + sides[i], solid({m.x, h / 2, m.y}, heading_of(p, q) - 90.0f,
-                                                        {len, h, 0.3f}, "fence", "fence"));
-                    }
-                    out.use_material("fence", "#7d8790");
-                  }});
+  register_piece(
+      {"yard",
+       {"x1", "z1", "x2", "z2"},
+       {"h=1.5", "name="},
+       "a fenced rectangle from corner (x1 z1) to corner (x2 z2): the level's edge",
+       [](const PieceArgs& a, LevelOut& out) {
+         const float x1 = std::min(a.num("x1"), a.num("x2")),
+                     x2 = std::max(a.num("x1"), a.num("x2"));
+         const float z1 = std::min(a.num("z1"), a.num("z2")),
+                     z2 = std::max(a.num("z1"), a.num("z2"));
+         if (x2 - x1 < 1 || z2 - z1 < 1) a.fail("the yard must be at least 1 m each way");
+         const std::string n = out.name(a, "Yard");
+         const float h = positive(a, "h");
+         const glm::vec2 c[4] = {{x1, z1}, {x2, z1}, {x2, z2}, {x1, z2}};
+         const char* sides[4] = {"South", "East", "North", "West"};
+         for (int i = 0; i < 4; ++i) {
+           const glm::vec2 p = c[i], q = c[(i + 1) % 4];
+           const glm::vec2 m = (p + q) * 0.5f;
+           const float len = glm::length(q - p) + 0.3f;
+           out.add(n + "/" + sides[i], solid({m.x, h / 2, m.y}, heading_of(p, q) - 90.0f,
+                                             {len, h, 0.3f}, "fence", "fence"));
+         }
+         out.use_material("fence", "#7d8790");
+         // Lamp posts along the sides, just outside the fence (nothing to
+         // touch), their arms reaching in over the lot.
+         const glm::vec2 mid{(x1 + x2) / 2, (z1 + z2) / 2};
+         int lamps = 0;
+         for (int i = 0; i < 4; ++i) {
+           const glm::vec2 p = c[i], q = c[(i + 1) % 4];
+           const float len = glm::length(q - p);
+           const int count = std::max(1, static_cast<int>(len / kLampSpacing));
+           const glm::vec2 along = (q - p) / len;
+           glm::vec2 outward{along.y, -along.x};
+           if (glm::dot(outward, (p + q) * 0.5f - mid) < 0) outward = -outward;
+           for (int k = 0; k < count; ++k) {
+             const glm::vec2 at =
+                 p + along * (len * (static_cast<float>(k) + 0.5f) / static_cast<float>(count)) +
+                 outward * kLampOut;
+             // The mesh's arm reaches along +x: turned to point inwards.
+             const float heading = glm::degrees(std::atan2(outward.y, -outward.x));
+             Json lamp = object_at({at.x, 0.0f, at.y}, heading);
+             lamp["components"].push_back(renderer("lamp_post", {1.6f, 6.1f, 0.4f}, "lamp"));
+             out.add(n + "/Lamp" + std::to_string(++lamps), std::move(lamp));
+           }
+         }
+         out.use_material("lamp", "#5d6670");
+       }});
 
   register_piece({"ramp",
                   {"x", "z", "heading=0"},

@@ -106,6 +106,53 @@ glm::vec3 shade(const std::string& pattern, const glm::vec3& c1, const glm::vec3
     if (std::min({sx, 1.0f - sx, sy, 1.0f - sy}) < 0.006f) c *= 0.72f;
     return c * (0.95f + 0.1f * rand01(px, py, 43u));
   }
+  if (pattern == "carpark") {
+    // A car park's worn asphalt: the fine grain and specks of new asphalt, broad
+    // patches laid later in a slightly other shade with a dark seam round them, the
+    // odd oil stain where cars stand, and hairline cracks.
+    const float n = fbm(u, v, 8, 4, 61u);
+    glm::vec3 c = mixc(c1, c2, (n - 0.3f) * 1.4f);
+    const float patch = fbm(u, v, 3, 2, 63u);
+    if (patch > 0.64f) c *= 0.93f;
+    if (std::abs(patch - 0.64f) < 0.004f) c *= 0.8f;
+    const float stain = fbm(u, v, 7, 3, 67u);
+    if (stain > 0.74f) c *= 1.0f - std::min(0.22f, (stain - 0.74f) * 2.5f);
+    const float crack = std::abs(value_noise(u, v, 5, 71u) - 0.5f);
+    if (crack < 0.0035f && fbm(u, v, 4, 2, 75u) > 0.55f) c *= 0.8f;
+    const float speck = rand01(px, py, 79u);
+    if (speck > 0.94f)
+      c *= 1.2f;
+    else if (speck < 0.04f)
+      c *= 0.8f;
+    return c;
+  }
+  if (pattern == "planks") {
+    // Deck boards 25 cm wide (the surface's u across them), their ends staggered,
+    // grain along each board and a dark gap between boards.
+    const float gx = u * 40.0f;
+    const int board = static_cast<int>(gx);
+    const float across = fract(gx);
+    const float along = v * 4.0f + rand01(board, 0, 81u) * 4.0f;  // 2.5 m boards
+    const int piece = static_cast<int>(along);
+    if (across < 0.06f || fract(along) < 0.008f) return c2 * 0.55f;
+    const float tone = rand01(board, piece, 83u);
+    const float grain = value_noise(u * 0.5f, v * 24.0f, 16, 85u) * 0.5f +
+                        value_noise(u * 2.0f, v * 48.0f, 32, 87u) * 0.5f;
+    glm::vec3 c = mixc(c1, c2, tone * 0.7f + grain * 0.3f);
+    return c * (0.9f + 0.2f * grain);
+  }
+  if (pattern == "steel") {
+    // Chequer plate: brushed steel with raised diagonal treads in a diamond grid.
+    const float brush = value_noise(u * 0.2f, v * 60.0f, 64, 91u);
+    glm::vec3 c = mixc(c1, c2, 0.3f + 0.4f * brush);
+    const float gx = u * 40.0f, gy = v * 40.0f;
+    const int cx = static_cast<int>(gx), cy = static_cast<int>(gy);
+    const float fx = fract(gx) - 0.5f, fy = fract(gy) - 0.5f;
+    const float d = ((cx + cy) & 1) ? std::abs(fx + fy) : std::abs(fx - fy);
+    if (d < 0.12f && std::abs(fx) < 0.3f && std::abs(fy) < 0.3f)
+      c *= fx + fy > 0.0f ? 1.18f : 0.86f;
+    return c;
+  }
   // "noise" (and anything unknown): a soft blend of the two colours.
   return mixc(c1, c2, fbm(u, v, 8, 4, 51u) * 1.4f - 0.2f);
 }

@@ -107,6 +107,8 @@ const std::vector<Entry>& entries() {
       {"crate", models::crate},
       {"barrier", models::barrier},
       {"kerb", models::kerb},
+      {"lamp_post", models::lamp_post},
+      {"oil", models::oil},
       {"bay", models::bay},
       {"goal", models::goal},
       {"flag", models::flag},

@@ -62,6 +62,33 @@ void barrier(MeshBuilder& m) {
   }
 }
 
+// A car park's lamp: a pole on a foot, an arm reaching out over the lot (+x) and
+// the lamp's head at its end, lit underneath.
+void lamp_post(MeshBuilder& m) {
+  m.box({-0.2f, 0.0f, -0.2f}, {0.2f, 0.3f, 0.2f}, paint(0.8f));
+  m.cylinder({0, 0.3f, 0}, {0, 6.0f, 0}, 0.08f, 8, paint());
+  m.beam({0, 5.9f, 0}, {1.3f, 6.05f, 0}, 0.08f, 0.08f, paint(), {0, 0, 1});
+  m.box({1.0f, 5.9f, -0.16f}, {1.6f, 6.1f, 0.16f}, paint(0.7f));
+  m.box({1.05f, 5.86f, -0.12f}, {1.55f, 5.9f, 0.12f}, kHeadlight);
+}
+
+// An oil spill: a flat puddle of uneven outline with a sheen of colours on top,
+// so it reads as a slick on the ground rather than a hole in it.
+void oil(MeshBuilder& m) {
+  struct Blob {
+    float x, z, r;
+  };
+  const Blob puddle[] = {{0, 0, 0.36f},          {0.2f, 0.12f, 0.28f}, {-0.22f, -0.1f, 0.27f},
+                         {0.06f, -0.26f, 0.22f}, {-0.1f, 0.26f, 0.2f}, {0.3f, -0.14f, 0.18f}};
+  for (const Blob& b : puddle) m.cylinder({b.x, 0.0f, b.z}, {b.x, 0.5f, b.z}, b.r, 14, paint());
+  const glm::vec4 sheen[] = {fixed(0.30f, 0.22f, 0.40f), fixed(0.16f, 0.34f, 0.36f),
+                             fixed(0.38f, 0.32f, 0.18f)};
+  const Blob shine[] = {{-0.05f, 0.04f, 0.16f}, {0.18f, 0.1f, 0.1f}, {-0.2f, -0.12f, 0.09f}};
+  for (int i = 0; i < 3; ++i)
+    m.cylinder({shine[i].x, 0.5f, shine[i].z}, {shine[i].x, 1.0f, shine[i].z}, shine[i].r, 12,
+               sheen[i]);
+}
+
 void kerb(MeshBuilder& m) {
   m.extrude_z(
       {{-0.5f, 0.0f}, {0.5f, 0.0f}, {0.5f, 0.65f}, {0.3f, 1.0f}, {-0.3f, 1.0f}, {-0.5f, 0.65f}},

@@ -34,6 +34,8 @@ void cone(MeshBuilder& m);
 void barrel(MeshBuilder& m);
 void crate(MeshBuilder& m);
 void barrier(MeshBuilder& m);
+void lamp_post(MeshBuilder& m);
+void oil(MeshBuilder& m);
 void kerb(MeshBuilder& m);
 void bay(MeshBuilder& m);
 void goal(MeshBuilder& m);

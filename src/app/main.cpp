@@ -13,6 +13,7 @@
 #include "platform/headless/headless_runtime.h"
 #include "platform/headless/scenario_runner.h"
 #include "platform/levels/overview.h"
+#include "state/game_modes.h"
 #if KERBSIDE_HAS_DESKTOP
 #include "platform/desktop/desktop_runtime.h"
 #endif
@@ -32,7 +33,7 @@ void usage() {
       "  --scene NAME     start in scene NAME instead of the first of the build list\n"
       "                   (GamePlay is the driving mode; a mode scene opens its first level)\n"
       "  --level N        open level N: 1-40 parking, 41-50 cargo; with --scene GamePlay\n"
-      "                   a driving level 1-50\n"
+      "                   a driving level 1-50 (--list-levels: each mode's levels)\n"
       "  --data-dir DIR   where stored settings live (default: $KERBSIDE_DATA_DIR,\n"
       "                   else $XDG_DATA_HOME/kerbside, else ~/.local/share/kerbside)\n"
       "  --content DIR    the game's content folder (scenes/build.json)\n"
@@ -61,6 +62,8 @@ void usage() {
       "  --overview MODE LEVEL FILE  draw level LEVEL of MODE (parking, cargo, driving)\n"
       "                   from above to FILE as PNG, set up as the game starts it,\n"
       "                   with the route the autopilot drives through it\n"
+      "  --list-levels    print each mode's levels, one line a mode:\n"
+      "                   MODE FIRST LAST SCENE Type.LevelNo VEHICLE\n"
       "  --help           this text\n"
       "\n"
       "In the window: F11 toggles fullscreen; the size and fullscreen are remembered.");
@@ -140,8 +143,9 @@ int main(int argc, char** argv) {
       size_given = true;
     } else if (a == "--level") {
       const long long n = number("--level");
-      if (n < 1 || n > 50) {
-        std::fprintf(stderr, "kerbside: --level wants a level from 1 to 50, not %lld\n", n);
+      if (n < kerbside::modes::kFirstLevel || n > kerbside::modes::kLastLevel) {
+        std::fprintf(stderr, "kerbside: --level wants a level from %d to %d, not %lld\n",
+                     kerbside::modes::kFirstLevel, kerbside::modes::kLastLevel, n);
         return 2;
       }
       level = static_cast<int>(n);
@@ -151,7 +155,12 @@ int main(int argc, char** argv) {
         overview.push_back(value(what));
     } else if (a == "--seed")
       seed = static_cast<unsigned long long>(number("--seed"));
-    else if (a == "--help" || a == "-h") {
+    else if (a == "--list-levels") {
+      for (const kerbside::modes::Mode& m : kerbside::modes::kAll)
+        std::printf("%s %d %d %s %s.LevelNo %s\n", m.name, m.first, m.last, m.scene, m.level_owner,
+                    m.vehicle);
+      return 0;
+    } else if (a == "--help" || a == "-h") {
       usage();
       return 0;
     } else {

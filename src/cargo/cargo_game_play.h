@@ -1,6 +1,7 @@
 #pragma once
 #include <vector>
 
+#include "state/game_modes.h"
 #include "state/level_flow.h"
 
 namespace kerbside {
@@ -10,8 +11,8 @@ namespace kerbside {
 // truck's start marker. Ads come only through AdsPanel.
 class CargoGamePlay : public LevelFlow {
  public:
-  static constexpr int kFirstLevel = 41;
-  static constexpr int kLastLevel = 50;
+  static constexpr int kFirstLevel = modes::kCargo.first;
+  static constexpr int kLastLevel = modes::kCargo.last;
   static constexpr int kLevels = kLastLevel - kFirstLevel + 1;
   static constexpr int kTracks = 3;
 

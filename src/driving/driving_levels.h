@@ -3,10 +3,12 @@
 // about the vertical axis. Row N-1 is level N.
 #include <array>
 
+#include "state/game_modes.h"
+
 namespace kerbside::driving {
 
-inline constexpr int kFirstLevel = 1;
-inline constexpr int kLastLevel = 50;
+inline constexpr int kFirstLevel = modes::kDriving.first;
+inline constexpr int kLastLevel = modes::kDriving.last;
 
 // Headings as the engine takes them, radians about y.
 inline constexpr float kAhead = 0.0f;

@@ -4,6 +4,8 @@
 // and the scene's grids all follow this table.
 #include <array>
 
+#include "state/game_modes.h"
+
 namespace kerbside::menu_levels {
 
 enum class Mode { parking, cargo };  // parking: levels 1-40, cargo: levels 41-50
@@ -14,8 +16,8 @@ struct MenuLevel {
   bool locked;  // has lock object l<number>, hidden once "level<number-1>" is 1
 };
 
-inline constexpr int kCount = 50;
-inline constexpr int kLastParking = 40;
+inline constexpr int kCount = modes::kCargo.last;
+inline constexpr int kLastParking = modes::kParking.last;
 
 // The first level of each mode is always open and has no lock.
 inline constexpr std::array<MenuLevel, kCount> kLevels = [] {

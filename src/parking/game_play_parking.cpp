@@ -25,7 +25,8 @@ void GamePlayParking::describe(engine::TypeBuilder<GamePlayParking>& t) {
     if (g.player.empty()) ctx.fail("player needs the vehicle as its first entry");
     if (g._audio.size() < 3) ctx.fail("_audio needs at least 3 music tracks");
     if (g.PlaneTex.size() < 7) ctx.fail("PlaneTex needs at least 7 textures");
-    if (g.pos.size() < kLevels) ctx.fail("pos needs a start marker for each of the 40 levels");
+    if (g.pos.size() < kLevels)
+      ctx.fail("pos needs a start marker for each of the " + std::to_string(kLevels) + " levels");
   });
 }
 KERB_COMPONENT(GamePlayParking)

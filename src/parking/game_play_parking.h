@@ -3,6 +3,7 @@
 // the level's content: its level objects, its load and the vehicle's start marker.
 #include <vector>
 
+#include "state/game_modes.h"
 #include "state/level_flow.h"
 
 namespace kerbside {
@@ -29,7 +30,7 @@ class GamePlayParking : public LevelFlow {
   engine::GameObject* playerTag = nullptr;
 
  private:
-  static constexpr int kLevels = 40;
+  static constexpr int kLevels = modes::kParking.last;
   engine::GameObject* vehicle() const override { return player[0]; }
   void set_up_level(int level) override;
   engine::GameObject* load_of(int level) const;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/services/settings.h"
+#include "state/game_modes.h"
 
 namespace kerbside::keys {
 
@@ -14,8 +15,8 @@ inline constexpr const char* Music = "Music";      // 0 music on, 1 off
 inline constexpr const char* Control = "Control";  // driving control choice, 0 or 1
 inline constexpr const char* Number = "Number";    // level last chosen on a grid
 
-inline constexpr int kFirstLevel = 1;
-inline constexpr int kLastLevel = 50;
+inline constexpr int kFirstLevel = modes::kFirstLevel;
+inline constexpr int kLastLevel = modes::kLastLevel;
 
 // "level" + N in decimal, no leading zeros: level N was completed at least once.
 // One family for all three modes.

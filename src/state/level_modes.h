@@ -3,6 +3,7 @@
 // (the parking and cargo flow); everything else about a level is shared
 // (level_flow.h). Constant rows, so the controllers' registration can read them
 // whatever the order of static start-up.
+#include "state/game_modes.h"
 #include "state/level_flow.h"
 #include "state/run_state.h"
 #include "state/scene_names.h"
@@ -10,15 +11,15 @@
 namespace kerbside {
 
 inline constexpr LevelMode kParkingMode{.level = &run::LevelNo,
-                                        .first_level = 1,
-                                        .last_level = 40,
+                                        .first_level = modes::kParking.first,
+                                        .last_level = modes::kParking.last,
                                         .flags = &run::parking_flags,
                                         .looks = 7};
 
 // Cargo keeps no chances: its label shows what the last parking level left.
 inline constexpr LevelMode kCargoMode{.level = &run::LevelNo,
-                                      .first_level = 41,
-                                      .last_level = 50,
+                                      .first_level = modes::kCargo.first,
+                                      .last_level = modes::kCargo.last,
                                       .flags = &run::cargo_flags,
                                       .chances = &run::parking_chances_left};
 
@@ -26,8 +27,8 @@ inline constexpr LevelMode kCargoMode{.level = &run::LevelNo,
 // the game down; it returns to its own grid and leaves the banners up.
 inline constexpr LevelMode kDrivingMode{
     .level = &run::DrivingLevelNo,
-    .first_level = 1,
-    .last_level = 50,
+    .first_level = modes::kDriving.first,
+    .last_level = modes::kDriving.last,
     .flags = &run::driving_flags,
     .looks = 7,
     .tracks = 4,

@@ -11,6 +11,7 @@
 #include "platform/core/registry.h"
 #include "platform/core/scene.h"
 #include "platform/headless/headless_runtime.h"
+#include "state/game_modes.h"
 #include "state/keys.h"
 #include "state/stars.h"
 
@@ -20,24 +21,26 @@ using kerbside::LevelFlow;
 using Phase = LevelFlow::Phase;
 
 struct Mode {
-  const char* scene;
-  const char* level_static;  // Type.static holding the chosen level
-  const char* controller;
+  std::string scene;
+  std::string level_static;  // Type.static holding the chosen level
+  std::string controller;
   int level;
 };
 
-const Mode kModes[] = {
-    {"GamePlayParking", "MainMenu.LevelNo", "GamePlayParking", 2},
-    {"CargoGamePlay", "MainMenu.LevelNo", "CargoGamePlay", 42},
-    {"GamePlay", "LevelSelection.LevelNo", "GamePlay1", 2},
-};
+// Each mode's second level, from the game's table.
+std::vector<Mode> modes() {
+  std::vector<Mode> out;
+  for (const kerbside::modes::Mode& m : kerbside::modes::kAll)
+    out.push_back({m.scene, std::string(m.level_owner) + ".LevelNo", m.controller, m.first + 1});
+  return out;
+}
 
 class LevelFlowPhases : public ::testing::TestWithParam<Mode> {
  protected:
   void SetUp() override {
     auto& registry = engine::Registry::instance();
     registry.reset_statics();
-    const std::string s = GetParam().level_static;
+    const std::string& s = GetParam().level_static;
     const auto dot = s.find('.');
     registry.find(s.substr(0, dot))
         ->static_field(s.substr(dot + 1))
@@ -98,8 +101,8 @@ TEST_P(LevelFlowPhases, ThePlayersWinIsStored) {
   EXPECT_TRUE(level_stored());
 }
 
-INSTANTIATE_TEST_SUITE_P(EachMode, LevelFlowPhases, ::testing::ValuesIn(kModes),
-                         [](const auto& info) { return std::string(info.param.controller); });
+INSTANTIATE_TEST_SUITE_P(EachMode, LevelFlowPhases, ::testing::ValuesIn(modes()),
+                         [](const auto& info) { return info.param.controller; });
 
 // A player's stars from an older game (settings keys "stars1" …) are read into the
 // records at the first start, once; the old keys stay as they were.

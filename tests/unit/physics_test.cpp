@@ -346,6 +346,35 @@ TEST_F(Physics, SwitchedOffCollidersLeaveTheWorld) {
   EXPECT_LT(box.position().y, -2.0f);
 }
 
+// The world is gathered from the scene again only when something it is built
+// from comes or goes: a blinking lamp (no collider) or a component switched on
+// beside the bodies leaves it alone; a collider switched on does not.
+TEST_F(Physics, OnlyCollidersComingOrGoingResyncTheWorld) {
+  ground();
+  GameObject& box = crate("Box", {0, 0.5f, 0});
+  GameObject& lamp = object("Lamp", {3, 2, 0});
+  Recorder& beside = record(box);
+  GameObject& wall = object("Wall", {0, 0.5f, 3});
+  collider(wall, {4, 1, 1});
+  wall.set_active(false);
+  seconds(0.5);
+  const auto syncs = engine::physics_syncs(*e->physics());
+  for (int i = 0; i < 20; ++i) {
+    lamp.set_active(i % 2 == 0);
+    beside.set_enabled(i % 2 != 0);
+    tick();
+  }
+  EXPECT_EQ(engine::physics_syncs(*e->physics()), syncs);
+
+  wall.set_active(true);
+  tick();
+  EXPECT_EQ(engine::physics_syncs(*e->physics()), syncs + 1);
+  // The switched-on wall is solid: a box dropped on it comes to rest on its top.
+  box.set_position({0, 3, 3});
+  seconds(2);
+  EXPECT_NEAR(box.position().y, 1.5f, 0.05f);
+}
+
 TEST_F(Physics, ContactsWithVanishedObjectsEndWithoutAnExit) {
   ground();
   GameObject& box = crate("Box", {0, 0.5f, 0});

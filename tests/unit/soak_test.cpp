@@ -7,12 +7,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
 #include "platform/core/scene.h"
 #include "platform/core/scene_catalog.h"
 #include "platform/headless/headless_runtime.h"
+#include "state/game_modes.h"
 
 namespace {
 
@@ -29,23 +32,22 @@ double rss_mb() {
 }
 
 struct Stop {
-  const char* scene;
-  const char* level_static;  // Type.field holding the level number, or nullptr
+  std::string scene;
+  std::string level_static;  // Type.field holding the level number, or empty
   int level;
 };
 
-// Every mode, with levels spread over the range, driven with changing controls.
-constexpr Stop kStops[] = {
-    {"MM", nullptr, 0},
-    {"GamePlayParking", "MainMenu.LevelNo", 1},
-    {"GamePlayParking", "MainMenu.LevelNo", 23},
-    {"CargoGamePlay", "MainMenu.LevelNo", 41},
-    {"CargoGamePlay", "MainMenu.LevelNo", 50},
-    {"GamePlay", "LevelSelection.LevelNo", 1},
-    {"GamePlay", "LevelSelection.LevelNo", 37},
-    {"LevelSelection", nullptr, 0},
-    {"Store", nullptr, 0},
-};
+// Every mode at its first, a middle and its last level (from the game's table),
+// driven with changing controls, between the menus.
+std::vector<Stop> stops() {
+  std::vector<Stop> out = {{"MM", "", 0}};
+  for (const kerbside::modes::Mode& m : kerbside::modes::kAll)
+    for (int level : {m.first, (m.first + m.last) / 2, m.last})
+      out.push_back({m.scene, std::string(m.level_owner) + ".LevelNo", level});
+  out.push_back({"LevelSelection", "", 0});
+  out.push_back({"Store", "", 0});
+  return out;
+}
 
 TEST(Soak, LoadsAndPhysicsKeepMemoryFlat) {
   const long frames = env_or("KERBSIDE_SOAK_FRAMES", 12000);
@@ -56,10 +58,11 @@ TEST(Soak, LoadsAndPhysicsKeepMemoryFlat) {
   auto e = engine::make_headless_engine(h);
   double start_mb = 0;
   long done_frames = 0, done_loads = 0;
-  const long warm_up = static_cast<long>(std::size(kStops));  // every scene once
+  const std::vector<Stop> kStops = stops();
+  const long warm_up = static_cast<long>(kStops.size());  // every scene once
   while (done_loads < loads + warm_up) {
-    const Stop& stop = kStops[done_loads % std::size(kStops)];
-    if (stop.level_static) {
+    const Stop& stop = kStops[static_cast<std::size_t>(done_loads) % kStops.size()];
+    if (!stop.level_static.empty()) {
       std::string name = stop.level_static;
       const auto dot = name.find('.');
       const auto* type = engine::Registry::instance().find(name.substr(0, dot));
@@ -79,8 +82,9 @@ TEST(Soak, LoadsAndPhysicsKeepMemoryFlat) {
     if (done_loads == warm_up) start_mb = rss_mb();
   }
   const double end_mb = rss_mb();
-  std::printf("soak: %ld frames, %ld loads, RSS %.1f MB after the first round, %.1f MB at the end\n",
-              done_frames, done_loads, start_mb, end_mb);
+  std::printf(
+      "soak: %ld frames, %ld loads, RSS %.1f MB after the first round, %.1f MB at the end\n",
+      done_frames, done_loads, start_mb, end_mb);
 #if defined(__SANITIZE_ADDRESS__)
   // AddressSanitizer holds freed memory in quarantine, so RSS says nothing here;
   // its leak check at exit does the job instead.

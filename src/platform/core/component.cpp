@@ -57,7 +57,7 @@ RoutineId Component::start_routine(std::string_view name) {
 
 void Component::set_live(bool live) {
   live_ = live;
-  object_->scene().live_changed();
+  object_->scene().live_changed(shapes_physics());
 }
 
 void Component::stop_routine(RoutineId id) {

@@ -49,6 +49,10 @@ class Component {
   virtual void on_trigger_exit(GameObject& other) {}
   virtual void on_collision_enter(GameObject& other) {}
 
+  // True for what the physics world is built from (colliders, bodies, what hangs
+  // on them): only their coming and going makes it look at the scene again.
+  virtual bool shapes_physics() const { return false; }
+
   // Runs the routine's first step now; later steps when their waits end. The
   // routine ends when this component's object is deactivated or its scene unloads.
   RoutineId start_routine(std::string name, Routine routine);

@@ -67,6 +67,9 @@ class Scene {
   // enable change, a new component): what caches the live part of the scene
   // compares it instead of walking the tree.
   std::uint64_t live_version() const { return live_version_; }
+  // The same, counting only the components that shape the physics world
+  // (Component::shapes_physics): a light that blinks leaves it alone.
+  std::uint64_t physics_version() const { return physics_version_; }
   // True from activate() to unload(): components added now are created at once.
   bool live() const { return live_; }
 
@@ -91,9 +94,10 @@ class Scene {
     for (std::size_t i = 0; i < o.children().size(); ++i) visit_from(*o.children()[i], f);
   }
   friend class Component;
-  void live_changed() {
+  void live_changed(bool physical) {
     live_dirty_ = true;
     ++live_version_;
+    if (physical) ++physics_version_;
   }
   void refresh_live();
   void collect_live_from(const GameObject& o);
@@ -109,6 +113,7 @@ class Scene {
   std::vector<Component*> frame_list_;  // the live components, in scene order
   bool live_dirty_ = true;
   std::uint64_t live_version_ = 0;
+  std::uint64_t physics_version_ = 0;
   bool live_ = false;
 };
 

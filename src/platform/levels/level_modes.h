@@ -1,7 +1,10 @@
 #pragma once
 // Where each mode's levels live: the scene that holds them, the class-level
-// field that hands the level number over, and the numbers it takes.
+// field that hands the level number over, and the numbers it takes. The game
+// hands its modes over at static initialisation (its one table of modes); the
+// level tools know none of them by name.
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace levels {
@@ -13,13 +16,18 @@ struct LevelMode {
   int first, last;
 };
 
-inline const std::vector<LevelMode>& level_modes() {
-  static const std::vector<LevelMode> modes = {
-      {"parking", "GamePlayParking", "MainMenu.LevelNo", 1, 40},
-      {"cargo", "CargoGamePlay", "MainMenu.LevelNo", 41, 50},
-      {"driving", "GamePlay", "LevelSelection.LevelNo", 1, 50},
-  };
+inline std::vector<LevelMode>& handed_modes() {
+  static std::vector<LevelMode> modes;
   return modes;
+}
+
+inline bool add_level_mode(LevelMode mode) {
+  handed_modes().push_back(std::move(mode));
+  return true;
+}
+
+inline const std::vector<LevelMode>& level_modes() {
+  return handed_modes();
 }
 
 inline const LevelMode* find_mode(const std::string& mode) {

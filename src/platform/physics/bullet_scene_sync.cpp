@@ -113,7 +113,8 @@ bool BulletWorld::bodies_changed() const {
 }
 
 void BulletWorld::reconcile(Scene& scene) {
-  synced_live_ = scene.live_version();
+  synced_live_ = scene.physics_version();
+  ++syncs_;
   std::vector<Want> wants;
   std::map<const void*, std::size_t> body_at;
   gather(scene.root(), wants, body_at);

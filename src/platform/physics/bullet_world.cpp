@@ -1,5 +1,7 @@
 #include "platform/physics/bullet_world.h"
 
+#include <chrono>
+
 #include "platform/physics/bullet_vehicles.h"
 #include "platform/physics/bullet_world_impl.h"
 #include "platform/physics/carried.h"
@@ -86,11 +88,18 @@ void BulletWorld::scene_unloading(Scene& scene) {
 void BulletWorld::step(Scene& scene, float dt, const VehicleInput& player) {
   if (scene_ != &scene) scene_loaded(scene);
   // In step by change: the collision objects are rebuilt from the scene only when
-  // its live set changed, a body's settings did, or something they hang from moved.
+  // a collider, body or what hangs on them came or went, a body's settings
+  // changed, or something they hang from moved.
   const bool moved = GameObject::watched_moves() != moves_seen_;
-  if (moved || scene.live_version() != synced_live_ || bodies_changed()) reconcile(scene);
+  if (moved || scene.physics_version() != synced_live_ || bodies_changed()) reconcile(scene);
   before_step(dt, player, moved);
-  world_->stepSimulation(dt, 0);  // exactly one step of dt
+  if (bullet_clock_) {
+    const auto t0 = std::chrono::steady_clock::now();
+    world_->stepSimulation(dt, 0);
+    *bullet_clock_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  } else {
+    world_->stepSimulation(dt, 0);  // exactly one step of dt
+  }
   after_step(dt);
   contacts_.report(*dispatcher_, entries_, engine_, dt, generation_);
 }
@@ -269,6 +278,14 @@ std::unique_ptr<PhysicsWorld> make_bullet_world(Engine& engine) {
 
 void step_bare_bullet(PhysicsWorld& world, float dt) {
   static_cast<bullet::BulletWorld&>(world).bullet().stepSimulation(dt, 0);
+}
+
+void clock_bullet_steps(PhysicsWorld& world, double* seconds) {
+  static_cast<bullet::BulletWorld&>(world).clock_bullet(seconds);
+}
+
+std::uint64_t physics_syncs(const PhysicsWorld& world) {
+  return static_cast<const bullet::BulletWorld&>(world).syncs();
 }
 
 }  // namespace engine

@@ -38,6 +38,8 @@ class BulletWorld final : public PhysicsWorld {
 
   // For benchmarks: the Bullet world as it stands, to step bare.
   btDiscreteDynamicsWorld& bullet() { return *world_; }
+  std::uint64_t syncs() const { return syncs_; }
+  void clock_bullet(double* seconds) { bullet_clock_ = seconds; }
 
  private:
   // ---- scene sync (bullet_scene_sync.cpp) ----
@@ -80,7 +82,9 @@ class BulletWorld final : public PhysicsWorld {
   std::vector<Entry*> bodies_;                     // scene order
   std::vector<Entry*> carried_;                    // loads that sit on a carrier
   std::vector<Entry*> body_triggers_;              // triggers riding on a body
-  std::uint64_t synced_live_ = ~std::uint64_t{0};  // the scene's live version last synced
+  std::uint64_t synced_live_ = ~std::uint64_t{0};  // the scene's physics version last synced
+  std::uint64_t syncs_ = 0;                        // reconciles, for tests and benchmarks
+  double* bullet_clock_ = nullptr;                 // benchmarks: Bullet's own step time
   std::uint64_t moves_seen_ = ~std::uint64_t{0};   // watched moves counted by then
   std::uint64_t next_serial_ = 0;
   std::uint64_t generation_ = 0;

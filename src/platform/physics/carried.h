@@ -13,6 +13,7 @@ class GameObject;
 class Carried : public Component {
  public:
   static void describe(TypeBuilder<Carried>& t);
+  bool shapes_physics() const override { return true; }
   GameObject* carrier = nullptr;
   glm::vec3 seat{0.0f};  // in the carrier's frame
 };

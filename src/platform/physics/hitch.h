@@ -13,6 +13,7 @@ class GameObject;
 class Hitch : public Component {
  public:
   static void describe(TypeBuilder<Hitch>& t);
+  bool shapes_physics() const override { return true; }
   GameObject* tractor = nullptr;         // carries the Rigidbody pulling this one
   glm::vec3 coupling{0.0f, 0.0f, 0.0f};  // the kingpin, in the trailer's frame
   float yaw_limit = 75.0f;               // degrees either way: a jackknife stops here

@@ -10,6 +10,7 @@ namespace engine {
 class Rigidbody : public Component {
  public:
   static void describe(TypeBuilder<Rigidbody>& t);
+  bool shapes_physics() const override { return true; }
   // A kinematic body is held where it is: physics no longer moves it.
   bool kinematic = false;
   float mass = 1.0f;
@@ -24,6 +25,7 @@ class Rigidbody : public Component {
 class Collider : public Component {
  public:
   static void describe(TypeBuilder<Collider>& t);
+  bool shapes_physics() const override { return true; }
   enum class Shape { box, sphere, cylinder };
   Shape shape = Shape::box;
   glm::vec3 size{1.0f};  // full extents (box), diameter in x (sphere, cylinder)

@@ -17,6 +17,7 @@ class GameObject;
 class Vehicle : public Component {
  public:
   static void describe(TypeBuilder<Vehicle>& t);
+  bool shapes_physics() const override { return true; }
 
   // ---- tuning (scene fields) ----
   std::string drive = "rear";     // driven wheels: "front", "rear", "all", or "none" (a trailer)

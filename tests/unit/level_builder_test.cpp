@@ -140,6 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "lvl.level:3: straight: length must be from 0.5 to 2000, found \"1e7\""},
         BadLevel{"theme: t\nroad 0 0\nstraight 5e9\n",
                  "lvl.level:3: straight: length must be from 0.5 to 2000, found \"5e9\""},
+        BadLevel{"theme: t\nroad 0 4000\nstraight 600\nstraight 600\n",
+                 "lvl.level:4: straight: the road would leave the world (5000 m from its centre)"},
         BadLevel{"theme: t\nroad 0 0\nbend 200\n",
                  "lvl.level:3: bend: angle must be from -180 to 180, found \"200\""},
         BadLevel{"theme: t\nroad 0 0\nbend 0\n",

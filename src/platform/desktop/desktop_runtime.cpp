@@ -171,6 +171,9 @@ bool DesktopGame::start() {
   parts.device = std::move(dev);
   eng_ = std::make_unique<Engine>(std::move(parts));
   eng_->log().set_echo(true);
+  // Told on screen and in the log already; a run on a terminal hears of it too.
+  if (const std::string& why = eng_->settings().save_problem(); !why.empty())
+    std::fprintf(stderr, "kerbside: progress not saved: %s; playing on in memory\n", why.c_str());
   if (!moved_aside.empty())
     eng_->log().write("settings file was damaged; kept it as " + moved_aside +
                       " and started with fresh settings");

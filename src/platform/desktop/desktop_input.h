@@ -45,7 +45,9 @@ class DesktopInput {
   // The pads under those fingers; a pad held by the pointer and a finger counts once.
   void set_finger_icons(std::set<std::string> icons) { finger_icons_ = std::move(icons); }
 
-  VehicleInput vehicle() const;
+  // This frame's controls; `dt` (real seconds) paces the keys' and pads' throttle,
+  // which builds up as a gamepad's trigger held gently would (PedalRamp).
+  VehicleInput vehicle(float dt);
   SDL_GameController* pad() const { return pad_; }
   std::function<void(SDL_GameController*)> on_pad;  // the rumbling pad changed
 
@@ -56,6 +58,7 @@ class DesktopInput {
   std::set<std::string> held_;  // key names as SDL spells them
   float stick_x_ = 0.0f, trigger_right_ = 0.0f, trigger_left_ = 0.0f;
   bool pad_brake_ = false;
+  PedalRamp pedal_;
   std::string touch_icon_;
   std::map<SDL_FingerID, Finger> fingers_;
   std::set<std::string> finger_icons_;

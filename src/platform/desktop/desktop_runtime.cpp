@@ -426,7 +426,6 @@ void DesktopGame::step() {
                                                          static_cast<int>(f.y * h), w, h)))
         finger_icons.insert(im->icon);
   input_.set_finger_icons(std::move(finger_icons));
-  eng_->input() = input_.vehicle();
   ui_->set_pointer(input_.pointer_x(), input_.pointer_y(), input_.pointer_held());
 
   // Scripted runs step a fixed 1/60 s so their pictures do not depend on speed.
@@ -435,6 +434,7 @@ void DesktopGame::step() {
   last_ = now;
   if (scripted_) dt = kScriptedFrame;
   dt = std::clamp(dt, 0.0, kMaxFrame);
+  eng_->input() = input_.vehicle(static_cast<float>(dt));
   clock_ += dt;
   if (watch_ && watch_->changed(clock_)) reload_from_disk(*eng_);
   if (pilot_ && eng_->scene() != pilot_scene_) pilot_.reset();  // its level has gone

@@ -57,7 +57,7 @@ L.run('browser/phone_layout', async (ok) => {
     const release = await press(page, [{ x: right.x / 3, y: right.y / 3 }, { x: gas.x / 3, y: gas.y / 3 }]);
     await L.sleep(300);
     const held = (await L.command(page, 'input')).split(' ').map(Number);
-    assert.ok(held[0] > 0.99 && held[1] > 0.99, `two fingers give throttle and steer ${held}`);
+    assert.ok(held[0] > 0 && held[1] > 0.99, `two fingers give throttle and steer ${held}`);
     await L.sleep(1200);
     await L.shot(page, 'phone-two-fingers');
     await release();

@@ -99,9 +99,9 @@ BENCHMARK(SceneBuild)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
 std::string long_level(long n) {
   std::string text = "theme: long\n";
   if (n > 0) {
+    // Turning one way all along, the course winds round inside the world.
     text += "road 0 -62 0 w=9\n";
-    for (long i = 0; i < n; ++i)
-      text += i % 2 ? "straight 10\nbend -7 r=30\n" : "straight 10\nbend 7 r=30\n";
+    for (long i = 0; i < n; ++i) text += "straight 10\nbend 7.5 r=30\n";
     return text + "finish\n";
   }
   text += "yard -3000 -3000 3000 3000\ngoal 0 0\n";

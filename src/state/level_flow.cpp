@@ -45,6 +45,13 @@ void LevelFlow::start() {
   if (ShowMeBanner) ShowMeBanner->set_active(showing_);
   if (YourTurnPanel) YourTurnPanel->set_active(false);
   if (ShownNote) ShownNote->set_active(false);
+  // A number no level of this mode has (a stray static, a hand-written scenario):
+  // the scene runs as it is, with nothing switched on, and the log says why.
+  if (level() != 0 && (level() < mode_.first_level || level() > mode_.last_level))
+    engine().log().error("level " + std::to_string(level()) +
+                         " is not one of this mode's levels (" + std::to_string(mode_.first_level) +
+                         " to " + std::to_string(mode_.last_level) +
+                         "): the scene runs without one");
   set_up_level(level());
   if (music_on(engine().settings()))
     track().play();

@@ -3,7 +3,7 @@
 # the running level's file is edited in place, saved by rename (as most editors
 # save), and written half (a line that does not read yet) then completed. Each
 # save reloads the level in the window, or leaves it running with the one-line
-# error.   content_watch.sh KERBSIDE SOURCE_DIR OUT_DIR
+# error; so does a FIFO put in the level's place, and the next good save loads.   content_watch.sh KERBSIDE SOURCE_DIR OUT_DIR
 set -u
 kerbside=$1 src=$2 out=$3
 rm -rf "$out" && mkdir -p "$out" || exit 1
@@ -46,6 +46,14 @@ printf 'cone 8' >>"$level"
 wait_for 1 "not reloaded: .*levels/parking/03.level:[0-9]*: cone: needs \"z\""
 printf ' -20 name=Edited3\n' >>"$level"
 wait_for 3 "reloaded GamePlayParking from disk"
+
+# A FIFO in the level's place is refused at once (nothing waits on it), and the next
+# good save is seen.
+cp "$level" "$out/good.level"
+rm "$level" && mkfifo "$level"
+wait_for 1 "not reloaded: .*levels/parking/03.level: not a regular file"
+rm "$level" && cp "$out/good.level" "$level"
+wait_for 4 "reloaded GamePlayParking from disk"
 
 kill -TERM $game
 wait $game

@@ -1,10 +1,12 @@
-// The desktop parts that need no window: the scripted-input reader, the synth.
+// The desktop parts that need no window: the scripted-input reader, the keys' and
+// the gamepad's controls, the synth.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
 #include "platform/audio/desktop_audio.h"
+#include "platform/desktop/desktop_input.h"
 #include "platform/desktop/desktop_script.h"
 #include "platform/desktop/desktop_window.h"
 #include "platform/services/settings.h"
@@ -59,6 +61,59 @@ TEST(DesktopScript, BadLinesNameFileAndLine) {
     EXPECT_FALSE(parse_script(c.text, "s.txt", &ev, &error)) << c.text;
     EXPECT_EQ(error, c.message);
   }
+}
+
+// Runs `seconds` of 1/60 s frames and returns the last frame's controls.
+VehicleInput hold_for(DesktopInput& in, double seconds) {
+  VehicleInput last;
+  for (int i = 0; i < static_cast<int>(std::lround(seconds * 60)); ++i)
+    last = in.vehicle(1.0f / 60.0f);
+  return last;
+}
+
+// A key held is a pedal pressed gently: the throttle builds up over a second and
+// falls back within a fifth of one; against the way it was pressed it first
+// falls back, then builds up that way.
+TEST(DesktopInput, KeysRampTheThrottleInAndLetItFallBack) {
+  DesktopInput in;
+  DesktopInput::Actions act;
+  act.key = [](const std::string&) {};
+  in.press("Up", true, act);
+  EXPECT_NEAR(hold_for(in, 0.25).throttle, 0.25f, 0.02f);
+  EXPECT_NEAR(hold_for(in, 0.25).throttle, 0.5f, 0.02f);
+  EXPECT_FLOAT_EQ(hold_for(in, 0.6).throttle, 1.0f);
+  in.release("Up");
+  EXPECT_NEAR(hold_for(in, 0.1).throttle, 0.5f, 0.02f);
+  EXPECT_FLOAT_EQ(hold_for(in, 0.1).throttle, 0.0f);
+  // Up again, then Down: back through nothing before reversing.
+  in.press("W", true, act);
+  hold_for(in, 1.0);
+  in.release("W");
+  in.press("Down", true, act);
+  EXPECT_NEAR(hold_for(in, 0.1).throttle, 0.5f, 0.02f);
+  EXPECT_NEAR(hold_for(in, 0.35).throttle, -0.25f, 0.02f);
+  EXPECT_FLOAT_EQ(hold_for(in, 1.0).throttle, -1.0f);
+  // Steering keys are not ramped here (the wheels turn at the vehicle's own rate).
+  in.press("Left", true, act);
+  EXPECT_FLOAT_EQ(hold_for(in, 1.0 / 60).steer, -1.0f);
+  // Losing the focus lets go of everything at once.
+  in.forget_held();
+  EXPECT_FLOAT_EQ(hold_for(in, 1.0 / 60).throttle, 0.0f);
+}
+
+// A gamepad's trigger is the player's own measure: it is not ramped.
+TEST(DesktopInput, AGamepadTriggerDrivesAtOnce) {
+  DesktopInput in;
+  DesktopInput::Actions act;
+  SDL_Event ev{};
+  ev.type = SDL_CONTROLLERAXISMOTION;
+  ev.caxis.axis = SDL_CONTROLLER_AXIS_TRIGGERRIGHT;
+  ev.caxis.value = 16384;
+  in.handle(ev, act);
+  EXPECT_NEAR(hold_for(in, 1.0 / 60).throttle, 0.5f, 0.01f);
+  ev.caxis.value = 0;
+  in.handle(ev, act);
+  EXPECT_FLOAT_EQ(hold_for(in, 1.0 / 60).throttle, 0.0f);
 }
 
 // Mixes `seconds` of sound for one snapshot and returns the samples (mono).

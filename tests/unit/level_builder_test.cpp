@@ -11,6 +11,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
+#include "platform/core/level_par.h"
 #include "platform/core/scene.h"
 #include "platform/headless/headless_runtime.h"
 #include "platform/levels/pieces.h"
@@ -121,6 +122,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "lvl.level:2: nextbay: needs next= (the bay or the goal that follows)"},
         BadLevel{"theme: t\ngoal 0 0 way=sideways\n",
                  "lvl.level:2: goal: way must be either, forward or back, found \"sideways\""},
+        BadLevel{"theme: t\nstart 0 0\nstart 1 1 90\n",
+                 "lvl.level:3: start: a level has one start"},
         BadLevel{"theme: t\ngoal 0 0\ngoal 5 5\n",
                  "lvl.level:3: goal: a second goal needs a name="},
         BadLevel{"theme: t\nkerb 1 1 1 1\n", "lvl.level:2: kerb: the two ends are the same point"},
@@ -140,6 +143,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "lvl.level:3: straight: length must be from 0.5 to 2000, found \"1e7\""},
         BadLevel{"theme: t\nroad 0 0\nstraight 5e9\n",
                  "lvl.level:3: straight: length must be from 0.5 to 2000, found \"5e9\""},
+        BadLevel{"theme: t\nroad 0 4000\nstraight 600\nstraight 600\n",
+                 "lvl.level:4: straight: the road would leave the world (5000 m from its centre)"},
         BadLevel{"theme: t\nroad 0 0\nbend 200\n",
                  "lvl.level:3: bend: angle must be from -180 to 180, found \"200\""},
         BadLevel{"theme: t\nroad 0 0\nbend 0\n",
@@ -241,6 +246,45 @@ TEST(LevelFiles, SceneIncludesItsLevels) {
   EXPECT_TRUE(s.find_path("Levels/Lvl2/Hazards/Cone"));
   ASSERT_TRUE(s.material("goal"));
   EXPECT_EQ(s.material("cone")->color, glm::vec4(0, 0, 1, 1)) << "the scene's own cone colour";
+}
+
+// A start marker is put on its level's start line, its own position the lift above
+// it, turned the start's way, and says which level it starts.
+TEST(LevelFiles, StartMarkersComeFromTheLevelsStartLine) {
+  engine::HeadlessOptions h;
+  h.content_dir = std::string(KERBSIDE_TEST_DIR) + "/fixtures/levels_content";
+  auto e = engine::make_headless_engine(h);
+  ASSERT_NO_THROW(e->load_scene_now(0));
+  const engine::GameObject* marker = e->scene()->find_path("Markers/pos1");
+  ASSERT_TRUE(marker);
+  const glm::vec3 at = marker->position();
+  EXPECT_NEAR(at.x, 3.0f, 1e-4);
+  EXPECT_NEAR(at.y, 0.5f, 1e-4);
+  EXPECT_NEAR(at.z, -10.0f, 1e-4);
+  EXPECT_NEAR(marker->forward().x, 1.0f, 1e-4) << "facing +x";
+  ASSERT_TRUE(marker->get<engine::LevelStart>());
+  EXPECT_EQ(marker->get<engine::LevelStart>()->level, 1);
+  EXPECT_TRUE(e->scene()->find_path("Levels/Lvl1/Start"));
+}
+
+TEST(LevelFiles, AStartMarkerNeedsALevelWithAStartLine) {
+  const std::string content = std::string(KERBSIDE_TEST_DIR) + "/fixtures/levels_content";
+  for (const auto& [ref, message] : std::vector<std::pair<std::string, std::string>>{
+           {"yard/2", "t.json: M: start_of: levels/yard/02.level has no start line"},
+           {"../x",
+            "t.json: M: start_of: expected a name like \"parking/7\" (letters, digits, '/')"},
+           {"yard/9",
+            "t.json: M: start_of: " + content +
+                "/levels/yard/09.level: cannot read the file (No such file or directory)"}}) {
+    engine::Json doc = engine::Json::parse(R"({"objects": [{"name": "M"}]})");
+    doc["objects"][0]["start_of"] = ref;
+    try {
+      levels::include_levels(doc, content, "t.json");
+      ADD_FAILURE() << "accepted start_of " << ref;
+    } catch (const engine::SceneError& err) {
+      EXPECT_EQ(std::string(err.what()), message);
+    }
+  }
 }
 
 TEST(LevelFiles, BadLevelFileNamesSceneObjectFileAndLine) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "platform/core/game_object.h"
 #include "platform/core/registry.h"
@@ -56,6 +57,30 @@ TEST(OverviewRoute, RunsFromTheStartIntoTheGoalAndIsDrawn) {
   EXPECT_GT(orange_pixels(route.points), 200);
   EXPECT_LT(orange_pixels({}), 20);
   std::filesystem::remove(png);
+}
+
+// A yard of 10 km (a level may reach 5 km from the centre) is drawn scaled to fit
+// a picture of at most 4096 pixels a side, not at a fixed scale that needs gigabytes.
+TEST(Overview, AHugeYardIsScaledToFit) {
+  namespace fs = std::filesystem;
+  const fs::path dir =
+      fs::temp_directory_path() / ("kerbside-overview-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  fs::copy(engine::default_content_dir(), dir / "content", fs::copy_options::recursive);
+  {
+    std::ofstream level(dir / "content" / "levels" / "parking" / "03.level", std::ios::trunc);
+    level << "theme: a very large yard\nstart 0 -10\nyard -5000 -5000 5000 5000\ngoal 0 10\n";
+  }
+  const fs::path png = dir / "huge.png";
+  ASSERT_EQ(levels::write_overview((dir / "content").string(), "parking", 3, png.string(), {}, ""),
+            "");
+  int w = 0, h = 0, n = 0;
+  ASSERT_TRUE(stbi_info(png.string().c_str(), &w, &h, &n));
+  EXPECT_LE(w, 4096);
+  EXPECT_LE(h, 4096 + 64);  // the caption above the yard
+  EXPECT_GT(w, 2000) << "still a picture of the yard";
+  fs::remove_all(dir);
 }
 
 }  // namespace

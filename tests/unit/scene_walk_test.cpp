@@ -48,6 +48,13 @@ TEST(SceneWalk, FindsWhatIsActiveAndEnabledWithItsWorldPose) {
   hidden.add<engine::Renderer>();
   hidden.add_child("UnderHidden").add<engine::Renderer>();
   hidden.set_active(false);
+  // Components a scene file makes come through the registry (each knows its type);
+  // the walk tells them apart the same way, the first time and every time after.
+  auto& registered = scene.add_object("Registered");
+  const auto& types = engine::Registry::instance();
+  auto& from_file = static_cast<engine::Renderer&>(
+      registered.add_component(types.create(*types.find("Renderer"))));
+  registered.add_component(types.create(*types.find("Fog")));
 
   auto& first_camera = scene.add_object("Camera");
   first_camera.set_local_position({0, 5, -10});
@@ -67,8 +74,9 @@ TEST(SceneWalk, FindsWhatIsActiveAndEnabledWithItsWorldPose) {
 
   SceneWalk w;
   w.walk(scene);
-  ASSERT_EQ(w.renderers.size(), 1u);
+  ASSERT_EQ(w.renderers.size(), 2u);
   EXPECT_EQ(w.renderers[0].renderer, &drawn);
+  EXPECT_EQ(w.renderers[1].renderer, &from_file);
   expect_near(w.renderers[0].pos, {12, 1, 0});
   expect_near(w.renderers[0].rot * glm::vec3(0, 0, 1), {1, 0, 0});
 
@@ -91,7 +99,8 @@ TEST(SceneWalk, FindsWhatIsActiveAndEnabledWithItsWorldPose) {
   EXPECT_TRUE(w.locals.empty());
   ASSERT_NE(w.camera, nullptr);
   EXPECT_EQ(w.camera->game_object().name(), "Second camera");
-  EXPECT_EQ(w.renderers.size(), 1u);
+  ASSERT_EQ(w.renderers.size(), 2u);
+  EXPECT_EQ(w.renderers[1].renderer, &from_file);
 }
 
 TEST(SceneWalk, KeepsTheNearestLampsNearestFirst) {

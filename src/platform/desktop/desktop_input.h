@@ -36,7 +36,9 @@ class DesktopInput {
   // The on-screen pad under a held pointer ("arrow-up", …), which drives as a finger would.
   void set_touch_icon(std::string icon) { touch_icon_ = std::move(icon); }
 
-  VehicleInput vehicle() const;
+  // This frame's controls; `dt` (real seconds) paces the keys' and pads' throttle,
+  // which builds up as a gamepad's trigger held gently would (PedalRamp).
+  VehicleInput vehicle(float dt);
   SDL_GameController* pad() const { return pad_; }
   std::function<void(SDL_GameController*)> on_pad;  // the rumbling pad changed
 
@@ -47,6 +49,7 @@ class DesktopInput {
   std::set<std::string> held_;  // key names as SDL spells them
   float stick_x_ = 0.0f, trigger_right_ = 0.0f, trigger_left_ = 0.0f;
   bool pad_brake_ = false;
+  PedalRamp pedal_;
   std::string touch_icon_;
   bool mouse_held_ = false;
   int mouse_x_ = -1, mouse_y_ = -1;

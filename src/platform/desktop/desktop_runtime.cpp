@@ -140,6 +140,9 @@ bool DesktopGame::start() {
   parts.device = std::move(dev);
   eng_ = std::make_unique<Engine>(std::move(parts));
   eng_->log().set_echo(true);
+  // Told on screen and in the log already; a run on a terminal hears of it too.
+  if (const std::string& why = eng_->settings().save_problem(); !why.empty())
+    std::fprintf(stderr, "kerbside: progress not saved: %s; playing on in memory\n", why.c_str());
   if (!moved_aside.empty())
     eng_->log().write("settings file was damaged; kept it as " + moved_aside +
                       " and started with fresh settings");
@@ -368,7 +371,6 @@ void DesktopGame::step() {
             ui_->widget_at(*eng_->scene(), input_.pointer_x(), input_.pointer_y(), w, h)))
       icon = im->icon;
   input_.set_touch_icon(icon);
-  eng_->input() = input_.vehicle();
   ui_->set_pointer(input_.pointer_x(), input_.pointer_y(), input_.pointer_held());
 
   // Scripted runs step a fixed 1/60 s so their pictures do not depend on speed.
@@ -377,6 +379,7 @@ void DesktopGame::step() {
   last_ = now;
   if (scripted_) dt = kScriptedFrame;
   dt = std::clamp(dt, 0.0, kMaxFrame);
+  eng_->input() = input_.vehicle(static_cast<float>(dt));
   clock_ += dt;
   if (watch_ && watch_->changed(clock_)) reload_from_disk(*eng_);
   if (pilot_ && eng_->scene() != pilot_scene_) pilot_.reset();  // its level has gone

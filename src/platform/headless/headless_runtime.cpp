@@ -56,6 +56,9 @@ std::unique_ptr<Engine> make_headless_engine(const HeadlessOptions& options) {
     engine->log().write(line);
     std::fprintf(stderr, "kerbside: %s\n", line.c_str());
   }
+  // Told on screen and in the log already; a run on a terminal hears of it too.
+  if (const std::string& why = engine->settings().save_problem(); !why.empty())
+    std::fprintf(stderr, "kerbside: progress not saved: %s; playing on in memory\n", why.c_str());
   return engine;
 }
 

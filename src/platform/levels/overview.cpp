@@ -119,6 +119,9 @@ std::string theme_of(const std::string& content_dir, const std::string& mode, in
   }
 }
 
+// The picture's largest side in pixels, whatever the yard's size.
+constexpr float kMaxSide = 4096.0f;
+
 }  // namespace
 
 std::string write_overview(const std::string& content_dir, const std::string& mode_name, int level,
@@ -174,7 +177,9 @@ std::string write_overview(const std::string& content_dir, const std::string& mo
   lo -= 2.0f;
   hi += 2.0f;
   const float extent = std::max(hi.x - lo.x, hi.y - lo.y);
-  const float scale = std::clamp(1400.0f / extent, 2.0f, 14.0f);
+  // A yard of a few hundred metres gets a few pixels a metre; a larger one is
+  // scaled to fit the picture's largest side instead of growing without end.
+  const float scale = std::min(std::clamp(1400.0f / extent, 2.0f, 14.0f), kMaxSide / extent);
   const int caption = 36;
   const int w = static_cast<int>((hi.x - lo.x) * scale),
             h = static_cast<int>((hi.y - lo.y) * scale);
@@ -185,14 +190,18 @@ std::string write_overview(const std::string& content_dir, const std::string& mo
     for (auto& q : s.footprint()) p.push_back(v.px(q) + glm::vec2(0, caption));
     return p;
   };
-  // A 5 m grid, every fourth line stronger.
-  for (int gx = static_cast<int>(std::ceil(lo.x / 5)); gx * 5 <= hi.x; ++gx) {
-    const int x = static_cast<int>(v.px({gx * 5.0f, 0}).x);
-    img.rect(x, caption, x + 1, h + caption, glm::vec3(1), gx % 4 == 0 ? 0.16f : 0.07f);
+  // A 5 m grid, every fourth line stronger; on a picture scaled down, every fourth
+  // line only, and so on, so lines stay a few pixels apart.
+  double step = 5.0;
+  while (step * scale < 4.0) step *= 4.0;
+  for (double gx = std::ceil(lo.x / step); gx * step <= hi.x; ++gx) {
+    const int x = static_cast<int>(v.px({static_cast<float>(gx * step), 0}).x);
+    img.rect(x, caption, x + 1, h + caption, glm::vec3(1),
+             std::fmod(std::abs(gx), 4.0) == 0 ? 0.16f : 0.07f);
   }
-  for (int gz = static_cast<int>(std::ceil(lo.y / 5)); gz * 5 <= hi.y; ++gz) {
-    const int y = static_cast<int>(v.px({0, gz * 5.0f}).y) + caption;
-    img.rect(0, y, w, y + 1, glm::vec3(1), gz % 4 == 0 ? 0.16f : 0.07f);
+  for (double gz = std::ceil(lo.y / step); gz * step <= hi.y; ++gz) {
+    const int y = static_cast<int>(v.px({0, static_cast<float>(gz * step)}).y) + caption;
+    img.rect(0, y, w, y + 1, glm::vec3(1), std::fmod(std::abs(gz), 4.0) == 0 ? 0.16f : 0.07f);
   }
   std::sort(shapes.begin(), shapes.end(), [](const Shape& a, const Shape& b) {
     if (a.trigger != b.trigger) return !a.trigger;  // volumes over what they lie on
@@ -253,10 +262,14 @@ std::string write_overview(const std::string& content_dir, const std::string& mo
     img.rect(0, caption, w, caption + 24, {0.08f, 0.09f, 0.1f}, 0.7f);
     img.text(8, caption + 5, note, {1.0f, 0.75f, 0.35f}, 2);
   }
-  const int bar = static_cast<int>(10 * scale), base = img.h - 12;
+  int metres = 10;  // the bar: 10 m, or 100 m, 1 km, … on a picture scaled down
+  while (metres * scale < 40.0f && metres < 100000000) metres *= 10;
+  const int bar = static_cast<int>(static_cast<float>(metres) * scale), base = img.h - 12;
   img.rect(w - bar - 12, base - 22, w - 4, base + 8, {0.08f, 0.09f, 0.1f}, 0.7f);
   img.rect(w - bar - 8, base, w - 8, base + 4, {1, 1, 1});
-  img.text(w - bar - 8, base - 18, "10 m", {1, 1, 1}, 2);
+  img.text(w - bar - 8, base - 18,
+           metres >= 1000 ? std::to_string(metres / 1000) + " km" : std::to_string(metres) + " m",
+           {1, 1, 1}, 2);
   if (!stbi_write_png(png.c_str(), img.w, img.h, 3, img.rgb.data(), img.w * 3))
     return "cannot write " + png;
   return "";

@@ -51,6 +51,13 @@ bool has_road(LevelOut& out) {
   return out.kept<Pen>(kPen) != nullptr;
 }
 
+// The road stays inside the world, as every number on a line does.
+void keep_inside(const PieceArgs& a, const Pen& pen) {
+  if (std::abs(pen.at.x) > PieceArgs::kMaxReach || std::abs(pen.at.y) > PieceArgs::kMaxReach)
+    a.fail("the road would leave the world (" +
+           std::to_string(static_cast<int>(PieceArgs::kMaxReach)) + " m from its centre)");
+}
+
 Pen& pen_of(const PieceArgs& a, LevelOut& out) {
   Pen* pen = out.kept<Pen>(kPen);
   if (!pen) a.fail("needs a `road X Z HEADING` line before it");
@@ -279,6 +286,7 @@ const bool road_pieces = [] {
          ++pen.stretches;
          lay_straight(out, pen, name_or(a, out, "Road", pen.stretches), length, w, rise, "road",
                       kDitchWidth, "ditch");
+         keep_inside(a, pen);
          for (int i = 0; i < n; ++i)
            lay_bump(out, pen, start + forward(heading) * (length * (i + 0.5f) / n), heading, w,
                     bump_height(a, "bump_h"), a.num("slant"));
@@ -308,6 +316,7 @@ const bool road_pieces = [] {
                       pen.cover(pen.at, w);
                       mark_course(out, pen);
                     }
+                    keep_inside(a, pen);
                   }});
 
   register_piece(
@@ -323,6 +332,7 @@ const bool road_pieces = [] {
          const float heading = pen.heading;
          lay_straight(out, pen, name_or(a, out, "Bridge", pen.bridges), length, w, 0, "bridge",
                       kWaterWidth, "ditch");
+         keep_inside(a, pen);
          for (int side : {-1, 1}) {
            const glm::vec2 c =
                start + forward(heading) * (length / 2) + right(heading) * (side * (w / 2 + 0.15f));
@@ -414,14 +424,13 @@ const bool road_pieces = [] {
   register_piece(
       {"finish",
        {},
-       {"l=14", "name="},
+       {"l=14:4..60", "name="},
        "the unloading zone on the road (\"Finish\"), l m long, flags either side: "
        "the trailer parks in its lines, stopped; the pen stays, so lay road on "
        "under it and the cab beyond it",
        [](const PieceArgs& a, LevelOut& out) {
          Pen& pen = pen_of(a, out);
-         const float l = positive(a, "l"), w = pen.width, h = pen.heading;
-         if (l < 4.0f || l > 60.0f) a.fail("l must be from 4 to 60 m");
+         const float l = a.num("l"), w = pen.width, h = pen.heading;
          ++pen.finishes;
          const std::string n = name_or(a, out, "Finish", pen.finishes);
          const glm::vec2 c = pen.at + forward(h) * (l / 2);

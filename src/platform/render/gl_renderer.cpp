@@ -369,6 +369,13 @@ struct GlRenderer::Impl {
 
   void collect(const Scene& scene, const glm::vec3& eye, float focal) {
     const double now = scene.engine().time().now();
+    // Pieces come in runs of one model and texture (a level's cones, a row's
+    // cars): the last ones found are kept for the next piece.
+    const std::string* last_mesh = nullptr;
+    const GlMesh* last_found = nullptr;
+    const std::string* last_texture = nullptr;
+    GLuint last_id = 0;
+    float last_scale = 1.0f;
     opaque.clear();
     transparent.clear();
     static Material fallback;  // a renderer without a material draws plain white
@@ -381,7 +388,11 @@ struct GlRenderer::Impl {
       item.ground = radius > kGroundRadius;
       const bool fine = std::abs(r.size.x * r.size.z) > kFineArea;
       const glm::vec3 centre = f.pos + f.rot * r.center;
-      item.mesh = &mesh_for(r.mesh);
+      if (!last_mesh || *last_mesh != r.mesh) {
+        last_found = &mesh_for(r.mesh);
+        last_mesh = &r.mesh;
+      }
+      item.mesh = last_found;
       if (fine) {
         bool lit = false;
         for (const SceneWalk::Local& l : walk.locals)
@@ -396,8 +407,14 @@ struct GlRenderer::Impl {
         if (radius * focal < kFarPixels * std::max(glm::length(centre - eye), 1e-3f))
           item.mesh = item.mesh->far;
       }
-      float tex_scale = 1.0f;
-      item.texture = texture_for(scene, mat.main_texture.name, &tex_scale);
+      // Within one frame a texture's style stays as it is.
+      if (!last_texture || *last_texture != mat.main_texture.name) {
+        last_scale = 1.0f;
+        last_id = texture_for(scene, mat.main_texture.name, &last_scale);
+        last_texture = &mat.main_texture.name;
+      }
+      const float tex_scale = last_scale;
+      item.texture = last_id;
       const float flash = r.flash(now);
       const glm::vec4 color =
           flash > 0.0f ? glm::mix(mat.color, glm::vec4(1, 1, 1, mat.color.a), flash) : mat.color;
@@ -413,6 +430,7 @@ struct GlRenderer::Impl {
     }
   }
 
+  std::vector<std::vector<const Item*>> groups;  // batch()'s, kept for their storage
   // Instances grouped by mesh, texture and variant; each group keeps the order its
   // first member had, and its members theirs. With `cells`, pieces marked `split`
   // are drawn alone, part by part: the parts a shadow can reach with the lookup,
@@ -422,10 +440,11 @@ struct GlRenderer::Impl {
              const ShadowCells* cells = nullptr, const glm::vec3& sun_dir = glm::vec3(0.0f),
              bool casters = false) {
     out->clear();
-    std::vector<std::vector<const Item*>> groups;
+    // Kept from frame to frame (groups_used of them in use), so a frame makes no lists.
+    std::size_t groups_used = 0;
     const auto mesh = [casters](const Item* it) { return casters ? it->caster_mesh : it->mesh; };
     for (const Item* it : order) {
-      std::size_t g = groups.size();
+      std::size_t g = groups_used;
       const auto same = [it, &mesh](const Item* first) {
         return mesh(first) == mesh(it) && first->texture == it->texture &&
                first->shadowed == it->shadowed;
@@ -433,15 +452,19 @@ struct GlRenderer::Impl {
       if (cells && it->split) {
         // alone
       } else if (merge_all) {
-        for (std::size_t i = 0; i < groups.size(); ++i)
+        for (std::size_t i = 0; i < groups_used; ++i)
           if (!(cells && groups[i][0]->split) && same(groups[i][0])) g = i;
-      } else if (!groups.empty() && same(groups.back()[0])) {
-        g = groups.size() - 1;  // see-through pieces keep their far-to-near order
+      } else if (groups_used > 0 && same(groups[groups_used - 1][0])) {
+        g = groups_used - 1;  // see-through pieces keep their far-to-near order
       }
-      if (g == groups.size()) groups.emplace_back();
+      if (g == groups_used) {
+        if (groups.size() == groups_used) groups.emplace_back();
+        groups[groups_used++].clear();
+      }
       groups[g].push_back(it);
     }
-    for (const auto& group : groups) {
+    for (std::size_t g = 0; g < groups_used; ++g) {
+      const auto& group = groups[g];
       const Item& first = *group[0];
       if (cells && first.split) {
         split_batches(first, *cells, sun_dir, out);
@@ -978,11 +1001,16 @@ struct GlRenderer::Impl {
   // rest are batched, and every batch's instances (and the split pieces' part
   // lists) go to the GPU in one buffer.
   std::vector<const Item*> casters;  // this frame's, by caster_id
+  // This frame's pieces in view: opaque ones, the ground, see-through ones.
+  std::vector<const Item*> order, ground_order, see_through;
+  std::vector<Batch> ground_batches;
   void cull_and_batch(Frame& f) {
     const Frustum view_box(f.view_proj), sun_box(f.light_vp);
     instances.clear();
     casters.clear();
-    std::vector<const Item*> order, ground_order, see_through;
+    order.clear();
+    ground_order.clear();
+    see_through.clear();
     for (auto& it : opaque)
       if (it.caster && sun_box.holds(glm::vec3(it.inst.pos_tex), it.radius, false)) {
         it.caster_id = static_cast<int>(casters.size());
@@ -1000,7 +1028,6 @@ struct GlRenderer::Impl {
         it.shadowed = cells.shadowed(corners(it, 0.0f));
         (list == &transparent ? see_through : it.ground ? ground_order : order).push_back(&it);
       }
-    std::vector<Batch> ground_batches;
     split_indices.clear();
     batch(order, true, &opaque_batches, &cells, walk.sun.dir);
     batch(ground_order, true, &ground_batches, &cells, walk.sun.dir);

@@ -25,14 +25,12 @@ namespace engine::shaders {
 // is the light a shadow leaves, v_sun_shine the sun's diffuse share a shadow takes
 // away and its highlight (both times u_sun_color), v_fog what is left of the
 // surface through the fog.
-#define KERBSIDE_LIT_VARYINGS(dir) \
-  dir " vec2 v_uv;\n"              \
-  "flat " dir " vec4 v_base;\n"    \
-  "flat " dir " float v_textured;\n" \
-  dir " vec3 v_shadow;\n"          \
-  dir " vec3 v_lit;\n"             \
-  dir " vec2 v_sun_shine;\n"       \
-  dir " float v_fog;\n"
+#define KERBSIDE_LIT_VARYINGS(dir)                                                        \
+  dir " vec2 v_uv;\n"                                                                     \
+      "flat " dir                                                                         \
+      " vec4 v_base;\n"                                                                   \
+      "flat " dir " float v_textured;\n" dir " vec3 v_shadow;\n" dir " vec3 v_lit;\n" dir \
+      " vec2 v_sun_shine;\n" dir " float v_fog;\n"
 
 // Light and fog are worked out per vertex: models are flat-shaded (a face's
 // vertices share its normal) and the tops of large pieces are finely cut (a lamp's
@@ -116,7 +114,13 @@ void main() {
   // Beyond the map the lookup clamps to its border, which is kept "lit".
   float lit = 1.0;
 #if SHADOWED
-  lit = texture(u_shadow_map, v_shadow);
+  // Four filtered lookups three quarters of a texel apart: a soft edge instead of
+  // the map's stair steps.
+  vec2 t = 0.75 / vec2(textureSize(u_shadow_map, 0));
+  lit = 0.25 * (texture(u_shadow_map, v_shadow + vec3(-t.x, -t.y, 0.0)) +
+                texture(u_shadow_map, v_shadow + vec3(t.x, -t.y, 0.0)) +
+                texture(u_shadow_map, v_shadow + vec3(-t.x, t.y, 0.0)) +
+                texture(u_shadow_map, v_shadow + vec3(t.x, t.y, 0.0)));
 #endif
   vec3 sun = u_sun_color * (base * v_sun_shine.x + v_sun_shine.y);
   frag = vec4(base * v_lit + sun * lit + u_fog_color * (1.0 - v_fog), v_base.a);
@@ -124,8 +128,9 @@ void main() {
 )";
 
 // Stand-ins for the warm-up's draws: each lit stage is compiled beside one of these.
-inline const char* kStandInVertex = "#version 300 es\nlayout(location = 0) in vec3 a_pos;\n"
-    KERBSIDE_LIT_VARYINGS("out") R"(void main() {
+inline const char* kStandInVertex =
+    "#version 300 es\nlayout(location = 0) in vec3 a_pos;\n" KERBSIDE_LIT_VARYINGS(
+        "out") R"(void main() {
   v_uv = a_pos.xy;
   v_base = vec4(a_pos, 1.0);
   v_textured = a_pos.x;
@@ -137,8 +142,8 @@ inline const char* kStandInVertex = "#version 300 es\nlayout(location = 0) in ve
 }
 )";
 
-inline const char* kStandInFragment = "#version 300 es\nprecision highp float;\n"
-    KERBSIDE_LIT_VARYINGS("in") R"(out vec4 frag;
+inline const char* kStandInFragment =
+    "#version 300 es\nprecision highp float;\n" KERBSIDE_LIT_VARYINGS("in") R"(out vec4 frag;
 void main() {
   frag = v_base + vec4(v_uv, v_sun_shine) + vec4(v_shadow + v_lit, v_textured + v_fog);
 }

@@ -1,6 +1,9 @@
 // The vehicles: body profiles pushed across the width, glass in the upper half,
 // lamps and bumpers front and back, and wheels the bottom of the model stands on.
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <vector>
 
 #include "platform/render/models.h"
 
@@ -50,6 +53,55 @@ void cabin(MeshBuilder& m, float half_width, float belt_y, float roof_y, float r
        paint(0.9f));
 }
 
+// The part of a convex (z, y) profile with z in [z0, z1] and y at least `floor`.
+std::vector<glm::vec2> clipped(std::vector<glm::vec2> poly, float z0, float z1, float floor) {
+  auto cut = [&poly](auto inside, auto cross) {
+    std::vector<glm::vec2> out;
+    for (std::size_t i = 0; i < poly.size(); ++i) {
+      const glm::vec2 a = poly[i], b = poly[(i + 1) % poly.size()];
+      if (inside(a)) out.push_back(a);
+      if (inside(a) != inside(b)) out.push_back(cross(a, b));
+    }
+    poly = std::move(out);
+  };
+  auto at_z = [](float z) {
+    return [z](glm::vec2 a, glm::vec2 b) { return glm::mix(a, b, (z - a.x) / (b.x - a.x)); };
+  };
+  cut([z0](glm::vec2 p) { return p.x >= z0; }, at_z(z0));
+  cut([z1](glm::vec2 p) { return p.x <= z1; }, at_z(z1));
+  cut([floor](glm::vec2 p) { return p.y >= floor; },
+      [floor](glm::vec2 a, glm::vec2 b) { return glm::mix(a, b, (floor - a.y) / (b.y - a.y)); });
+  return poly;
+}
+
+// A body profile pushed across the width with a wheel arch over each axle: the
+// sides are cut away from the sill up to `arch_top` for `reach` either way of the
+// axle, down to a core `core` either side of the middle, so a wheel steered to
+// full lock turns in its arch instead of through the wing.
+void arched_body(MeshBuilder& m, const std::vector<glm::vec2>& profile, float hw, float core,
+                 std::initializer_list<float> axles_z, float reach, float arch_top) {
+  m.extrude_x(profile, -core, core, paint());
+  std::vector<float> cuts = {-1e3f};
+  for (float z : axles_z) {
+    cuts.push_back(z - reach);
+    cuts.push_back(z + reach);
+  }
+  cuts.push_back(1e3f);
+  std::sort(cuts.begin(), cuts.end());
+  for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
+    const bool arch = i % 2 == 1;
+    const std::vector<glm::vec2> part =
+        clipped(profile, cuts[i], cuts[i + 1], arch ? arch_top : -1e3f);
+    if (part.size() < 3) continue;
+    m.extrude_x(part, core, hw, paint());
+    m.extrude_x(part, -hw, -core, paint());
+    if (arch)  // the arch's roof, in shadow
+      for (float s : {-1.0f, 1.0f})
+        m.box({s > 0 ? core : -hw, arch_top - 0.01f, cuts[i]},
+              {s > 0 ? hw : -core, arch_top, cuts[i + 1]}, paint(0.35f));
+  }
+}
+
 }  // namespace
 
 void wheel(MeshBuilder& m, const glm::vec3& c, float r, float w, const glm::vec4& rim) {
@@ -76,9 +128,10 @@ void wheel(MeshBuilder& m, const glm::vec3& c, float r, float w, const glm::vec4
 
 void pickup(MeshBuilder& m, bool wheels) {
   const float hw = 0.9f;
-  m.extrude_x(
+  arched_body(
+      m,
       {{-2.3f, 0.38f}, {2.2f, 0.38f}, {2.3f, 0.55f}, {2.3f, 0.78f}, {2.05f, 0.98f}, {-2.3f, 0.98f}},
-      -hw, hw, paint());
+      hw, 0.45f, {1.45f, -1.4f}, 0.5f, 0.84f);
   cabin(m, 0.88f, 0.98f, 1.55f, -0.58f, -0.52f, 0.55f, 1.15f);
   // The open bed: a dark floor inside low walls and a tailgate.
   m.box({-hw + 0.08f, 0.98f, -2.28f}, {hw - 0.08f, 1.0f, -0.62f}, fixed(0.2f, 0.2f, 0.22f));
@@ -106,13 +159,14 @@ void sedan(MeshBuilder& m, bool wheels) {
 
 void hatchback(MeshBuilder& m, bool wheels) {
   const float hw = 0.88f;
-  m.extrude_x({{-2.05f, 0.34f},
+  arched_body(m,
+              {{-2.05f, 0.34f},
                {1.95f, 0.34f},
                {2.05f, 0.5f},
                {2.05f, 0.7f},
                {1.8f, 0.84f},
                {-2.05f, 0.88f}},
-              -hw, hw, paint());
+              hw, 0.46f, {1.28f, -1.25f}, 0.44f, 0.74f);
   cabin(m, 0.85f, 0.86f, 1.4f, -2.0f, -1.85f, 0.3f, 0.9f);
   m.box({-0.75f, 1.38f, -2.05f}, {0.75f, 1.46f, -1.82f}, paint(0.8f));  // spoiler
   car_ends(m, hw, 2.05f, -2.05f, 0.6f);
@@ -120,8 +174,13 @@ void hatchback(MeshBuilder& m, bool wheels) {
 }
 
 void tractor(MeshBuilder& m, bool wheels) {
-  m.box({-0.55f, 0.55f, -3.0f}, {0.55f, 0.95f, 2.8f}, kDark);   // chassis
-  m.box({-1.22f, 0.95f, 0.9f}, {1.22f, 2.9f, 2.85f}, paint());  // cab
+  m.box({-0.55f, 0.55f, -3.0f}, {0.55f, 0.95f, 2.8f}, kDark);  // chassis
+  // The cab, standing clear of the front wheels: over their arches it starts higher.
+  m.box({-1.22f, 1.14f, 0.9f}, {1.22f, 2.9f, 2.85f}, paint());
+  m.box({-0.5f, 0.95f, 1.15f}, {0.5f, 1.14f, 2.65f}, paint(0.8f));
+  m.box({-1.22f, 0.95f, 0.9f}, {1.22f, 1.14f, 1.15f}, paint());
+  m.box({-1.22f, 0.95f, 2.65f}, {1.22f, 1.14f, 2.85f}, paint());
+  pair(m, {0.5f, 1.13f, 1.15f}, {1.22f, 1.14f, 2.65f}, paint(0.35f));  // arch roofs
   m.extrude_x({{0.9f, 2.9f}, {2.5f, 2.9f}, {1.3f, 3.2f}, {0.9f, 3.2f}}, -1.15f, 1.15f,
               paint(0.85f));                                                     // roof fairing
   m.box({-1.05f, 1.95f, 2.85f}, {1.05f, 2.72f, 2.88f}, kGlass);                  // windscreen

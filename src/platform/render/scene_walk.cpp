@@ -17,9 +17,12 @@ void visit(SceneWalk& w, GameObject& o, const glm::vec3& parent_pos, const glm::
   const glm::quat rot = parent_rot * o.local_rotation();
   for (auto& c : o.components()) {
     Component* comp = c.get();
-    if (auto* r = dynamic_cast<Renderer*>(comp)) {
+    const SceneWalk::Kind kind = w.kind_of(*comp);
+    if (kind == SceneWalk::Kind::renderer) {
+      auto* r = static_cast<Renderer*>(comp);
       if (r->enabled()) w.renderers.push_back({r, pos, rot});
-    } else if (auto* l = dynamic_cast<Light*>(comp)) {
+    } else if (kind == SceneWalk::Kind::light) {
+      auto* l = static_cast<Light*>(comp);
       if (!l->enabled()) continue;
       const glm::vec3 color = glm::vec3(l->color) * l->intensity;
       const glm::vec3 dir = glm::normalize(rot * glm::vec3(0, 0, 1));
@@ -32,7 +35,8 @@ void visit(SceneWalk& w, GameObject& o, const glm::vec3& parent_pos, const glm::
                             glm::vec4(color, l->kind == Light::Kind::spot ? 1.0f : 0.0f),
                             glm::vec4(dir, 0.0f), 0.0f});
       }
-    } else if (auto* cam = dynamic_cast<Camera*>(comp)) {
+    } else if (kind == SceneWalk::Kind::camera) {
+      auto* cam = static_cast<Camera*>(comp);
       if (!w.camera && cam->enabled()) {
         w.camera = cam;
         w.camera_pos = pos;
@@ -45,6 +49,21 @@ void visit(SceneWalk& w, GameObject& o, const glm::vec3& parent_pos, const glm::
 }
 
 }  // namespace
+
+SceneWalk::Kind SceneWalk::kind_of(Component& c) {
+  const auto find = [&c] {
+    if (dynamic_cast<Renderer*>(&c)) return Kind::renderer;
+    if (dynamic_cast<Light*>(&c)) return Kind::light;
+    if (dynamic_cast<Camera*>(&c)) return Kind::camera;
+    return Kind::other;
+  };
+  const TypeInfo* type = c.type();
+  if (!type) return find();  // made in code, not through the registry
+  for (const auto& [known, kind] : kinds_)
+    if (known == type) return kind;
+  kinds_.emplace_back(type, find());
+  return kinds_.back().second;
+}
 
 void SceneWalk::walk(Scene& scene) {
   camera = nullptr;

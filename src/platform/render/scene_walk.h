@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -12,6 +13,8 @@ namespace engine {
 class Scene;
 class Camera;
 class Renderer;
+class Component;
+struct TypeInfo;
 
 struct SceneWalk {
   // A point or spot light: position and range, colour times intensity (w 1 for a
@@ -42,6 +45,14 @@ struct SceneWalk {
   // Keeps the `max` local lights nearest to `eye`, nearest first (ties in the
   // scene's order).
   void nearest_lights(const glm::vec3& eye, std::size_t max);
+
+  // What a component is to the view (worked out once per registered type: a
+  // frame meets thousands of components of a few types).
+  enum class Kind { other, renderer, light, camera };
+  Kind kind_of(Component& c);
+
+ private:
+  std::vector<std::pair<const TypeInfo*, Kind>> kinds_;
 };
 
 // The view matrix of a camera at `pos` turned by `rot`: it looks along its +z with

@@ -23,7 +23,8 @@ void VehicleContacts::on_trigger_enter(engine::GameObject& other) {
     if (auto* rb = game_object().get<engine::Rigidbody>()) rb->kinematic = true;
     row_.flags->completed = true;
   }
-  if (row_.load_fails && other.compare_tag("Box")) row_.flags->failed = true;
+  if (row_.load_fails && other.compare_tag("Box"))
+    run::fail(*row_.flags, run::FailReason::off_road);
   if (other.compare_tag("Enemy2")) hazard(other, true);
   noted();
 }
@@ -47,7 +48,7 @@ void VehicleContacts::hazard(engine::GameObject& other, bool tint) {
     // without a renderer has nothing to tint; the level still fails.
     if (auto* r = other.get<engine::Renderer>()) r->material_instance().color = {1, 0, 0, 1};
   }
-  row_.flags->failed = true;
+  run::fail(*row_.flags, run::FailReason::no_chances);
 }
 
 void VehicleContacts::noted() {

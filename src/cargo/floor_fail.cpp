@@ -18,14 +18,14 @@ void FloorFail::on_trigger_enter(engine::GameObject& other) {
   if (!other.compare_tag("Box")) return;
   // Only the controller of the loaded scene reads its flag; the other one clears
   // its own flags when its scene starts.
-  run::parking_flags.failed = true;
+  run::fail(run::parking_flags, run::FailReason::load_lost);
   engine().log().write("BoxFail");
-  run::cargo_flags.failed = true;
+  run::fail(run::cargo_flags, run::FailReason::load_lost);
 }
 
 void FloorFail::on_collision_enter(engine::GameObject& other) {
   if (!other.compare_tag("Box")) return;
-  run::cargo_flags.failed = true;
+  run::fail(run::cargo_flags, run::FailReason::load_lost);
   engine().log().write("box");
 }
 

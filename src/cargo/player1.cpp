@@ -26,7 +26,7 @@ void Player1::on_trigger_enter(engine::GameObject& other) {
     game_object().get<engine::Rigidbody>()->kinematic = true;
     run::cargo_flags.completed = true;
   }
-  if (other.compare_tag("Box")) run::cargo_flags.failed = true;
+  if (other.compare_tag("Box")) run::fail(run::cargo_flags, run::FailReason::off_road);
   if (other.compare_tag("Enemy2")) hit();
 }
 

@@ -22,7 +22,7 @@ void hazard(engine::GameObject& vehicle, engine::GameObject& other, bool tint,
     // without a renderer has nothing to tint; the level still fails.
     if (auto* r = other.get<engine::Renderer>()) r->material_instance().color = {1, 0, 0, 1};
   }
-  flags.failed = true;
+  run::fail(flags, run::FailReason::no_chances);
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 // Phases:  playing --Pause--> paused --Resume--> playing
 //          playing/paused --a flag seen--> ending --result panel up--> ended
 // Replay, Next and Home leave the scene; the next visit starts playing again.
+#include <glm/glm.hpp>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/audio/audio_source.h"
@@ -133,6 +135,8 @@ class LevelFlow : public engine::Component {
   enum class Role { pause, complete, fail };
   engine::Routine ad_interlude(Role role);
   void show_ad_panel(engine::AdMoment moment);
+  void flash_chances();
+  void name_fail_reason();
   void start_result_ad(const char* name);
   void set_vehicle_kinematic(bool kinematic);
   void store_completed(int level);
@@ -154,6 +158,11 @@ class LevelFlow : public engine::Component {
   int look_ = 0;
   int track_ = 0;
   engine::RoutineId pause_ad_ = 0;
+  static constexpr float kChancesFlash = 1.0f;  // s the chances counter blinks after a hit
+  static constexpr glm::vec4 kFlashColor{1.0f, 0.36f, 0.3f, 1.0f};
+  std::optional<int> chances_seen_;  // as the last frame showed them
+  float flash_left_ = 0.0f;
+  std::optional<glm::vec4> chances_color_;  // the counter's own colour, while it blinks
 };
 
 }  // namespace kerbside

@@ -1,12 +1,14 @@
 // The layers hold by the includes: game code reaches the engine only through
 // headers that need none of the backends' libraries, a mode's folder reads no
 // other mode's headers (what they share is in state/), the engine core looks at
-// no layer above it, and component headers leave the registry to their .cpp.
+// no layer above it, component headers leave the registry to their .cpp, and no
+// two folders include each other (directly or round a loop).
 // The build keeps the libraries PRIVATE; this keeps the headers honest too (a
 // header that only forwards to a backend is caught by its .cpp).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -27,6 +29,10 @@ const std::vector<std::string> kBackendFolders = {"platform/desktop/", "platform
 // Headers of the libraries only backends may use.
 const std::regex kBackendLibrary(
     R"(^(SDL|epoxy/|GL/|GLES|EGL/|bullet/|btBullet|BulletCollision/|BulletDynamics/|LinearMath/|sqlite3|stb_))");
+
+// Folders known to include each other, to be pulled apart; any other loop fails.
+// The browser build wraps the desktop runtime, which calls the page's hooks.
+const std::vector<std::set<std::string>> kKnownLoops = {{"platform/desktop", "platform/web"}};
 
 struct Include {
   std::string target;  // as written between the quotes or brackets
@@ -84,7 +90,55 @@ class Layers {
     return out;
   }
 
+  // One line per group of folders that include each other round a loop, apart
+  // from the known ones: "folders A, B include each other".
+  std::vector<std::string> loops() const {
+    std::map<std::string, std::set<std::string>> edges;
+    for (const auto& [file, includes] : tree_)
+      for (const auto& inc : includes)
+        if (!inc.system && inc.target.find('/') != std::string::npos &&
+            folder(inc.target) != folder(file))
+          edges[folder(file)].insert(folder(inc.target));
+    // A folder is in a loop with every folder that reaches it and that it reaches.
+    auto reach = [&](const std::string& from) {
+      std::set<std::string> seen;
+      std::vector<std::string> todo = {from};
+      while (!todo.empty()) {
+        const std::string f = todo.back();
+        todo.pop_back();
+        for (const auto& to : edges[f])
+          if (seen.insert(to).second) todo.push_back(to);
+      }
+      return seen;
+    };
+    std::map<std::string, std::set<std::string>> reaches;
+    for (const auto& [f, _] : edges) reaches[f] = reach(f);
+    std::set<std::set<std::string>> groups;
+    for (const auto& [f, r] : reaches) {
+      if (!r.count(f)) continue;
+      std::set<std::string> group = {f};
+      for (const auto& g : r)
+        if (reaches[g].count(f)) group.insert(g);
+      groups.insert(group);
+    }
+    std::vector<std::string> out;
+    for (const auto& g : groups) {
+      if (std::find(kKnownLoops.begin(), kKnownLoops.end(), g) != kKnownLoops.end()) continue;
+      std::string line = "folders ";
+      for (const auto& f : g) line += (line.size() > 8 ? ", " : "") + f;
+      out.push_back(line + " include each other");
+    }
+    return out;
+  }
+
  private:
+  // platform/core, platform/ui, …; parking, state, …
+  static std::string folder(const std::string& file) {
+    const auto first = file.find('/');
+    if (file.starts_with("platform/")) return file.substr(0, file.find('/', first + 1));
+    return file.substr(0, first);
+  }
+
   static bool in_any(const std::string& file, const std::vector<std::string>& folders,
                      bool add_slash) {
     for (const auto& f : folders)
@@ -127,8 +181,11 @@ std::string joined(const std::vector<std::string>& lines) {
 }
 
 TEST(Layers, HoldInTheSourceTree) {
-  const auto found = Layers(fs::path(KERBSIDE_SOURCE_DIR) / "src").violations();
+  Layers layers(fs::path(KERBSIDE_SOURCE_DIR) / "src");
+  const auto found = layers.violations();
   EXPECT_TRUE(found.empty()) << joined(found);
+  const auto loops = layers.loops();
+  EXPECT_TRUE(loops.empty()) << joined(loops);
 }
 
 // A small tree with each kind of break, so the check above is known to see them.
@@ -150,6 +207,7 @@ TEST(Layers, EachKindOfBreakIsFound) {
   write("platform/render/shader.h", "#pragma once\n#include <epoxy/gl.h>\n");
   write("platform/render/mesh.h", "#pragma once\n#include \"platform/render/shader.h\"\n");
   write("platform/render/renderer.h", "#pragma once\n");
+  write("platform/render/renderer.cpp", "#include \"platform/core/scene.h\"\n");
   write("platform/core/scene.h", "#pragma once\n#include \"platform/render/renderer.h\"\n");
   write("platform/render/light.h",
         "#pragma once\n#include \"platform/core/component.h\"\n#include "
@@ -166,8 +224,13 @@ TEST(Layers, EachKindOfBreakIsFound) {
         "#include \"platform/physics/joint.h\"\n"
         "#include \"frontend/main_menu.h\"\n");
   write("parking/fine.cpp", "#include \"parking/ok.h\"\n#include \"state/run_state.h\"\n");
-  const auto found = Layers(root).violations();
+  Layers layers(root);
+  const auto found = layers.violations();
+  const auto loops = layers.loops();
   fs::remove_all(root);
+  EXPECT_EQ(loops,
+            (std::vector<std::string>{"folders platform/core, platform/render include each other"}))
+      << joined(loops);
   EXPECT_EQ(
       found,
       (std::vector<std::string>{

@@ -4,6 +4,7 @@
 #include "platform/core/registry.h"
 #include "state/run_state.h"
 #include "state/session.h"
+#include "state/game_names.h"
 
 namespace kerbside {
 
@@ -15,7 +16,7 @@ void FloorFail::start() {
 }
 
 void FloorFail::on_trigger_enter(engine::GameObject& other) {
-  if (!other.compare_tag("Box")) return;
+  if (!other.compare_tag(names::Box)) return;
   // Only the controller of the loaded scene reads its flag; the other one clears
   // its own flags when its scene starts.
   run::fail(run::parking_flags, run::FailReason::load_lost);
@@ -24,7 +25,7 @@ void FloorFail::on_trigger_enter(engine::GameObject& other) {
 }
 
 void FloorFail::on_collision_enter(engine::GameObject& other) {
-  if (!other.compare_tag("Box")) return;
+  if (!other.compare_tag(names::Box)) return;
   run::fail(run::cargo_flags, run::FailReason::load_lost);
   engine().log().write("box");
 }

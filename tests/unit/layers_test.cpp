@@ -174,6 +174,54 @@ class Layers {
   std::map<std::string, bool> memo_;
 };
 
+// The game's names as state/game_names.h spells them.
+std::vector<std::string> game_names(const fs::path& header) {
+  static const std::regex value(R"re(=\s*"([^"]+)"\s*;)re");
+  std::vector<std::string> names;
+  std::ifstream in(header);
+  for (std::string line; std::getline(in, line);) {
+    std::smatch m;
+    if (std::regex_search(line, m, value)) names.push_back(m[1]);
+  }
+  return names;
+}
+
+// One line per engine file (under platform/) that writes one of `names` as a
+// string of its own: "FILE:LINE names \"X\"". Those files should be handed the name.
+std::vector<std::string> engine_files_naming(const fs::path& root,
+                                             const std::vector<std::string>& names,
+                                             const std::set<std::string>& known) {
+  std::vector<std::string> out;
+  for (const auto& entry : fs::recursive_directory_iterator(root / "platform")) {
+    const auto ext = entry.path().extension();
+    if (!entry.is_regular_file() || (ext != ".h" && ext != ".cpp")) continue;
+    const std::string file = fs::relative(entry.path(), root).generic_string();
+    if (known.count(file)) continue;
+    std::ifstream in(entry.path());
+    std::string text;
+    for (int n = 1; std::getline(in, text); ++n) {
+      text = text.substr(0, text.find("//"));  // a comment may say what it is about
+      for (const auto& name : names)
+        if (text.find('"' + name + '"') != std::string::npos)
+          out.push_back(file + ":" + std::to_string(n) + " names \"" + name + "\"");
+    }
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Engine files that still know game names by string, to be handed them: the
+// autopilot's reading of a course, the level tools (whose pieces make the game's
+// objects), the parking spot's vehicle and the default goal tag of the guidance
+// arrow and the top view.
+const std::set<std::string> kStillNaming = {
+    "platform/physics/chase_camera.h", "platform/physics/parking_spot.cpp",
+    "platform/ui/goal_arrow.h",        "platform/autopilot/autopilot.cpp",
+    "platform/autopilot/course.cpp",   "platform/levels/level_shapes.cpp",
+    "platform/levels/overview.cpp",    "platform/levels/pieces_common.cpp",
+    "platform/levels/pieces_road.cpp", "platform/levels/pieces_town.cpp",
+};
+
 std::string joined(const std::vector<std::string>& lines) {
   std::string s;
   for (const auto& l : lines) s += l + "\n";
@@ -186,6 +234,20 @@ TEST(Layers, HoldInTheSourceTree) {
   EXPECT_TRUE(found.empty()) << joined(found);
   const auto loops = layers.loops();
   EXPECT_TRUE(loops.empty()) << joined(loops);
+}
+
+TEST(Layers, NoGameNamesInTheEngine) {
+  const fs::path src = fs::path(KERBSIDE_SOURCE_DIR) / "src";
+  const auto names = game_names(src / "state/game_names.h");
+  ASSERT_GE(names.size(), 9u) << "state/game_names.h was not read";
+  const auto found = engine_files_naming(src, names, kStillNaming);
+  EXPECT_TRUE(found.empty()) << joined(found);
+  // A file on the list that no longer names any comes off it.
+  std::set<std::string> still;
+  for (const auto& line : engine_files_naming(src, names, {}))
+    still.insert(line.substr(0, line.find(':')));
+  for (const auto& file : kStillNaming)
+    EXPECT_TRUE(still.count(file)) << file << " names none now: take it off the list";
 }
 
 // A small tree with each kind of break, so the check above is known to see them.
@@ -224,10 +286,14 @@ TEST(Layers, EachKindOfBreakIsFound) {
         "#include \"platform/physics/joint.h\"\n"
         "#include \"frontend/main_menu.h\"\n");
   write("parking/fine.cpp", "#include \"parking/ok.h\"\n#include \"state/run_state.h\"\n");
+  write("state/game_names.h", "inline constexpr const char* Goal = \"Finish\";\n");
+  write("platform/ui/arrow.cpp", "bool goal(Tag t) { return t == \"Finish\"; }\n");
   Layers layers(root);
   const auto found = layers.violations();
   const auto loops = layers.loops();
+  const auto named = engine_files_naming(root, game_names(root / "state/game_names.h"), {});
   fs::remove_all(root);
+  EXPECT_EQ(named, (std::vector<std::string>{"platform/ui/arrow.cpp:1 names \"Finish\""}));
   EXPECT_EQ(loops,
             (std::vector<std::string>{"folders platform/core, platform/render include each other"}))
       << joined(loops);

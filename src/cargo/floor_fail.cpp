@@ -3,6 +3,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
 #include "state/run_state.h"
+#include "state/session.h"
 
 namespace kerbside {
 
@@ -10,8 +11,7 @@ void FloorFail::describe(engine::TypeBuilder<FloorFail>&) {}
 KERB_COMPONENT(FloorFail)
 
 void FloorFail::start() {
-  engine().time().set_scale(1);
-  engine().device().set_sleep_timeout(engine::SleepTimeout::never);
+  enter_scene(engine(), Screen::stays_on);
 }
 
 // The first load down since the level started is heard as it lands.

@@ -16,7 +16,7 @@ namespace kerbside {
 // ---- a visit's setup ------------------------------------------------------------
 
 void LevelFlow::awake() {
-  engine().time().set_scale(1);
+  enter_scene(engine());
   PausePanel->set_active(false);
   // A fresh look and track on every load, replays included.
   if (mode_.looks > 0) look_ = engine().random().range(0, mode_.looks);
@@ -28,7 +28,7 @@ void LevelFlow::awake() {
 }
 
 void LevelFlow::start() {
-  engine().time().set_scale(1);
+  enter_scene(engine());
   PausePanel->set_active(false);
   mode_.flags->completed = false;
   mode_.flags->failed = false;
@@ -59,6 +59,20 @@ void LevelFlow::start() {
     track().play();
   else
     track().stop();
+}
+
+bool LevelFlow::show_level(int level, engine::GameObject* vehicle,
+                           const std::function<StartPose(int level)>& start) {
+  if (level < mode_.first_level || level > mode_.last_level) return false;
+  if (level == mode_.first_level) handmovingpanel->set_active(true);
+  Lvl[level]->set_active(true);
+  lvlimg[level]->set_active(true);
+  if (vehicle) {
+    const StartPose pose = start(level);
+    vehicle->set_position(pose.position);
+    vehicle->set_rotation(pose.rotation);
+  }
+  return true;
 }
 
 // ---- the per-frame check ----------------------------------------------------------

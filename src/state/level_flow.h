@@ -8,7 +8,9 @@
 // Phases:  playing --Pause--> paused --Resume--> playing
 //          playing/paused --a flag seen--> ending --result panel up--> ended
 // Replay, Next and Home leave the scene; the next visit starts playing again.
+#include <functional>
 #include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -75,6 +77,10 @@ class LevelFlow : public engine::Component {
   // count (the player is told before getting there, not after). Optional.
   engine::GameObject* ShownNote = nullptr;
   std::vector<engine::AudioSource*> _audio;  // music tracks
+  // Each level's objects and its title, by level number (Lvl[N], lvlimg[N] for the
+  // mode's levels).
+  std::vector<engine::GameObject*> Lvl;
+  std::vector<engine::GameObject*> lvlimg;
   // The ground's looks, for the modes that draw one per visit (describe_look).
   std::vector<engine::Texture> PlaneTex;
   engine::Material* PlaneMat = nullptr;
@@ -127,6 +133,17 @@ class LevelFlow : public engine::Component {
   virtual void created() {}
   // On start: the level's own objects and the vehicle's start pose.
   virtual void set_up_level(int level) = 0;
+
+  // What every mode shows of a level: its objects and its title switched on, the
+  // hint on the mode's first level, `vehicle` (when there is one) put at
+  // `start(level)`. For a number outside the mode's levels it does nothing and
+  // says false: the vehicle keeps its place in the scene.
+  struct StartPose {
+    glm::vec3 position;
+    glm::quat rotation;
+  };
+  bool show_level(int level, engine::GameObject* vehicle,
+                  const std::function<StartPose(int level)>& start);
 
   int look() const { return look_; }
   engine::AudioSource& track() const { return *_audio[track_]; }

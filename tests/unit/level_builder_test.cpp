@@ -30,6 +30,25 @@ TEST(LevelFiles, FileNamesPadLevelNumbers) {
   EXPECT_EQ(levels::level_file("driving/town"), "levels/driving/town.level");
 }
 
+// A yard's lamp posts stand outside its fence, where nothing drives, and are only
+// drawn: nothing to touch.
+TEST(LevelFiles, AYardsLampsStandOutsideItsFence) {
+  const auto built = levels::build_level("theme: t\nyard -20 -30 20 30\n", "t.level", "L");
+  const engine::Json* yard = child(built.objects, "Yard1");
+  ASSERT_TRUE(yard);
+  int lamps = 0;
+  for (const auto& o : (*yard)["children"]) {
+    if (o.value("name", "").rfind("Lamp", 0) != 0) continue;
+    ++lamps;
+    const float x = o["position"][0], z = o["position"][2];
+    EXPECT_TRUE(std::abs(x) > 20.3f || std::abs(z) > 30.3f)
+        << "outside the fence: " << x << ", " << z;
+    EXPECT_TRUE(std::abs(x) < 21.5f || std::abs(z) < 31.5f) << "beside it";
+    for (const auto& c : o["components"]) EXPECT_NE(c["type"], "Collider");
+  }
+  EXPECT_GE(lamps, 8) << "along every side";
+}
+
 TEST(LevelFiles, BayChainOpensOneBayAtATime) {
   const auto built = levels::build_level(
       "theme: chain\nnextbay 0 0 next=Bay2\nnextbay 0 10 90 next=Goal\ngoal 5 20 180\n", "t.level",
@@ -154,6 +173,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadLevel{"theme: t\ncone 1 -inf\n",
                  "lvl.level:2: cone: z must be inside the world (-5000 to 5000 m), found \"-inf\""},
         BadLevel{"theme: t\ncone nan 1\n", "lvl.level:2: cone: x must be a number, found \"nan\""},
+        BadLevel{"theme: t\nbay 0 0 w=4000\n",
+                 "lvl.level:2: bay: w must be from 0 to 500, found \"4000\""},
+        BadLevel{"theme: t\ncone 0 0 y=-1e6\n",
+                 "lvl.level:2: cone: y must be from -50 to 500, found \"-1e6\""},
+        BadLevel{"theme: t\ncar 0 0 1e30\n",
+                 "lvl.level:2: car: heading must be from -720 to 720, found \"1e30\""},
         BadLevel{"theme: t\ncones 0 0 9 9 1e4\n",
                  "lvl.level:2: cones: n must be a whole number from 0 to 1000, found \"1e4\""},
         BadLevel{"theme: t\ncones 0 0 9 9 2000\n",

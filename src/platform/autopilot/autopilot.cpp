@@ -1,5 +1,6 @@
 #include "platform/autopilot/autopilot.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -24,6 +25,12 @@ namespace {
 constexpr float kMapReach = 250.0f;  // m around the vehicle the map covers
 constexpr double kStuckSeconds = 3.0;
 constexpr double kRetrySeconds = 1.0;
+// Expansions of the search a frame may do: planning takes frames, never stalls
+// one (a few milliseconds), and counted in expansions the drive is the same on
+// every machine. The vehicle stands braked meanwhile.
+constexpr int kExpansionsPerFrame = 400;
+// Planning starts from a standstill, so the plan starts where the vehicle is.
+constexpr float kStillSpeed = 0.3f;  // m/s
 // Searches tried in turn: forwards only first (a small search, and no shunting
 // where none is needed), then with reversing, then closer to things.
 struct Attempt {
@@ -31,7 +38,7 @@ struct Attempt {
   bool reverse;
   int budget;  // expansions
 };
-constexpr Attempt kAttempts[] = {{{0.15f, 0.35f}, false, 150000},
+constexpr Attempt kAttempts[] = {{{0.15f, 0.35f}, false, 25000},
                                  {{0.15f, 0.35f}, true, 80000},
                                  {{0.08f, 0.2f}, true, 40000},
                                  {{0.03f, 0.08f}, true, 40000}};
@@ -216,7 +223,7 @@ class Driver {
       drop_plan();
       return {};
     }
-    if (++frame_ % 10 == 0 && follower_) {
+    if (++frame_ % 10 == 0 && (follower_ || planning_)) {
       const Course c = read_course(scene);
       if (target_key(c) != targets_) drop_plan();
     }
@@ -230,17 +237,26 @@ class Driver {
       }
     }
     if (!follower_) {
-      if (now < retry_at_) return brake();
-      // Standing still before the same course, the same search would fail again.
-      if (failed_ && frame_ % 30 != 0) return brake();
-      if (failed_ && !course_changed(scene)) return brake();
-      if (!replan(scene, pose)) {
-        retry_at_ = now + kRetrySeconds;
-        failed_ = true;
-        return brake();
+      if (!planning_) {
+        if (now < retry_at_) return brake();
+        // Standing still before the same course, the same search would fail again.
+        if (failed_ && frame_ % 30 != 0) return brake();
+        if (failed_ && !course_changed(scene)) return brake();
+        if (std::abs(speed) > kStillSpeed) return brake();
+        begin_planning(scene, pose);
       }
-      failed_ = false;
-      moving_since_ = now;
+      switch (plan_some()) {
+        case Progress::searching:
+          return brake();
+        case Progress::none:
+          retry_at_ = now + kRetrySeconds;
+          failed_ = true;
+          return brake();
+        case Progress::found:
+          failed_ = false;
+          moving_since_ = now;
+          break;
+      }
     }
     return follower_->step(pose, speed, static_cast<float>(dt));
   }
@@ -254,6 +270,7 @@ class Driver {
   void drop_plan() {
     if (follower_) report_.direction_changes += follower_->direction_changes();
     follower_.reset();
+    planning_.reset();
   }
 
   bool course_changed(Scene& scene) const {
@@ -297,42 +314,98 @@ class Driver {
     targets_ = target_key(course_);
   }
 
-  bool replan(Scene& scene, const Pose& pose) {
+  // A search under way: which attempt, from where, on which clearances (they
+  // point at the map and footprints, which stay while it runs).
+  struct Planning {
+    std::size_t attempt = 0;
+    Pose from;
+    std::optional<Clearance> clearance, trailer;
+    std::unique_ptr<Search> search;
+  };
+  enum class Progress { searching, found, none };
+
+  void begin_planning(Scene& scene, const Pose& pose) {
     const auto t0 = std::chrono::steady_clock::now();
     refresh(scene);
-    std::optional<Plan> found;
-    for (const Attempt& attempt : kAttempts) {
-      if (attempt.reverse && !model_.reverses) continue;
-      const Margins& m = attempt.margins;
-      const Clearance clearance(*map_, *fp_, m);
-      std::optional<Clearance> trailer;
-      if (trailer_fp_) trailer.emplace(*map_, *trailer_fp_, m);
-      PlannerSettings settings;
-      settings.reverse = attempt.reverse;
-      settings.max_expansions = attempt.budget;
-      Plan plan = plan_path(clearance, trailer ? &*trailer : nullptr, model_, pose,
-                            trailer_heading(model_, pose), course_.targets(), settings);
-      ++report_.plans;
-      char line[200];
-      std::snprintf(
-          line, sizeof line,
-          "  t %.1f s: from %.1f %.1f heading %.0f, margins %.2f/%.2f m%s: %s after %d steps",
-          engine_.time().now(), pose.x, pose.z, glm::degrees(pose.heading), m.wall, m.hazard,
-          attempt.reverse ? ", reversing" : "", plan.found ? "found" : "nothing", plan.expanded);
-      report_.trace.push_back(line);
+    planning_.emplace();
+    planning_->from = pose;
+    start_attempt(0);
+    report_.planning_ms += since(t0);
+  }
+
+  // Starts attempt `i` (or the first after it this vehicle may use); false when
+  // none is left.
+  bool start_attempt(std::size_t i) {
+    Planning& p = *planning_;
+    // A parallel gap is backed into: no forwards-only search for one.
+    const auto& targets = course_.targets();
+    const bool parallel =
+        !targets.empty() && std::all_of(targets.begin(), targets.end(),
+                                        [](const Shape& t) { return t.park.on && t.park.along_x; });
+    auto usable = [&](const Attempt& a) {
+      return a.reverse ? model_.reverses : !(parallel && model_.reverses);
+    };
+    while (i < std::size(kAttempts) && !usable(kAttempts[i])) ++i;
+    if (i >= std::size(kAttempts)) return false;
+    const Attempt& attempt = kAttempts[i];
+    p.attempt = i;
+    p.clearance.emplace(*map_, *fp_, attempt.margins);
+    p.trailer.reset();
+    if (trailer_fp_) p.trailer.emplace(*map_, *trailer_fp_, attempt.margins);
+    PlannerSettings settings;
+    settings.reverse = attempt.reverse;
+    settings.max_expansions = attempt.budget;
+    p.search =
+        std::make_unique<Search>(*p.clearance, p.trailer ? &*p.trailer : nullptr, model_, p.from,
+                                 trailer_heading(model_, p.from),
+                                 goal_of(*fp_, course_.targets(), attempt.reverse), settings);
+    return true;
+  }
+
+  // This frame's share of the search: up to kExpansionsPerFrame expansions, over
+  // as many attempts as end within them.
+  Progress plan_some() {
+    const auto t0 = std::chrono::steady_clock::now();
+    Progress out = Progress::searching;
+    for (int budget = kExpansionsPerFrame; budget > 0 && planning_;) {
+      Planning& p = *planning_;
+      const int before = p.search->expanded();
+      const bool over = p.search->run(budget);
+      budget -= std::max(p.search->expanded() - before, 1);
+      if (!over) break;
+      Plan plan = p.search->plan();
+      note_attempt(p, plan);
       if (plan.found && plan.points.size() >= 2) {
-        found = std::move(plan);
-        break;
+        report_.tightest =
+            report_.planned ? std::min(report_.tightest, plan.tightest) : plan.tightest;
+        report_.planned = true;
+        follower_ = std::make_unique<PathFollower>(plan, model_, limits_);
+        planning_.reset();
+        out = Progress::found;
+      } else if (!start_attempt(p.attempt + 1)) {
+        planning_.reset();
+        out = Progress::none;
       }
     }
-    report_.planning_ms +=
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    if (!found) return false;
-    report_.tightest =
-        report_.planned ? std::min(report_.tightest, found->tightest) : found->tightest;
-    report_.planned = true;
-    follower_ = std::make_unique<PathFollower>(*found, model_, limits_);
-    return true;
+    report_.planning_ms += since(t0);
+    return out;
+  }
+
+  void note_attempt(const Planning& p, const Plan& plan) {
+    const Attempt& attempt = kAttempts[p.attempt];
+    ++report_.plans;
+    char line[200];
+    std::snprintf(
+        line, sizeof line,
+        "  t %.1f s: from %.1f %.1f heading %.0f, margins %.2f/%.2f m%s: %s after %d steps",
+        engine_.time().now(), p.from.x, p.from.z, glm::degrees(p.from.heading),
+        attempt.margins.wall, attempt.margins.hazard, attempt.reverse ? ", reversing" : "",
+        plan.found ? "found" : "nothing", plan.expanded);
+    report_.trace.push_back(line);
+  }
+
+  static double since(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   }
 
   Engine& engine_;
@@ -349,6 +422,7 @@ class Driver {
   std::vector<const GameObject*> targets_;
   std::vector<Rider> riders_;
   std::unique_ptr<PathFollower> follower_;
+  std::optional<Planning> planning_;
   double moving_since_ = 0.0, retry_at_ = 0.0;
   bool failed_ = false;  // the last search found nothing
   long frame_ = 0;

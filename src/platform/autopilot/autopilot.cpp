@@ -28,7 +28,7 @@ constexpr double kRetrySeconds = 1.0;
 // Expansions of the search a frame may do: planning takes frames, never stalls
 // one (a few milliseconds), and counted in expansions the drive is the same on
 // every machine. The vehicle stands braked meanwhile.
-constexpr int kExpansionsPerFrame = 400;
+constexpr int kExpansionsPerFrame = 300;
 // Planning starts from a standstill, so the plan starts where the vehicle is.
 constexpr float kStillSpeed = 0.3f;  // m/s
 // Searches tried in turn: forwards only first (a small search, and no shunting
@@ -195,8 +195,10 @@ class Driver {
       if (outcome.is(outcome.failed) || outcome.is(outcome.completed)) break;
       if (engine_.time().now() - start >= seconds) break;
       if (engine_.scene() != scene) break;  // the level left its scene
+      const auto t0 = std::chrono::steady_clock::now();
       steer(frame_seconds);
       engine_.frame(frame_seconds);
+      report_.worst_frame_ms = std::max(report_.worst_frame_ms, since(t0));
       report_.distance += glm::length(vehicle_->position() - last);
       last = vehicle_->position();
       if (report_.route.empty() || glm::length(last - report_.route.back()) > 0.25f)
@@ -355,10 +357,11 @@ class Driver {
     PlannerSettings settings;
     settings.reverse = attempt.reverse;
     settings.max_expansions = attempt.budget;
-    p.search =
-        std::make_unique<Search>(*p.clearance, p.trailer ? &*p.trailer : nullptr, model_, p.from,
-                                 trailer_heading(model_, p.from),
-                                 goal_of(*fp_, course_.targets(), attempt.reverse), settings);
+    // The attempt before, from here to the same goal, may lend its distance field.
+    p.search = std::make_unique<Search>(*p.clearance, p.trailer ? &*p.trailer : nullptr, model_,
+                                        p.from, trailer_heading(model_, p.from),
+                                        goal_of(*fp_, course_.targets(), attempt.reverse), settings,
+                                        p.search.get());
     return true;
   }
 
@@ -369,10 +372,8 @@ class Driver {
     Progress out = Progress::searching;
     for (int budget = kExpansionsPerFrame; budget > 0 && planning_;) {
       Planning& p = *planning_;
-      const int before = p.search->expanded();
-      const bool over = p.search->run(budget);
-      budget -= std::max(p.search->expanded() - before, 1);
-      if (!over) break;
+      budget -= p.search->run(budget);
+      if (!p.search->done()) break;
       Plan plan = p.search->plan();
       note_attempt(p, plan);
       if (plan.found && plan.points.size() >= 2) {
@@ -434,11 +435,11 @@ std::string Report::summary() const {
   char line[256];
   std::snprintf(line, sizeof line,
                 "autopilot: %s in %.1f s, %.1f m driven, %d direction changes, tightest %.2f m, "
-                "%d plans in %.0f ms, %s",
+                "%d plans in %.0f ms, worst frame %.1f ms, %s",
                 completed ? "completed"
                 : failed  ? "failed"
                           : "not finished",
-                seconds, distance, direction_changes, tightest, plans, planning_ms,
+                seconds, distance, direction_changes, tightest, plans, planning_ms, worst_frame_ms,
                 loads == 0   ? "no load"
                 : loads_kept ? "load aboard"
                              : "load lost");

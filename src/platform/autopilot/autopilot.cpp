@@ -455,6 +455,49 @@ Report drive(Engine& engine, double seconds, double frame_seconds) {
   return d.run(seconds, frame_seconds);
 }
 
+Held hold(Engine& engine, const VehicleInput& input, double seconds, double frame_seconds) {
+  Held out;
+  Scene* scene = engine.scene();
+  if (!scene) return out;
+  const Outcome outcome = find_outcome(*scene);
+  GameObject* vehicle = find_vehicle(*scene);
+  const double start = engine.time().now();
+  const long frames_per_check = std::max(1L, std::lround(1.0 / frame_seconds));
+  const long max_frames = std::lround(seconds / frame_seconds) * 4 + 1;
+  glm::vec3 last_at = vehicle ? vehicle->position() : glm::vec3(0.0f);
+  glm::quat last_turn = vehicle ? vehicle->rotation() : glm::quat(1, 0, 0, 0);
+  bool held_since = false;  // the level held the vehicle in the last second
+  for (long f = 1; f <= max_frames; ++f) {
+    if (outcome.is(outcome.failed) || outcome.is(outcome.completed)) break;
+    if (engine.time().now() - start >= seconds || engine.scene() != scene) break;
+    engine.input() = input;
+    engine.frame(frame_seconds);
+    if (!vehicle) continue;
+    const auto* rb = vehicle->get<Rigidbody>();
+    held_since = held_since || (rb && rb->kinematic);
+    if (f % frames_per_check != 0) continue;
+    const glm::vec3 at = vehicle->position();
+    out.route.push_back(at);
+    // The first seconds are the vehicle getting going (a heavy one takes a while).
+    const bool settling = f < 3 * frames_per_check;
+    const glm::quat turn = vehicle->rotation();
+    const bool still = glm::length(at - last_at) < 0.01f &&
+                       std::abs(glm::dot(turn, last_turn)) > std::cos(glm::radians(0.1f));
+    if (still && !held_since && !settling && !outcome.is(outcome.completed)) {
+      out.rested = true;
+      break;
+    }
+    last_at = at;
+    last_turn = turn;
+    held_since = false;
+  }
+  engine.input() = VehicleInput{};
+  out.seconds = engine.time().now() - start;
+  out.failed = outcome.is(outcome.failed);
+  out.completed = outcome.is(outcome.completed) && !out.failed;
+  return out;
+}
+
 namespace {
 
 // The game's "Show me": the same driver, one frame at a time, on the game's own frames.

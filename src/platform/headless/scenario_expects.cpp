@@ -257,6 +257,12 @@ void expect_vibrations(ScenarioContext& s, const Args& a) {
   if (n != scenario_integer(a[0])) scenario_fail(a[0] + " vibrations", std::to_string(n));
 }
 
+void expect_cued(ScenarioContext& s, const Args& a) {
+  const int n = s.eng().audio().cued(a[0]);
+  if (n != scenario_integer(a[1]))
+    scenario_fail(a[1] + " \"" + a[0] + "\" cues", std::to_string(n));
+}
+
 void expect_sleep(ScenarioContext& s, const Args& a) {
   const std::string actual =
       s.eng().device().sleep_timeout() == SleepTimeout::never ? "never" : "system";
@@ -302,6 +308,7 @@ const ScenarioCommand kExpectations[] = {
     {"expect", "routine", "expect routine NAME N", 2, 2, expect_routine},
     {"expect", "volume", "expect volume X", 1, 1, expect_volume},
     {"expect", "vibrations", "expect vibrations N", 1, 1, expect_vibrations},
+    {"expect", "cued", "expect cued SOUND N", 2, 2, expect_cued},
     {"expect", "sleep", "expect sleep never|system", 1, 1, expect_sleep},
     {"expect", "url", "expect url \"URL\"", 1, 1, expect_url},
     {"expect", "quit", "expect quit", 0, 0, expect_quit},

@@ -15,11 +15,7 @@ namespace kerbside {
 GamePlay1::GamePlay1() : LevelFlow(kDrivingMode) {}
 
 void GamePlay1::describe(engine::TypeBuilder<GamePlay1>& t) {
-  const auto levels = engine::range(driving::kFirstLevel, driving::kLastLevel);
-  t.field("player", &GamePlay1::player)
-      .family("Lvl", levels, &GamePlay1::Lvl)
-      .family("lvlimg", levels, &GamePlay1::lvlimg)
-      .field("pos", &GamePlay1::pos);
+  t.field("player", &GamePlay1::player).field("pos", &GamePlay1::pos);
   describe_flow(t, kDrivingMode);
   describe_look(t);
   t.field("df", &GamePlay1::df)
@@ -47,15 +43,10 @@ void GamePlay1::set_up_level(int L) {
   // One look index: the sky and the fog match the ground texture drawn on creation.
   df->color = fogcolor[look()];
   if (auto* cam = df->game_object().get<engine::Camera>()) cam->background = fogcolor[look()];
-  if (L < driving::kFirstLevel || L > driving::kLastLevel) return;
-  if (L == 1) handmovingpanel->set_active(true);
-  Lvl[L]->set_active(true);
-  lvlimg[L]->set_active(true);
-  engine::GameObject* marker = pos[L - 1];
-  if (playerTag) {
-    playerTag->set_position(marker->position());
-    playerTag->set_rotation(marker->rotation());
-  }
+  show_level(L, playerTag, [this](int level) {
+    const engine::GameObject& marker = *pos[level - 1];
+    return StartPose{marker.position(), marker.rotation()};
+  });
 }
 
 void GamePlay1::Levels() {

@@ -5,6 +5,7 @@
 #include "platform/core/level_par.h"
 #include "platform/core/registry.h"
 #include "state/run_state.h"
+#include "state/session.h"
 
 namespace kerbside {
 
@@ -23,7 +24,7 @@ void spoinpoint::describe(engine::TypeBuilder<spoinpoint>& t) {
 KERB_COMPONENT(spoinpoint)
 
 void spoinpoint::start() {
-  engine().time().set_scale(1);
+  enter_scene(engine());
   position();
 }
 

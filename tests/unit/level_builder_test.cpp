@@ -30,6 +30,25 @@ TEST(LevelFiles, FileNamesPadLevelNumbers) {
   EXPECT_EQ(levels::level_file("driving/town"), "levels/driving/town.level");
 }
 
+// A yard's lamp posts stand outside its fence, where nothing drives, and are only
+// drawn: nothing to touch.
+TEST(LevelFiles, AYardsLampsStandOutsideItsFence) {
+  const auto built = levels::build_level("theme: t\nyard -20 -30 20 30\n", "t.level", "L");
+  const engine::Json* yard = child(built.objects, "Yard1");
+  ASSERT_TRUE(yard);
+  int lamps = 0;
+  for (const auto& o : (*yard)["children"]) {
+    if (o.value("name", "").rfind("Lamp", 0) != 0) continue;
+    ++lamps;
+    const float x = o["position"][0], z = o["position"][2];
+    EXPECT_TRUE(std::abs(x) > 20.3f || std::abs(z) > 30.3f)
+        << "outside the fence: " << x << ", " << z;
+    EXPECT_TRUE(std::abs(x) < 21.5f || std::abs(z) < 31.5f) << "beside it";
+    for (const auto& c : o["components"]) EXPECT_NE(c["type"], "Collider");
+  }
+  EXPECT_GE(lamps, 8) << "along every side";
+}
+
 TEST(LevelFiles, BayChainOpensOneBayAtATime) {
   const auto built = levels::build_level(
       "theme: chain\nnextbay 0 0 next=Bay2\nnextbay 0 10 90 next=Goal\ngoal 5 20 180\n", "t.level",

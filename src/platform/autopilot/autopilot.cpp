@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <optional>
 
@@ -195,10 +196,13 @@ class Driver {
       if (outcome.is(outcome.failed) || outcome.is(outcome.completed)) break;
       if (engine_.time().now() - start >= seconds) break;
       if (engine_.scene() != scene) break;  // the level left its scene
-      const auto t0 = std::chrono::steady_clock::now();
+      // Processor time, not the wall clock's: what the frame itself cost, whatever
+      // else the machine runs meanwhile.
+      const std::clock_t c0 = std::clock();
       steer(frame_seconds);
       engine_.frame(frame_seconds);
-      report_.worst_frame_ms = std::max(report_.worst_frame_ms, since(t0));
+      report_.worst_frame_ms = std::max(
+          report_.worst_frame_ms, 1000.0 * static_cast<double>(std::clock() - c0) / CLOCKS_PER_SEC);
       report_.distance += glm::length(vehicle_->position() - last);
       last = vehicle_->position();
       if (report_.route.empty() || glm::length(last - report_.route.back()) > 0.25f)
@@ -449,6 +453,49 @@ std::string Report::summary() const {
 Report drive(Engine& engine, double seconds, double frame_seconds) {
   Driver d(engine);
   return d.run(seconds, frame_seconds);
+}
+
+Held hold(Engine& engine, const VehicleInput& input, double seconds, double frame_seconds) {
+  Held out;
+  Scene* scene = engine.scene();
+  if (!scene) return out;
+  const Outcome outcome = find_outcome(*scene);
+  GameObject* vehicle = find_vehicle(*scene);
+  const double start = engine.time().now();
+  const long frames_per_check = std::max(1L, std::lround(1.0 / frame_seconds));
+  const long max_frames = std::lround(seconds / frame_seconds) * 4 + 1;
+  glm::vec3 last_at = vehicle ? vehicle->position() : glm::vec3(0.0f);
+  glm::quat last_turn = vehicle ? vehicle->rotation() : glm::quat(1, 0, 0, 0);
+  bool held_since = false;  // the level held the vehicle in the last second
+  for (long f = 1; f <= max_frames; ++f) {
+    if (outcome.is(outcome.failed) || outcome.is(outcome.completed)) break;
+    if (engine.time().now() - start >= seconds || engine.scene() != scene) break;
+    engine.input() = input;
+    engine.frame(frame_seconds);
+    if (!vehicle) continue;
+    const auto* rb = vehicle->get<Rigidbody>();
+    held_since = held_since || (rb && rb->kinematic);
+    if (f % frames_per_check != 0) continue;
+    const glm::vec3 at = vehicle->position();
+    out.route.push_back(at);
+    // The first seconds are the vehicle getting going (a heavy one takes a while).
+    const bool settling = f < 3 * frames_per_check;
+    const glm::quat turn = vehicle->rotation();
+    const bool still = glm::length(at - last_at) < 0.01f &&
+                       std::abs(glm::dot(turn, last_turn)) > std::cos(glm::radians(0.1f));
+    if (still && !held_since && !settling && !outcome.is(outcome.completed)) {
+      out.rested = true;
+      break;
+    }
+    last_at = at;
+    last_turn = turn;
+    held_since = false;
+  }
+  engine.input() = VehicleInput{};
+  out.seconds = engine.time().now() - start;
+  out.failed = outcome.is(outcome.failed);
+  out.completed = outcome.is(outcome.completed) && !out.failed;
+  return out;
 }
 
 namespace {

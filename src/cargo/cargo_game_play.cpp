@@ -14,9 +14,7 @@ CargoGamePlay::CargoGamePlay() : LevelFlow(kCargoMode) {}
 void CargoGamePlay::describe(engine::TypeBuilder<CargoGamePlay>& t) {
   t.field("player", &CargoGamePlay::player)
       .field("pos", &CargoGamePlay::pos)
-      .field("trailer", &CargoGamePlay::trailer)
-      .family("Lvl", engine::range(kFirstLevel, kLastLevel), &CargoGamePlay::Lvl)
-      .family("lvlimg", engine::range(kFirstLevel, kLastLevel), &CargoGamePlay::lvlimg);
+      .field("trailer", &CargoGamePlay::trailer);
   describe_flow(t, kCargoMode);
   t.field("Barrel", &CargoGamePlay::Barrel)
       .field("Box1", &CargoGamePlay::Box1)
@@ -47,15 +45,13 @@ void CargoGamePlay::awake() {
 
 void CargoGamePlay::set_up_level(int L) {
   playerTag = player[0];
-  if (is_cargo_level(L)) {
-    if (L == kFirstLevel) handmovingpanel->set_active(true);  // the driving hint, first level only
-    Lvl[L]->set_active(true);
-    lvlimg[L]->set_active(true);
+  const bool shown = show_level(L, playerTag, [this](int level) {
+    const engine::GameObject& marker = *pos[level - kFirstLevel];
+    return StartPose{marker.position(), marker.rotation()};
+  });
+  if (shown) {
     load_for(L)->set_active(true);
     trailer[L - kFirstLevel]->set_active(true);
-    const engine::GameObject& marker = *pos[L - kFirstLevel];
-    playerTag->set_position(marker.position());
-    playerTag->set_rotation(marker.rotation());
   } else {
     // Only the level grid and Next choose the level; a scene opened any other way
     // has no level to show, but the truck still comes up where the scene put it.

@@ -27,15 +27,12 @@ class CargoGamePlay : public LevelFlow {
   std::vector<engine::GameObject*> player;   // [0] is the truck
   std::vector<engine::GameObject*> pos;      // start marker per level, [level - 41]
   std::vector<engine::GameObject*> trailer;  // trailer per level, [level - 41]
-  std::vector<engine::GameObject*> Lvl;      // Lvl[41] … Lvl[50]
-  std::vector<engine::GameObject*> lvlimg;   // lvlimg[41] … lvlimg[50]
   engine::GameObject* Barrel = nullptr;
   engine::GameObject* Box1 = nullptr;
   engine::GameObject* Box2 = nullptr;
   engine::GameObject* Box3 = nullptr;
 
  private:
-  static bool is_cargo_level(int level) { return level >= kFirstLevel && level <= kLastLevel; }
   void awake() override;
   engine::GameObject* vehicle() const override { return player[0]; }
   void set_up_level(int level) override;

@@ -3,6 +3,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
 #include "state/run_state.h"
+#include "state/session.h"
 
 namespace kerbside {
 
@@ -10,22 +11,28 @@ void FloorFail::describe(engine::TypeBuilder<FloorFail>&) {}
 KERB_COMPONENT(FloorFail)
 
 void FloorFail::start() {
-  engine().time().set_scale(1);
-  engine().device().set_sleep_timeout(engine::SleepTimeout::never);
+  enter_scene(engine(), Screen::stays_on);
+}
+
+// The first load down since the level started is heard as it lands.
+void FloorFail::load_down() {
+  if (run::fail_reason == run::FailReason::none) engine().audio().cue("load-lost");
 }
 
 void FloorFail::on_trigger_enter(engine::GameObject& other) {
   if (!other.compare_tag("Box")) return;
+  load_down();
   // Only the controller of the loaded scene reads its flag; the other one clears
   // its own flags when its scene starts.
-  run::parking_flags.failed = true;
+  run::fail(run::parking_flags, run::FailReason::load_lost);
   engine().log().write("BoxFail");
-  run::cargo_flags.failed = true;
+  run::fail(run::cargo_flags, run::FailReason::load_lost);
 }
 
 void FloorFail::on_collision_enter(engine::GameObject& other) {
   if (!other.compare_tag("Box")) return;
-  run::cargo_flags.failed = true;
+  load_down();
+  run::fail(run::cargo_flags, run::FailReason::load_lost);
   engine().log().write("box");
 }
 

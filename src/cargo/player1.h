@@ -1,20 +1,15 @@
 #pragma once
-#include "platform/core/component.h"
+// On the cargo truck: the shared contact rules without chances. Reaching the goal
+// wins the level, a load meeting the truck's sensor ("Box") loses it, a hazard
+// costs a star and rumbles. It only raises the cargo controller's flags.
+#include "state/contact_rules.h"
 
 namespace kerbside {
 
-// On the cargo truck: reaching the goal wins the level, meeting a load in a trigger
-// contact loses it. It only raises the controller's flags; a hazard costs a star
-// and rumbles.
-class Player1 : public engine::Component {
+class Player1 : public VehicleContacts {
  public:
+  Player1();
   static void describe(engine::TypeBuilder<Player1>& t);
-  void start() override;
-  void on_trigger_enter(engine::GameObject& other) override;
-  void on_collision_enter(engine::GameObject& other) override;
-
- private:
-  void hit();
 };
 
 }  // namespace kerbside

@@ -15,10 +15,7 @@ namespace kerbside {
 GamePlay1::GamePlay1() : LevelFlow(kDrivingMode) {}
 
 void GamePlay1::describe(engine::TypeBuilder<GamePlay1>& t) {
-  const auto levels = engine::range(driving::kFirstLevel, driving::kLastLevel);
-  t.field("player", &GamePlay1::player)
-      .family("Lvl", levels, &GamePlay1::Lvl)
-      .family("lvlimg", levels, &GamePlay1::lvlimg);
+  t.field("player", &GamePlay1::player).field("pos", &GamePlay1::pos);
   describe_flow(t, kDrivingMode);
   describe_look(t);
   t.field("df", &GamePlay1::df)
@@ -32,6 +29,8 @@ void GamePlay1::describe(engine::TypeBuilder<GamePlay1>& t) {
         if (g.fogcolor.size() < kLooks) ctx.fail("fogcolor needs 7 colours, one per look");
         if (g._audio.size() < kTracks) ctx.fail("_audio needs 4 music tracks");
         if (!g.player->get<engine::Rigidbody>()) ctx.fail("player has no Rigidbody");
+        if (g.pos.size() < static_cast<std::size_t>(driving::kLastLevel))
+          ctx.fail("pos needs a start marker for each of the 50 levels");
       });
 }
 KERB_COMPONENT(GamePlay1)
@@ -44,15 +43,10 @@ void GamePlay1::set_up_level(int L) {
   // One look index: the sky and the fog match the ground texture drawn on creation.
   df->color = fogcolor[look()];
   if (auto* cam = df->game_object().get<engine::Camera>()) cam->background = fogcolor[look()];
-  if (L < driving::kFirstLevel || L > driving::kLastLevel) return;
-  if (L == 1) handmovingpanel->set_active(true);
-  Lvl[L]->set_active(true);
-  lvlimg[L]->set_active(true);
-  const driving::StartPose& s = driving::start_of(L);
-  if (playerTag) {
-    playerTag->set_position({s.x, s.y, s.z});
-    playerTag->set_rotation(glm::angleAxis(s.heading, glm::vec3(0.0f, 1.0f, 0.0f)));
-  }
+  show_level(L, playerTag, [this](int level) {
+    const engine::GameObject& marker = *pos[level - 1];
+    return StartPose{marker.position(), marker.rotation()};
+  });
 }
 
 void GamePlay1::Levels() {

@@ -16,8 +16,7 @@ class GamePlay1 : public LevelFlow {
   static void describe(engine::TypeBuilder<GamePlay1>& t);
 
   engine::GameObject* player = nullptr;
-  std::vector<engine::GameObject*> Lvl;     // Lvl[1] … Lvl[50]
-  std::vector<engine::GameObject*> lvlimg;  // lvlimg[1] … lvlimg[50]
+  std::vector<engine::GameObject*> pos;  // start markers: pos[L-1] for level L
 
   // Class-level state: lasts for the run, untouched by scene loads.
   static inline bool& iscompleted = run::driving_flags.completed;  // set by contact rules

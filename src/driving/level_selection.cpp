@@ -34,16 +34,13 @@ void LevelSelection::describe(engine::TypeBuilder<LevelSelection>& t) {
 KERB_COMPONENT(LevelSelection)
 
 void LevelSelection::start() {
-  engine().time().set_scale(1);
+  enter_scene(engine());
   music->set_active(music_on(engine().settings()));
   level_keys_ = keys::resolve_level_keys(engine().settings());
 }
 
 void LevelSelection::update(float) {
-  // Only hides: a lock once opened stays open for this visit.
-  auto& s = engine().settings();
-  for (int n = 1; n < kButtons; ++n)
-    if (s.get(level_keys_[n]) == 1) l[n + 1]->set_active(false);
+  keys::open_locks(engine().settings(), level_keys_, l, 2, kButtons);
 }
 
 void LevelSelection::choose(int n) {

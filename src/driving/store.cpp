@@ -51,7 +51,7 @@ void Store::describe(engine::TypeBuilder<Store>& t) {
 KERB_COMPONENT(Store)
 
 void Store::start() {
-  engine().time().set_scale(1);
+  enter_scene(engine());
   Counter = 0;
   music->set_active(music_on(engine().settings()));
   for (int i = 0; i < 3; ++i) bike_keys_[i] = engine().settings().resolve(keys::bike(4 + i));

@@ -8,6 +8,7 @@
 #include "platform/core/registry.h"
 #include "state/level_buttons.h"
 #include "state/scene_names.h"
+#include "state/session.h"
 
 namespace kerbside {
 
@@ -75,10 +76,9 @@ void MainMenu::awake() {
 
 void MainMenu::start() {
   auto& eng = engine();
-  eng.device().set_sleep_timeout(engine::SleepTimeout::never);
+  enter_scene(eng, Screen::stays_on);
   // Every run begins with the music on, whatever the last run chose.
   if (counter == 0) eng.settings().set(keys::Music, 0);
-  eng.time().set_scale(1.0f);  // a game scene may have left it at 0
   off->set_active(true);
   on->set_active(false);
   if (eng.settings().get(keys::Music) == 1) {
@@ -90,16 +90,10 @@ void MainMenu::start() {
   eng.ads().show_top_right();
 }
 
-// A level opens once its predecessor's key holds exactly 1. Locks are only ever
-// hidden here; a fresh load of the scene brings them all back.
+// Each grid's first level is open; the others open one by one (keys::open_locks).
 void MainMenu::update(float) {
-  auto& settings = engine().settings();
-  for (const auto& lv : kLevels) {
-    if (!lv.locked) continue;
-    engine::GameObject* lock = l[lv.number];
-    if (lock->active_self() && settings.get(level_keys_[lv.number - 1]) == 1)
-      lock->set_active(false);
-  }
+  for (const modes::Mode* m : {&modes::kParking, &modes::kCargo})
+    keys::open_locks(engine().settings(), level_keys_, l, m->first + 1, m->last);
 }
 
 // ---- main panel and mode panel ------------------------------------------------

@@ -4,6 +4,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
 #include "state/scene_names.h"
+#include "state/session.h"
 
 namespace kerbside {
 
@@ -13,7 +14,7 @@ void SplashScreen::describe(engine::TypeBuilder<SplashScreen>& t) {
 KERB_COMPONENT(SplashScreen)
 
 void SplashScreen::start() {
-  engine().time().set_scale(1.0f);
+  enter_scene(engine());
 }
 
 void SplashScreen::Accept() {

@@ -11,9 +11,7 @@ GamePlayParking::GamePlayParking() : LevelFlow(kParkingMode) {}
 void GamePlayParking::describe(engine::TypeBuilder<GamePlayParking>& t) {
   t.field("player", &GamePlayParking::player);
   describe_flow(t, kParkingMode);
-  t.family("Lvl", engine::range(1, kLevels), &GamePlayParking::Lvl)
-      .family("lvlimg", engine::range(1, kLevels), &GamePlayParking::lvlimg)
-      .field("Barrel", &GamePlayParking::Barrel)
+  t.field("Barrel", &GamePlayParking::Barrel)
       .field("Box1", &GamePlayParking::Box1)
       .field("Box2", &GamePlayParking::Box2)
       .field("Box3", &GamePlayParking::Box3)
@@ -33,17 +31,10 @@ KERB_COMPONENT(GamePlayParking)
 
 void GamePlayParking::set_up_level(int n) {
   playerTag = player[0];
-  // Outside 1…40 there is nothing to show and no marker: the vehicle keeps its
-  // place in the scene.
-  if (n >= 1 && n <= kLevels) {
-    if (n == 1) handmovingpanel->set_active(true);
-    Lvl[n]->set_active(true);
-    lvlimg[n]->set_active(true);
-    load_of(n)->set_active(true);
-    engine::GameObject* marker = pos[n - 1];
-    playerTag->set_position(marker->position());
-    playerTag->set_rotation(marker->rotation());
-  }
+  const bool shown = show_level(n, playerTag, [this](int level) {
+    return StartPose{pos[level - 1]->position(), pos[level - 1]->rotation()};
+  });
+  if (shown) load_of(n)->set_active(true);
   engine().device().set_sleep_timeout(engine::SleepTimeout::never);
 }
 

@@ -19,8 +19,6 @@ class GamePlayParking : public LevelFlow {
 
   // Wired by the scene (the panels, chances text, tracks and looks are LevelFlow's).
   std::vector<engine::GameObject*> player;  // [0] is the vehicle
-  std::vector<engine::GameObject*> Lvl;     // Lvl[N], N = 1…40
-  std::vector<engine::GameObject*> lvlimg;  // lvlimg[N], N = 1…40
   engine::GameObject* Barrel = nullptr;
   engine::GameObject* Box1 = nullptr;
   engine::GameObject* Box2 = nullptr;

@@ -1,13 +1,14 @@
 #pragma once
-// The parking vehicle: the shared contact rules, raising the parking controller's
-// flags.
-#include "platform/core/component.h"
+// The parking vehicle: the shared contact rules with chances, raising the parking
+// controller's flags.
+#include "state/contact_rules.h"
 #include "state/run_state.h"
 
 namespace kerbside {
 
-class Player : public engine::Component {
+class Player : public VehicleContacts {
  public:
+  Player();
   static void describe(engine::TypeBuilder<Player>& t);
 
   // Class-level state: lasts for the run, untouched by scene loads.
@@ -16,10 +17,6 @@ class Player : public engine::Component {
   // printChance as this vehicle last left it (the driving vehicle counts on
   // printChance too); the cargo mode shows it.
   static inline int& parkingChance = run::parking_chances_left;
-
-  void start() override;
-  void on_trigger_enter(engine::GameObject& other) override;
-  void on_collision_enter(engine::GameObject& other) override;
 };
 
 }  // namespace kerbside

@@ -1,8 +1,11 @@
 #include "parking/spoinpoint.h"
 
 #include "platform/core/engine.h"
+#include "platform/core/game_object.h"
+#include "platform/core/level_par.h"
 #include "platform/core/registry.h"
 #include "state/run_state.h"
+#include "state/session.h"
 
 namespace kerbside {
 
@@ -21,7 +24,7 @@ void spoinpoint::describe(engine::TypeBuilder<spoinpoint>& t) {
 KERB_COMPONENT(spoinpoint)
 
 void spoinpoint::start() {
-  engine().time().set_scale(1);
+  enter_scene(engine());
   position();
 }
 
@@ -32,27 +35,14 @@ void spoinpoint::position() {
   myplayer->set_rotation(point->rotation());
 }
 
+// The spawn point whose start marker is the level's (each is filled from its level
+// file's start line), or null.
 engine::GameObject* spoinpoint::point_for(int level) const {
-  switch (level) {
-    case 8:
-      return sp1;
-    case 16:
-      return sp21;
-    case 20:
-      return sp22;
-    case 22:
-      return sp23;
-    case 25:
-      return sp24;
-    case 30:
-      return sp25;
-    case 37:
-      return sp26;
-    case 40:
-      return sp27;
-    default:
-      return nullptr;
+  for (engine::GameObject* p : {sp1, sp21, sp22, sp23, sp24, sp25, sp26, sp27}) {
+    const auto* start = p ? p->get<engine::LevelStart>() : nullptr;
+    if (start && start->level == level) return p;
   }
+  return nullptr;
 }
 
 }  // namespace kerbside

@@ -1,5 +1,6 @@
 #pragma once
-// Moves a vehicle to a fixed spawn point on the few levels that have one.
+// Moves a vehicle to its level's spawn point on the few levels that have one (the
+// points are start markers filled from those levels' files).
 #include "platform/core/component.h"
 
 namespace kerbside {

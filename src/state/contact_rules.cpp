@@ -2,19 +2,52 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
+#include "platform/core/registry.h"
 #include "platform/physics/physics.h"
 #include "platform/render/render_components.h"
+#include "state/session.h"
 
-namespace kerbside::contact_rules {
+namespace kerbside {
 
-namespace {
+void VehicleContacts::needs_body(const engine::Component& rules, engine::LoadContext& ctx) {
+  if (!rules.game_object().get<engine::Rigidbody>())
+    ctx.fail("the vehicle that carries " + (rules.type() ? rules.type()->name : "contact rules") +
+             " needs a Rigidbody");
+}
+
+void VehicleContacts::start() {
+  enter_scene(engine(), Screen::stays_on);
+  if (row_.chances) {
+    run::hazard_count = 0;
+    run::chances_left = 2;
+  }
+  noted();
+}
+
+void VehicleContacts::on_trigger_enter(engine::GameObject& other) {
+  if (other.compare_tag("Finish")) {
+    // Stop where it is; the state of the load is not looked at.
+    if (auto* rb = game_object().get<engine::Rigidbody>()) rb->kinematic = true;
+    row_.flags->completed = true;
+  }
+  if (row_.load_fails && other.compare_tag("Box"))
+    run::fail(*row_.flags, run::FailReason::off_road);
+  if (other.compare_tag("Enemy2")) hazard(other, true);
+  noted();
+}
+
+void VehicleContacts::on_collision_enter(engine::GameObject& other) {
+  if (other.compare_tag("Enemy")) hazard(other, true);
+  if (other.compare_tag("Enemy3")) hazard(other, false);
+  noted();
+}
 
 // Every hazard kind shares the one counter: the second contact of any kind fails.
-void hazard(engine::GameObject& vehicle, engine::GameObject& other, bool tint,
-            run::LevelFlags& flags) {
-  vehicle.scene().engine().device().vibrate();
-  ++run::hazard_count;
+void VehicleContacts::hazard(engine::GameObject& other, bool tint) {
+  engine().device().vibrate();
   ++run::hazards_touched;
+  if (!row_.chances) return;  // a star, nothing more
+  ++run::hazard_count;
   if (run::chances_left > 0) --run::chances_left;
   if (run::hazard_count < 2) return;
   if (tint) {
@@ -22,27 +55,11 @@ void hazard(engine::GameObject& vehicle, engine::GameObject& other, bool tint,
     // without a renderer has nothing to tint; the level still fails.
     if (auto* r = other.get<engine::Renderer>()) r->material_instance().color = {1, 0, 0, 1};
   }
-  flags.failed = true;
+  run::fail(*row_.flags, run::FailReason::no_chances);
 }
 
-}  // namespace
-
-void reset_chances() {
-  run::hazard_count = 0;
-  run::chances_left = 2;
+void VehicleContacts::noted() {
+  if (row_.chances_left_by_it) *row_.chances_left_by_it = run::chances_left;
 }
 
-void trigger(engine::GameObject& vehicle, engine::GameObject& other, run::LevelFlags& flags) {
-  if (other.compare_tag("Finish")) {
-    if (auto* rb = vehicle.get<engine::Rigidbody>()) rb->kinematic = true;
-    flags.completed = true;
-  }
-  if (other.compare_tag("Enemy2")) hazard(vehicle, other, true, flags);
-}
-
-void collision(engine::GameObject& vehicle, engine::GameObject& other, run::LevelFlags& flags) {
-  if (other.compare_tag("Enemy")) hazard(vehicle, other, true, flags);
-  if (other.compare_tag("Enemy3")) hazard(vehicle, other, false, flags);
-}
-
-}  // namespace kerbside::contact_rules
+}  // namespace kerbside

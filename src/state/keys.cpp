@@ -1,5 +1,7 @@
 #include "state/keys.h"
 
+#include "platform/core/game_object.h"
+
 namespace kerbside::keys {
 
 std::string level(int n) {
@@ -17,6 +19,14 @@ LevelKeys resolve_level_keys(engine::Settings& settings) {
 
 void mark_completed(engine::Settings& settings, int level_number) {
   settings.set(level(level_number), 1);
+}
+
+void open_locks(const engine::Settings& settings, const LevelKeys& keys,
+                const std::vector<engine::GameObject*>& locks, int first, int last) {
+  for (int n = first; n <= last; ++n) {
+    engine::GameObject* lock = locks[n];
+    if (lock->active_self() && settings.get(keys[n - 1]) == 1) lock->set_active(false);
+  }
 }
 
 }  // namespace kerbside::keys

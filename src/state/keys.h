@@ -5,9 +5,14 @@
 // them (engine::Records).
 #include <array>
 #include <string>
+#include <vector>
 
 #include "platform/services/settings.h"
 #include "state/game_modes.h"
+
+namespace engine {
+class GameObject;
+}
 
 namespace kerbside::keys {
 
@@ -30,5 +35,11 @@ LevelKeys resolve_level_keys(engine::Settings& settings);
 
 // The level-completion rule: completing level N writes its own key as 1.
 void mark_completed(engine::Settings& settings, int level_number);
+
+// The grids' lock rule, for levels first … last: level N's lock (locks[N]) goes
+// once level N-1 is stored as exactly 1. Locks are only ever hidden; a fresh
+// load of the grid brings them all back.
+void open_locks(const engine::Settings& settings, const LevelKeys& keys,
+                const std::vector<engine::GameObject*>& locks, int first, int last);
 
 }  // namespace kerbside::keys

@@ -1,5 +1,6 @@
 #include "state/level_flow.h"
 
+#include <cmath>
 #include <functional>
 
 #include "platform/core/engine.h"
@@ -15,7 +16,7 @@ namespace kerbside {
 // ---- a visit's setup ------------------------------------------------------------
 
 void LevelFlow::awake() {
-  engine().time().set_scale(1);
+  enter_scene(engine());
   PausePanel->set_active(false);
   // A fresh look and track on every load, replays included.
   if (mode_.looks > 0) look_ = engine().random().range(0, mode_.looks);
@@ -27,10 +28,11 @@ void LevelFlow::awake() {
 }
 
 void LevelFlow::start() {
-  engine().time().set_scale(1);
+  enter_scene(engine());
   PausePanel->set_active(false);
   mode_.flags->completed = false;
   mode_.flags->failed = false;
+  run::fail_reason = run::FailReason::none;
   latch_ = true;
   phase_ = Phase::playing;
   run::hazards_touched = 0;
@@ -59,15 +61,31 @@ void LevelFlow::start() {
     track().stop();
 }
 
+bool LevelFlow::show_level(int level, engine::GameObject* vehicle,
+                           const std::function<StartPose(int level)>& start) {
+  if (level < mode_.first_level || level > mode_.last_level) return false;
+  if (level == mode_.first_level) handmovingpanel->set_active(true);
+  Lvl[level]->set_active(true);
+  lvlimg[level]->set_active(true);
+  if (vehicle) {
+    const StartPose pose = start(level);
+    vehicle->set_position(pose.position);
+    vehicle->set_rotation(pose.rotation);
+  }
+  return true;
+}
+
 // ---- the per-frame check ----------------------------------------------------------
 
 void LevelFlow::update(float dt) {
   RemainingChances->text = std::to_string(*mode_.chances);
+  flash_chances();
   if (showing_) drive_shown(dt);
   switch (check_level_end(mode_.flags->failed, mode_.flags->completed, latch_)) {
     case LevelEnd::failed:
       phase_ = Phase::ending;
       TakeOver();
+      name_fail_reason();
       start_routine("GameFailed");
       break;
     case LevelEnd::completed:
@@ -84,6 +102,48 @@ void LevelFlow::update(float dt) {
       break;
     case LevelEnd::none:
       break;
+  }
+}
+
+// A chance lost shows at once: the counter blinks red for a second (the hit's own
+// knock and shake come from the vehicle's HitFeedback), so two quick hits read as two.
+void LevelFlow::flash_chances() {
+  if (chances_seen_ && *mode_.chances < *chances_seen_) flash_left_ = kChancesFlash;
+  chances_seen_ = *mode_.chances;
+  if (flash_left_ <= 0.0f) return;
+  if (!chances_color_) chances_color_ = RemainingChances->text_color;
+  flash_left_ -= engine().time().unscaled_delta();
+  const bool lit = flash_left_ > 0.0f && std::fmod(flash_left_, 0.25f) >= 0.125f;
+  RemainingChances->text_color = lit ? kFlashColor : *chances_color_;
+  if (flash_left_ <= 0.0f) flash_left_ = 0.0f;
+}
+
+// The fail panel names the cause: its title and the line under it, where the scene
+// has them. A failure with no cause noted keeps the panel as the scene wrote it.
+void LevelFlow::name_fail_reason() {
+  const char* title = nullptr;
+  const char* note = nullptr;
+  switch (run::fail_reason) {
+    case run::FailReason::load_lost:
+      title = "LOAD LOST";
+      note = "The load fell off: gently does it";
+      break;
+    case run::FailReason::no_chances:
+      title = "OUT OF CHANCES";
+      note = "Two hits used up both chances";
+      break;
+    case run::FailReason::off_road:
+      title = "OFF THE ROAD";
+      note = "The truck left the road";
+      break;
+    case run::FailReason::none:
+      return;
+  }
+  for (auto& child : FailPanel->children()) {
+    auto* t = child->get<engine::Text>();
+    if (!t) continue;
+    if (child->name() == "Title") t->text = title;
+    if (child->name() == "Reason") t->text = note;
   }
 }
 
@@ -175,6 +235,7 @@ engine::Routine LevelFlow::GameCompleted() {
   if (n > mode_.first_level && n <= mode_.last_level) store_completed(n);
   co_await engine::wait(mode_.complete_wait);
   track().stop();
+  engine().audio().cue("win");
   show_ad_panel(engine::AdMoment::result);
   if (mode_.panel_with_ad) {
     CompletePanel->set_active(true);
@@ -193,6 +254,7 @@ engine::Routine LevelFlow::GameFailed() {
   }
   Controlbtnzpanel->set_active(false);
   track().stop();
+  engine().audio().cue("fail");
   start_result_ad(mode_.fail_ad);
 }
 

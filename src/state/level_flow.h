@@ -8,7 +8,11 @@
 // Phases:  playing --Pause--> paused --Resume--> playing
 //          playing/paused --a flag seen--> ending --result panel up--> ended
 // Replay, Next and Home leave the scene; the next visit starts playing again.
+#include <functional>
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/audio/audio_source.h"
@@ -73,6 +77,10 @@ class LevelFlow : public engine::Component {
   // count (the player is told before getting there, not after). Optional.
   engine::GameObject* ShownNote = nullptr;
   std::vector<engine::AudioSource*> _audio;  // music tracks
+  // Each level's objects and its title, by level number (Lvl[N], lvlimg[N] for the
+  // mode's levels).
+  std::vector<engine::GameObject*> Lvl;
+  std::vector<engine::GameObject*> lvlimg;
   // The ground's looks, for the modes that draw one per visit (describe_look).
   std::vector<engine::Texture> PlaneTex;
   engine::Material* PlaneMat = nullptr;
@@ -126,6 +134,17 @@ class LevelFlow : public engine::Component {
   // On start: the level's own objects and the vehicle's start pose.
   virtual void set_up_level(int level) = 0;
 
+  // What every mode shows of a level: its objects and its title switched on, the
+  // hint on the mode's first level, `vehicle` (when there is one) put at
+  // `start(level)`. For a number outside the mode's levels it does nothing and
+  // says false: the vehicle keeps its place in the scene.
+  struct StartPose {
+    glm::vec3 position;
+    glm::quat rotation;
+  };
+  bool show_level(int level, engine::GameObject* vehicle,
+                  const std::function<StartPose(int level)>& start);
+
   int look() const { return look_; }
   engine::AudioSource& track() const { return *_audio[track_]; }
 
@@ -133,6 +152,8 @@ class LevelFlow : public engine::Component {
   enum class Role { pause, complete, fail };
   engine::Routine ad_interlude(Role role);
   void show_ad_panel(engine::AdMoment moment);
+  void flash_chances();
+  void name_fail_reason();
   void start_result_ad(const char* name);
   void set_vehicle_kinematic(bool kinematic);
   void store_completed(int level);
@@ -154,6 +175,11 @@ class LevelFlow : public engine::Component {
   int look_ = 0;
   int track_ = 0;
   engine::RoutineId pause_ad_ = 0;
+  static constexpr float kChancesFlash = 1.0f;  // s the chances counter blinks after a hit
+  static constexpr glm::vec4 kFlashColor{1.0f, 0.36f, 0.3f, 1.0f};
+  std::optional<int> chances_seen_;  // as the last frame showed them
+  float flash_left_ = 0.0f;
+  std::optional<glm::vec4> chances_color_;  // the counter's own colour, while it blinks
 };
 
 }  // namespace kerbside

@@ -29,4 +29,15 @@ inline LevelFlags parking_flags;
 inline LevelFlags cargo_flags;
 inline LevelFlags driving_flags;
 
+// Why the level failed, for its fail panel: the first cause raised since the level
+// started (its controller clears it with its flags).
+enum class FailReason { none, load_lost, no_chances, off_road };
+inline FailReason fail_reason = FailReason::none;
+
+// Raises a mode's failure flag and notes the cause, unless one came first.
+inline void fail(LevelFlags& flags, FailReason why) {
+  if (fail_reason == FailReason::none) fail_reason = why;
+  flags.failed = true;
+}
+
 }  // namespace kerbside::run

@@ -36,6 +36,11 @@ void log_music_choice(engine::Engine& engine) {
   engine.log().write("Prefs Value::" + std::to_string(engine.settings().get(keys::Music)));
 }
 
+void enter_scene(engine::Engine& engine, Screen screen) {
+  engine.time().set_scale(1);
+  if (screen == Screen::stays_on) engine.device().set_sleep_timeout(engine::SleepTimeout::never);
+}
+
 void hide_banners(engine::Ads& ads) {
   ads.hide_top_left();
   ads.hide_top_right();

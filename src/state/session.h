@@ -30,4 +30,10 @@ void log_music_choice(engine::Engine& engine);
 // Leaving a game for the menu: hide top-left, top-right and bottom-left, in that order.
 void hide_banners(engine::Ads& ads);
 
+// What a scene's components do as it comes up: the clock runs at full speed (the
+// scene left may have frozen it), and with Screen::stays_on (where a level is
+// played, and the menu) the screen is kept from sleeping.
+enum class Screen { as_it_is, stays_on };
+void enter_scene(engine::Engine& engine, Screen screen = Screen::as_it_is);
+
 }  // namespace kerbside

@@ -1,10 +1,12 @@
-// The desktop parts that need no window: the scripted-input reader, the synth.
+// The desktop parts that need no window: the scripted-input reader, the keys' and
+// the gamepad's controls, the synth.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
 #include "platform/audio/desktop_audio.h"
+#include "platform/desktop/desktop_input.h"
 #include "platform/desktop/desktop_script.h"
 #include "platform/desktop/desktop_window.h"
 #include "platform/services/settings.h"
@@ -59,6 +61,59 @@ TEST(DesktopScript, BadLinesNameFileAndLine) {
     EXPECT_FALSE(parse_script(c.text, "s.txt", &ev, &error)) << c.text;
     EXPECT_EQ(error, c.message);
   }
+}
+
+// Runs `seconds` of 1/60 s frames and returns the last frame's controls.
+VehicleInput hold_for(DesktopInput& in, double seconds) {
+  VehicleInput last;
+  for (int i = 0; i < static_cast<int>(std::lround(seconds * 60)); ++i)
+    last = in.vehicle(1.0f / 60.0f);
+  return last;
+}
+
+// A key held is a pedal pressed gently: the throttle builds up over a second and
+// falls back within a fifth of one; against the way it was pressed it first
+// falls back, then builds up that way.
+TEST(DesktopInput, KeysRampTheThrottleInAndLetItFallBack) {
+  DesktopInput in;
+  DesktopInput::Actions act;
+  act.key = [](const std::string&) {};
+  in.press("Up", true, act);
+  EXPECT_NEAR(hold_for(in, 0.25).throttle, 0.25f, 0.02f);
+  EXPECT_NEAR(hold_for(in, 0.25).throttle, 0.5f, 0.02f);
+  EXPECT_FLOAT_EQ(hold_for(in, 0.6).throttle, 1.0f);
+  in.release("Up");
+  EXPECT_NEAR(hold_for(in, 0.1).throttle, 0.5f, 0.02f);
+  EXPECT_FLOAT_EQ(hold_for(in, 0.1).throttle, 0.0f);
+  // Up again, then Down: back through nothing before reversing.
+  in.press("W", true, act);
+  hold_for(in, 1.0);
+  in.release("W");
+  in.press("Down", true, act);
+  EXPECT_NEAR(hold_for(in, 0.1).throttle, 0.5f, 0.02f);
+  EXPECT_NEAR(hold_for(in, 0.35).throttle, -0.25f, 0.02f);
+  EXPECT_FLOAT_EQ(hold_for(in, 1.0).throttle, -1.0f);
+  // Steering keys are not ramped here (the wheels turn at the vehicle's own rate).
+  in.press("Left", true, act);
+  EXPECT_FLOAT_EQ(hold_for(in, 1.0 / 60).steer, -1.0f);
+  // Losing the focus lets go of everything at once.
+  in.forget_held();
+  EXPECT_FLOAT_EQ(hold_for(in, 1.0 / 60).throttle, 0.0f);
+}
+
+// A gamepad's trigger is the player's own measure: it is not ramped.
+TEST(DesktopInput, AGamepadTriggerDrivesAtOnce) {
+  DesktopInput in;
+  DesktopInput::Actions act;
+  SDL_Event ev{};
+  ev.type = SDL_CONTROLLERAXISMOTION;
+  ev.caxis.axis = SDL_CONTROLLER_AXIS_TRIGGERRIGHT;
+  ev.caxis.value = 16384;
+  in.handle(ev, act);
+  EXPECT_NEAR(hold_for(in, 1.0 / 60).throttle, 0.5f, 0.01f);
+  ev.caxis.value = 0;
+  in.handle(ev, act);
+  EXPECT_FLOAT_EQ(hold_for(in, 1.0 / 60).throttle, 0.0f);
 }
 
 // Mixes `seconds` of sound for one snapshot and returns the samples (mono).
@@ -143,6 +198,54 @@ TEST(DesktopSynth, EffectsHumAndTheHumRisesWithThrottle) {
   EXPECT_GT(crossings(b), crossings(a) * 3 / 2);
 }
 
+// While an engine runs the music steps back 9 dB, so the engine is heard over it;
+// alone again, it comes back.
+TEST(DesktopSynth, TheMusicStepsBackUnderARunningEngine) {
+  VoiceSnapshot music;
+  music.id = 1;
+  music.clip_hash = Synth::hash_clip("track1");
+  VoiceSnapshot hum;
+  hum.id = 2;
+  hum.music = false;
+  hum.volume = 0.0f;  // silent, but running: what is left of the mix is the music
+  AudioSnapshot alone, driving;
+  alone.voices = {music};
+  driving.voices = {music, hum};
+  Synth a(8000), b(8000);
+  const auto plain = render(a, alone, 4.0);
+  const auto under = render(b, driving, 4.0);
+  const float db = 10.0f * std::log10(energy(under, 16000) / energy(plain, 16000));
+  EXPECT_NEAR(db, -9.0f, 0.6f);
+  // The engine off again: back to full within a second or two.
+  const auto back = render(b, alone, 4.0);
+  EXPECT_NEAR(energy(back, 16000) / energy(plain, 16000), 1.0f, 0.1f);
+}
+
+// The player's two levels: the music's, and the effects' (engine, tyres, cues).
+TEST(DesktopSynth, MusicAndEffectsHaveTheirOwnVolume) {
+  VoiceSnapshot music;
+  music.id = 1;
+  music.clip_hash = Synth::hash_clip("track1");
+  VoiceSnapshot hum;
+  hum.id = 2;
+  hum.music = false;
+  AudioSnapshot snap;
+  snap.voices = {music};
+  snap.effects_volume = 0.0f;
+  Synth a(8000);
+  EXPECT_GT(energy(render(a, snap, 2.0), 8000), 1.0f) << "the music plays on";
+  snap.voices = {hum};
+  snap.cues = {CueSound::impact};
+  Synth b(8000);
+  EXPECT_LT(energy(render(b, snap, 2.0)), 1e-6f) << "no engine, no knock";
+  snap.effects_volume = 1.0f;
+  snap.music_volume = 0.0f;
+  snap.voices = {music};
+  snap.cues.clear();
+  Synth c(8000);
+  EXPECT_LT(energy(render(c, snap, 2.0)), 1e-6f);
+}
+
 TEST(DesktopSynth, TheHumClimbsWithSpeedAlone) {
   AudioSnapshot snap;
   VoiceSnapshot hum;
@@ -186,7 +289,8 @@ TEST(DesktopSynth, TyresSquealOnlyOnAHardTurnAtSpeed) {
 }
 
 TEST(DesktopSynth, CuesPlayOnceAndDieAway) {
-  for (CueSound cue : {CueSound::impact, CueSound::chime}) {
+  for (CueSound cue :
+       {CueSound::impact, CueSound::chime, CueSound::load_lost, CueSound::win, CueSound::fail}) {
     AudioSnapshot snap;
     snap.cues = {cue};
     Synth synth(8000);

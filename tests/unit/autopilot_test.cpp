@@ -135,6 +135,39 @@ TEST(AutopilotPlanner, GoesRoundAWallThroughItsGapAndKeepsItsMargins) {
   EXPECT_TRUE(reaches(*w.fp, p.points.back().pose, w.course.goals, 0.0f));
 }
 
+// A search cut into slices (a frame's share each) does no more than each slice
+// allows and ends on the very path the whole search finds at once.
+TEST(AutopilotPlanner, ASearchInSlicesKeepsToItsBudgetAndFindsTheSamePath) {
+  World w;
+  w.course.ground = {floor_plate(60.0f), box(-4.0f, 0.0f, 32.0f, 0.4f, 1.0f)};
+  w.course.goals = {box(0.0f, 14.0f, 4.0f, 4.0f, 2.0f)};
+  w.build();
+  const Pose start{0.0f, -12.0f, 0.0f};
+  const Plan whole = w.plan(start);
+  ASSERT_TRUE(whole.found);
+  ASSERT_GT(whole.expanded, 20) << "enough work to cut up";
+
+  PlannerSettings s;
+  Search search(*w.clearance, nullptr, w.model, start, start.heading,
+                goal_of(*w.fp, w.course.goals, s.reverse), s);
+  int slices = 0;
+  for (int before = 0; !search.done(); ++slices) {
+    search.run(7);
+    EXPECT_LE(search.expanded() - before, 7);
+    before = search.expanded();
+  }
+  EXPECT_GT(slices, 2);
+  const Plan sliced = search.plan();
+  ASSERT_TRUE(sliced.found);
+  EXPECT_EQ(sliced.expanded, whole.expanded);
+  ASSERT_EQ(sliced.points.size(), whole.points.size());
+  for (std::size_t i = 0; i < whole.points.size(); ++i) {
+    EXPECT_EQ(sliced.points[i].pose.x, whole.points[i].pose.x);
+    EXPECT_EQ(sliced.points[i].pose.z, whole.points[i].pose.z);
+    EXPECT_EQ(sliced.points[i].dir, whole.points[i].dir);
+  }
+}
+
 TEST(AutopilotPlanner, BacksOutOfADeadEndWhenItMayAndNotOtherwise) {
   World w;
   // A blind alley 3.2 m wide around the car, the goal behind it.

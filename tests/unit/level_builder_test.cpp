@@ -11,6 +11,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
+#include "platform/core/level_par.h"
 #include "platform/core/scene.h"
 #include "platform/headless/headless_runtime.h"
 #include "platform/levels/pieces.h"
@@ -27,6 +28,25 @@ TEST(LevelFiles, FileNamesPadLevelNumbers) {
   EXPECT_EQ(levels::level_file("parking/7"), "levels/parking/07.level");
   EXPECT_EQ(levels::level_file("cargo/41"), "levels/cargo/41.level");
   EXPECT_EQ(levels::level_file("driving/town"), "levels/driving/town.level");
+}
+
+// A yard's lamp posts stand outside its fence, where nothing drives, and are only
+// drawn: nothing to touch.
+TEST(LevelFiles, AYardsLampsStandOutsideItsFence) {
+  const auto built = levels::build_level("theme: t\nyard -20 -30 20 30\n", "t.level", "L");
+  const engine::Json* yard = child(built.objects, "Yard1");
+  ASSERT_TRUE(yard);
+  int lamps = 0;
+  for (const auto& o : (*yard)["children"]) {
+    if (o.value("name", "").rfind("Lamp", 0) != 0) continue;
+    ++lamps;
+    const float x = o["position"][0], z = o["position"][2];
+    EXPECT_TRUE(std::abs(x) > 20.3f || std::abs(z) > 30.3f)
+        << "outside the fence: " << x << ", " << z;
+    EXPECT_TRUE(std::abs(x) < 21.5f || std::abs(z) < 31.5f) << "beside it";
+    for (const auto& c : o["components"]) EXPECT_NE(c["type"], "Collider");
+  }
+  EXPECT_GE(lamps, 8) << "along every side";
 }
 
 TEST(LevelFiles, BayChainOpensOneBayAtATime) {
@@ -121,6 +141,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "lvl.level:2: nextbay: needs next= (the bay or the goal that follows)"},
         BadLevel{"theme: t\ngoal 0 0 way=sideways\n",
                  "lvl.level:2: goal: way must be either, forward or back, found \"sideways\""},
+        BadLevel{"theme: t\nstart 0 0\nstart 1 1 90\n",
+                 "lvl.level:3: start: a level has one start"},
         BadLevel{"theme: t\ngoal 0 0\ngoal 5 5\n",
                  "lvl.level:3: goal: a second goal needs a name="},
         BadLevel{"theme: t\nkerb 1 1 1 1\n", "lvl.level:2: kerb: the two ends are the same point"},
@@ -151,6 +173,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadLevel{"theme: t\ncone 1 -inf\n",
                  "lvl.level:2: cone: z must be inside the world (-5000 to 5000 m), found \"-inf\""},
         BadLevel{"theme: t\ncone nan 1\n", "lvl.level:2: cone: x must be a number, found \"nan\""},
+        BadLevel{"theme: t\nbay 0 0 w=4000\n",
+                 "lvl.level:2: bay: w must be from 0 to 500, found \"4000\""},
+        BadLevel{"theme: t\ncone 0 0 y=-1e6\n",
+                 "lvl.level:2: cone: y must be from -50 to 500, found \"-1e6\""},
+        BadLevel{"theme: t\ncar 0 0 1e30\n",
+                 "lvl.level:2: car: heading must be from -720 to 720, found \"1e30\""},
         BadLevel{"theme: t\ncones 0 0 9 9 1e4\n",
                  "lvl.level:2: cones: n must be a whole number from 0 to 1000, found \"1e4\""},
         BadLevel{"theme: t\ncones 0 0 9 9 2000\n",
@@ -243,6 +271,45 @@ TEST(LevelFiles, SceneIncludesItsLevels) {
   EXPECT_TRUE(s.find_path("Levels/Lvl2/Hazards/Cone"));
   ASSERT_TRUE(s.material("goal"));
   EXPECT_EQ(s.material("cone")->color, glm::vec4(0, 0, 1, 1)) << "the scene's own cone colour";
+}
+
+// A start marker is put on its level's start line, its own position the lift above
+// it, turned the start's way, and says which level it starts.
+TEST(LevelFiles, StartMarkersComeFromTheLevelsStartLine) {
+  engine::HeadlessOptions h;
+  h.content_dir = std::string(KERBSIDE_TEST_DIR) + "/fixtures/levels_content";
+  auto e = engine::make_headless_engine(h);
+  ASSERT_NO_THROW(e->load_scene_now(0));
+  const engine::GameObject* marker = e->scene()->find_path("Markers/pos1");
+  ASSERT_TRUE(marker);
+  const glm::vec3 at = marker->position();
+  EXPECT_NEAR(at.x, 3.0f, 1e-4);
+  EXPECT_NEAR(at.y, 0.5f, 1e-4);
+  EXPECT_NEAR(at.z, -10.0f, 1e-4);
+  EXPECT_NEAR(marker->forward().x, 1.0f, 1e-4) << "facing +x";
+  ASSERT_TRUE(marker->get<engine::LevelStart>());
+  EXPECT_EQ(marker->get<engine::LevelStart>()->level, 1);
+  EXPECT_TRUE(e->scene()->find_path("Levels/Lvl1/Start"));
+}
+
+TEST(LevelFiles, AStartMarkerNeedsALevelWithAStartLine) {
+  const std::string content = std::string(KERBSIDE_TEST_DIR) + "/fixtures/levels_content";
+  for (const auto& [ref, message] : std::vector<std::pair<std::string, std::string>>{
+           {"yard/2", "t.json: M: start_of: levels/yard/02.level has no start line"},
+           {"../x",
+            "t.json: M: start_of: expected a name like \"parking/7\" (letters, digits, '/')"},
+           {"yard/9",
+            "t.json: M: start_of: " + content +
+                "/levels/yard/09.level: cannot read the file (No such file or directory)"}}) {
+    engine::Json doc = engine::Json::parse(R"({"objects": [{"name": "M"}]})");
+    doc["objects"][0]["start_of"] = ref;
+    try {
+      levels::include_levels(doc, content, "t.json");
+      ADD_FAILURE() << "accepted start_of " << ref;
+    } catch (const engine::SceneError& err) {
+      EXPECT_EQ(std::string(err.what()), message);
+    }
+  }
 }
 
 TEST(LevelFiles, BadLevelFileNamesSceneObjectFileAndLine) {

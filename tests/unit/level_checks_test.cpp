@@ -1,8 +1,10 @@
 // Every level file of every mode, loaded as the game sets it up: the vehicle
-// starts clear of everything and on the ground, no goal, bay or hazard is sunk in
-// another collider, and the goal and the start lie inside the level's edge.
+// starts clear of everything and on the ground, where the level file's start line
+// puts it (a truck along its road), no goal, bay or hazard is sunk in another
+// collider, and the goal and the start lie inside the level's edge.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <glm/gtc/quaternion.hpp>
 #include <sstream>
@@ -159,6 +161,28 @@ TEST_P(LevelChecks, NothingToReachOrAvoidIsBuried) {
     }
   }
   EXPECT_GE(goals, 1) << "the level has no goal";
+}
+
+// The vehicle stands where the level file's start line puts it, facing its way.
+TEST_P(LevelChecks, StartsOnTheLevelsStartLine) {
+  const engine::GameObject* start = level_->child("Start");
+  ASSERT_TRUE(start) << "the level file has no start line";
+  const glm::vec3 at = start->position(), v = player_->position();
+  EXPECT_NEAR(v.x, at.x, 0.05f);
+  EXPECT_NEAR(v.z, at.z, 0.05f);
+  EXPECT_GT(glm::dot(player_->forward(), start->forward()), std::cos(glm::radians(1.0f)));
+}
+
+// A truck starts down the middle of its road, pointing along it.
+TEST_P(LevelChecks, ACargoStartAgreesWithItsRoad) {
+  if (GetParam().mode != "cargo") GTEST_SKIP() << "no road";
+  const engine::GameObject* road = level_->child("Road");
+  ASSERT_TRUE(road);
+  const glm::vec3 along = road->forward(), across = glm::cross(glm::vec3(0, 1, 0), along);
+  const glm::vec3 off = player_->position() - road->position();
+  EXPECT_NEAR(glm::dot(off, across), 0.0f, 0.05f) << "off the road's middle";
+  EXPECT_GT(glm::dot(player_->forward(), along), std::cos(glm::radians(0.5f)))
+      << "not pointing along the road";
 }
 
 std::string case_name(const testing::TestParamInfo<LevelCase>& info) {

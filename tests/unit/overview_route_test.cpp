@@ -70,7 +70,7 @@ TEST(Overview, AHugeYardIsScaledToFit) {
   fs::copy(engine::default_content_dir(), dir / "content", fs::copy_options::recursive);
   {
     std::ofstream level(dir / "content" / "levels" / "parking" / "03.level", std::ios::trunc);
-    level << "theme: a very large yard\nyard -5000 -5000 5000 5000\ngoal 0 10\n";
+    level << "theme: a very large yard\nstart 0 -10\nyard -5000 -5000 5000 5000\ngoal 0 10\n";
   }
   const fs::path png = dir / "huge.png";
   ASSERT_EQ(levels::write_overview((dir / "content").string(), "parking", 3, png.string(), {}, ""),

@@ -93,6 +93,32 @@ TEST(RoadPieces, PenCarriesOnRoundABend) {
     EXPECT_NO_THROW(named(built.objects, n)) << n;
 }
 
+// The pen marks the road's middle where it starts and after every stretch, in
+// order, so the HUD can follow the road round a bend to the finish.
+TEST(RoadPieces, ThePenLeavesPointsAlongTheRoadsMiddle) {
+  const auto built = build("road 0 0 0 w=8\nstraight 30\nbend 90 r=20\nstraight 10\nfinish\n");
+  const Json& group = named(built.objects, "Course");
+  std::vector<std::pair<int, glm::vec2>> points;
+  for (const Json& p : group["children"]) {
+    ASSERT_EQ(p["components"].size(), 1u) << "a point and nothing else: no collider, no renderer";
+    EXPECT_EQ(p["components"][0]["type"], "CoursePoint");
+    points.emplace_back(p["components"][0]["order"].get<int>(),
+                        glm::vec2(p["position"][0].get<float>(), p["position"][2].get<float>()));
+  }
+  std::sort(points.begin(), points.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  ASSERT_GE(points.size(), 4u);
+  EXPECT_EQ(points.front().second, glm::vec2(0, 0)) << "where the road starts";
+  EXPECT_NEAR(points[1].second.y, 30.0f, 0.01f);
+  // Round the bend every point is 20 m from its centre (20, 30), then 10 m on east.
+  for (std::size_t i = 2; i + 1 < points.size(); ++i)
+    EXPECT_NEAR(glm::length(points[i].second - glm::vec2(20, 30)), 20.0f, 0.2f) << i;
+  EXPECT_NEAR(points.back().second.x, 30.0f, 0.01f);
+  EXPECT_NEAR(points.back().second.y, 50.0f, 0.01f);
+  for (std::size_t i = 1; i < points.size(); ++i)
+    EXPECT_EQ(points[i].first, points[i - 1].first + 1) << "one order after another";
+}
+
 TEST(RoadPieces, CheckpointArmIsSolidUntilLifted) {
   const auto built = build("road 0 0 0 w=8\nstraight 10\ncheckpoint\nstraight 30\n");
   const Json& cp = named(built.objects, "Checkpoint");

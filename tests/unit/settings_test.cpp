@@ -409,7 +409,11 @@ class RefusingAtStart : public SqliteSettings, public ::testing::WithParamInterf
       mounted_ = true;
       dir_ = mount_ + "/data";
     }
-    if (c.has_store) open_store(dir_)->set("Music", 1);
+    if (c.has_store) {
+      auto s = open_store(dir_);
+      s->set("Music", 1);
+      s->records().set_integer("stars", "4", 2);
+    }
     if (c.by_permissions) {
       fs::create_directories(dir_);
       fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
@@ -448,9 +452,12 @@ TEST_P(RefusingAtStart, PlaysOnInMemoryTellsOnceAndKeepsTrying) {
   EXPECT_EQ(told[0].rfind("progress not saved: ", 0), 0u) << told[0];
   EXPECT_NE(told[0].find(dir_), std::string::npos) << told[0];
   EXPECT_EQ(s->get("Music"), c.has_store ? 1 : 0) << "what the store held is read";
+  EXPECT_EQ(s->records().integer_or("stars", "4", 0), c.has_store ? 2 : 0);
   s->set("level1", 1);
   s->set("stars1", 3);
+  s->records().set_integer("stars", "1", 3);
   EXPECT_FALSE(s->saved("level1"));
+  EXPECT_FALSE(s->records().saved("stars", "1"));
   EXPECT_EQ(s->get("stars1"), 3);
   EXPECT_EQ(told.size(), 1u) << "told once, not at every refused write";
   take_writes_again(c);
@@ -458,10 +465,12 @@ TEST_P(RefusingAtStart, PlaysOnInMemoryTellsOnceAndKeepsTrying) {
   EXPECT_TRUE(s->saved("level1"));
   EXPECT_TRUE(s->saved("stars1"));
   EXPECT_TRUE(s->saved("level2"));
+  EXPECT_TRUE(s->records().saved("stars", "1"));
   EXPECT_EQ(told.back(), "progress saved again");
   s.reset();
   auto again = open_store(dir_);
   EXPECT_EQ(again->get("stars1"), 3);
+  EXPECT_EQ(again->records().integer_or("stars", "1", 0), 3);
   EXPECT_EQ(again->get("Music"), c.has_store ? 1 : 0);
 }
 

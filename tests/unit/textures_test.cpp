@@ -43,8 +43,8 @@ Steps steps(const std::vector<std::uint8_t>& px, int size, bool vertical) {
 }
 
 TEST(Textures, EveryPatternTilesWithoutASeam) {
-  for (const char* pattern :
-       {"asphalt", "grass", "checker", "stripes", "tiles", "sand", "concrete", "noise"}) {
+  for (const char* pattern : {"asphalt", "grass", "checker", "stripes", "tiles", "sand", "concrete",
+                              "noise", "carpark", "planks", "steel"}) {
     SCOPED_TRACE(pattern);
     engine::TextureStyle style;
     style.pattern = pattern;

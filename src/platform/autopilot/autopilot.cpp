@@ -1,9 +1,11 @@
 #include "platform/autopilot/autopilot.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <optional>
 
@@ -24,6 +26,12 @@ namespace {
 constexpr float kMapReach = 250.0f;  // m around the vehicle the map covers
 constexpr double kStuckSeconds = 3.0;
 constexpr double kRetrySeconds = 1.0;
+// Expansions of the search a frame may do: planning takes frames, never stalls
+// one (a few milliseconds), and counted in expansions the drive is the same on
+// every machine. The vehicle stands braked meanwhile.
+constexpr int kExpansionsPerFrame = 300;
+// Planning starts from a standstill, so the plan starts where the vehicle is.
+constexpr float kStillSpeed = 0.3f;  // m/s
 // Searches tried in turn: forwards only first (a small search, and no shunting
 // where none is needed), then with reversing, then closer to things.
 struct Attempt {
@@ -31,7 +39,7 @@ struct Attempt {
   bool reverse;
   int budget;  // expansions
 };
-constexpr Attempt kAttempts[] = {{{0.15f, 0.35f}, false, 150000},
+constexpr Attempt kAttempts[] = {{{0.15f, 0.35f}, false, 25000},
                                  {{0.15f, 0.35f}, true, 80000},
                                  {{0.08f, 0.2f}, true, 40000},
                                  {{0.03f, 0.08f}, true, 40000}};
@@ -188,8 +196,13 @@ class Driver {
       if (outcome.is(outcome.failed) || outcome.is(outcome.completed)) break;
       if (engine_.time().now() - start >= seconds) break;
       if (engine_.scene() != scene) break;  // the level left its scene
+      // Processor time, not the wall clock's: what the frame itself cost, whatever
+      // else the machine runs meanwhile.
+      const std::clock_t c0 = std::clock();
       steer(frame_seconds);
       engine_.frame(frame_seconds);
+      report_.worst_frame_ms = std::max(
+          report_.worst_frame_ms, 1000.0 * static_cast<double>(std::clock() - c0) / CLOCKS_PER_SEC);
       report_.distance += glm::length(vehicle_->position() - last);
       last = vehicle_->position();
       if (report_.route.empty() || glm::length(last - report_.route.back()) > 0.25f)
@@ -216,7 +229,7 @@ class Driver {
       drop_plan();
       return {};
     }
-    if (++frame_ % 10 == 0 && follower_) {
+    if (++frame_ % 10 == 0 && (follower_ || planning_)) {
       const Course c = read_course(scene);
       if (target_key(c) != targets_) drop_plan();
     }
@@ -230,17 +243,26 @@ class Driver {
       }
     }
     if (!follower_) {
-      if (now < retry_at_) return brake();
-      // Standing still before the same course, the same search would fail again.
-      if (failed_ && frame_ % 30 != 0) return brake();
-      if (failed_ && !course_changed(scene)) return brake();
-      if (!replan(scene, pose)) {
-        retry_at_ = now + kRetrySeconds;
-        failed_ = true;
-        return brake();
+      if (!planning_) {
+        if (now < retry_at_) return brake();
+        // Standing still before the same course, the same search would fail again.
+        if (failed_ && frame_ % 30 != 0) return brake();
+        if (failed_ && !course_changed(scene)) return brake();
+        if (std::abs(speed) > kStillSpeed) return brake();
+        begin_planning(scene, pose);
       }
-      failed_ = false;
-      moving_since_ = now;
+      switch (plan_some()) {
+        case Progress::searching:
+          return brake();
+        case Progress::none:
+          retry_at_ = now + kRetrySeconds;
+          failed_ = true;
+          return brake();
+        case Progress::found:
+          failed_ = false;
+          moving_since_ = now;
+          break;
+      }
     }
     return follower_->step(pose, speed, static_cast<float>(dt));
   }
@@ -254,6 +276,7 @@ class Driver {
   void drop_plan() {
     if (follower_) report_.direction_changes += follower_->direction_changes();
     follower_.reset();
+    planning_.reset();
   }
 
   bool course_changed(Scene& scene) const {
@@ -297,42 +320,97 @@ class Driver {
     targets_ = target_key(course_);
   }
 
-  bool replan(Scene& scene, const Pose& pose) {
+  // A search under way: which attempt, from where, on which clearances (they
+  // point at the map and footprints, which stay while it runs).
+  struct Planning {
+    std::size_t attempt = 0;
+    Pose from;
+    std::optional<Clearance> clearance, trailer;
+    std::unique_ptr<Search> search;
+  };
+  enum class Progress { searching, found, none };
+
+  void begin_planning(Scene& scene, const Pose& pose) {
     const auto t0 = std::chrono::steady_clock::now();
     refresh(scene);
-    std::optional<Plan> found;
-    for (const Attempt& attempt : kAttempts) {
-      if (attempt.reverse && !model_.reverses) continue;
-      const Margins& m = attempt.margins;
-      const Clearance clearance(*map_, *fp_, m);
-      std::optional<Clearance> trailer;
-      if (trailer_fp_) trailer.emplace(*map_, *trailer_fp_, m);
-      PlannerSettings settings;
-      settings.reverse = attempt.reverse;
-      settings.max_expansions = attempt.budget;
-      Plan plan = plan_path(clearance, trailer ? &*trailer : nullptr, model_, pose,
-                            trailer_heading(model_, pose), course_.targets(), settings);
-      ++report_.plans;
-      char line[200];
-      std::snprintf(
-          line, sizeof line,
-          "  t %.1f s: from %.1f %.1f heading %.0f, margins %.2f/%.2f m%s: %s after %d steps",
-          engine_.time().now(), pose.x, pose.z, glm::degrees(pose.heading), m.wall, m.hazard,
-          attempt.reverse ? ", reversing" : "", plan.found ? "found" : "nothing", plan.expanded);
-      report_.trace.push_back(line);
+    planning_.emplace();
+    planning_->from = pose;
+    start_attempt(0);
+    report_.planning_ms += since(t0);
+  }
+
+  // Starts attempt `i` (or the first after it this vehicle may use); false when
+  // none is left.
+  bool start_attempt(std::size_t i) {
+    Planning& p = *planning_;
+    // A parallel gap is backed into: no forwards-only search for one.
+    const auto& targets = course_.targets();
+    const bool parallel =
+        !targets.empty() && std::all_of(targets.begin(), targets.end(),
+                                        [](const Shape& t) { return t.park.on && t.park.along_x; });
+    auto usable = [&](const Attempt& a) {
+      return a.reverse ? model_.reverses : !(parallel && model_.reverses);
+    };
+    while (i < std::size(kAttempts) && !usable(kAttempts[i])) ++i;
+    if (i >= std::size(kAttempts)) return false;
+    const Attempt& attempt = kAttempts[i];
+    p.attempt = i;
+    p.clearance.emplace(*map_, *fp_, attempt.margins);
+    p.trailer.reset();
+    if (trailer_fp_) p.trailer.emplace(*map_, *trailer_fp_, attempt.margins);
+    PlannerSettings settings;
+    settings.reverse = attempt.reverse;
+    settings.max_expansions = attempt.budget;
+    // The attempt before, from here to the same goal, may lend its distance field.
+    p.search = std::make_unique<Search>(*p.clearance, p.trailer ? &*p.trailer : nullptr, model_,
+                                        p.from, trailer_heading(model_, p.from),
+                                        goal_of(*fp_, course_.targets(), attempt.reverse), settings,
+                                        p.search.get());
+    return true;
+  }
+
+  // This frame's share of the search: up to kExpansionsPerFrame expansions, over
+  // as many attempts as end within them.
+  Progress plan_some() {
+    const auto t0 = std::chrono::steady_clock::now();
+    Progress out = Progress::searching;
+    for (int budget = kExpansionsPerFrame; budget > 0 && planning_;) {
+      Planning& p = *planning_;
+      budget -= p.search->run(budget);
+      if (!p.search->done()) break;
+      Plan plan = p.search->plan();
+      note_attempt(p, plan);
       if (plan.found && plan.points.size() >= 2) {
-        found = std::move(plan);
-        break;
+        report_.tightest =
+            report_.planned ? std::min(report_.tightest, plan.tightest) : plan.tightest;
+        report_.planned = true;
+        follower_ = std::make_unique<PathFollower>(plan, model_, limits_);
+        planning_.reset();
+        out = Progress::found;
+      } else if (!start_attempt(p.attempt + 1)) {
+        planning_.reset();
+        out = Progress::none;
       }
     }
-    report_.planning_ms +=
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    if (!found) return false;
-    report_.tightest =
-        report_.planned ? std::min(report_.tightest, found->tightest) : found->tightest;
-    report_.planned = true;
-    follower_ = std::make_unique<PathFollower>(*found, model_, limits_);
-    return true;
+    report_.planning_ms += since(t0);
+    return out;
+  }
+
+  void note_attempt(const Planning& p, const Plan& plan) {
+    const Attempt& attempt = kAttempts[p.attempt];
+    ++report_.plans;
+    char line[200];
+    std::snprintf(
+        line, sizeof line,
+        "  t %.1f s: from %.1f %.1f heading %.0f, margins %.2f/%.2f m%s: %s after %d steps",
+        engine_.time().now(), p.from.x, p.from.z, glm::degrees(p.from.heading),
+        attempt.margins.wall, attempt.margins.hazard, attempt.reverse ? ", reversing" : "",
+        plan.found ? "found" : "nothing", plan.expanded);
+    report_.trace.push_back(line);
+  }
+
+  static double since(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   }
 
   Engine& engine_;
@@ -349,6 +427,7 @@ class Driver {
   std::vector<const GameObject*> targets_;
   std::vector<Rider> riders_;
   std::unique_ptr<PathFollower> follower_;
+  std::optional<Planning> planning_;
   double moving_since_ = 0.0, retry_at_ = 0.0;
   bool failed_ = false;  // the last search found nothing
   long frame_ = 0;
@@ -360,11 +439,11 @@ std::string Report::summary() const {
   char line[256];
   std::snprintf(line, sizeof line,
                 "autopilot: %s in %.1f s, %.1f m driven, %d direction changes, tightest %.2f m, "
-                "%d plans in %.0f ms, %s",
+                "%d plans in %.0f ms, worst frame %.1f ms, %s",
                 completed ? "completed"
                 : failed  ? "failed"
                           : "not finished",
-                seconds, distance, direction_changes, tightest, plans, planning_ms,
+                seconds, distance, direction_changes, tightest, plans, planning_ms, worst_frame_ms,
                 loads == 0   ? "no load"
                 : loads_kept ? "load aboard"
                              : "load lost");
@@ -374,6 +453,49 @@ std::string Report::summary() const {
 Report drive(Engine& engine, double seconds, double frame_seconds) {
   Driver d(engine);
   return d.run(seconds, frame_seconds);
+}
+
+Held hold(Engine& engine, const VehicleInput& input, double seconds, double frame_seconds) {
+  Held out;
+  Scene* scene = engine.scene();
+  if (!scene) return out;
+  const Outcome outcome = find_outcome(*scene);
+  GameObject* vehicle = find_vehicle(*scene);
+  const double start = engine.time().now();
+  const long frames_per_check = std::max(1L, std::lround(1.0 / frame_seconds));
+  const long max_frames = std::lround(seconds / frame_seconds) * 4 + 1;
+  glm::vec3 last_at = vehicle ? vehicle->position() : glm::vec3(0.0f);
+  glm::quat last_turn = vehicle ? vehicle->rotation() : glm::quat(1, 0, 0, 0);
+  bool held_since = false;  // the level held the vehicle in the last second
+  for (long f = 1; f <= max_frames; ++f) {
+    if (outcome.is(outcome.failed) || outcome.is(outcome.completed)) break;
+    if (engine.time().now() - start >= seconds || engine.scene() != scene) break;
+    engine.input() = input;
+    engine.frame(frame_seconds);
+    if (!vehicle) continue;
+    const auto* rb = vehicle->get<Rigidbody>();
+    held_since = held_since || (rb && rb->kinematic);
+    if (f % frames_per_check != 0) continue;
+    const glm::vec3 at = vehicle->position();
+    out.route.push_back(at);
+    // The first seconds are the vehicle getting going (a heavy one takes a while).
+    const bool settling = f < 3 * frames_per_check;
+    const glm::quat turn = vehicle->rotation();
+    const bool still = glm::length(at - last_at) < 0.01f &&
+                       std::abs(glm::dot(turn, last_turn)) > std::cos(glm::radians(0.1f));
+    if (still && !held_since && !settling && !outcome.is(outcome.completed)) {
+      out.rested = true;
+      break;
+    }
+    last_at = at;
+    last_turn = turn;
+    held_since = false;
+  }
+  engine.input() = VehicleInput{};
+  out.seconds = engine.time().now() - start;
+  out.failed = outcome.is(outcome.failed);
+  out.completed = outcome.is(outcome.completed) && !out.failed;
+  return out;
 }
 
 namespace {

@@ -6,22 +6,29 @@ namespace engine::autopilot {
 
 bool Clearance::fits(const Pose& p, float* room) const {
   float spare = 1e9f;
-  bool quick = true;
-  for (const auto& c : footprint_.circles()) {
-    const glm::vec2 at = footprint_.circle_centre(p, c);
-    if (!map_.inside(at)) return false;
-    const float w = map_.wall_distance(at) - c.radius - margins_.wall;
-    const float h = map_.hazard_distance(at) - c.radius - margins_.hazard;
+  const auto& circles = footprint_.circles();
+  unsigned failing = 0;  // circles the quick test could not clear, one bit each
+  for (std::size_t i = 0; i < circles.size(); ++i) {
+    float w, h;
+    if (!map_.distances(footprint_.circle_centre(p, circles[i]), w, h)) return false;
+    w -= circles[i].radius + margins_.wall;
+    h -= circles[i].radius + margins_.hazard;
     spare = std::min({spare, w, h});
-    if (w < 0.0f || h < 0.0f) quick = false;
+    if (w < 0.0f || h < 0.0f) failing |= 1u << std::min<std::size_t>(i, 31);
   }
   if (room) *room = std::max(spare, 0.0f);
-  if (quick) return true;
-  // The circles stick out past the corners: look at the edge itself.
+  if (!failing) return true;
+  // The circles stick out past the corners: look at the edge itself, where it runs
+  // inside a circle that did not clear (every edge point is inside its own circle).
+  const float rear = footprint_.rear();
+  const float seg = (footprint_.front() + rear) / static_cast<float>(circles.size());
+  const int last = static_cast<int>(circles.size()) - 1;
   for (const glm::vec2& e : footprint_.edge()) {
-    const glm::vec2 at = footprint_.edge_point(p, e);
-    if (map_.wall_distance(at) < margins_.wall || map_.hazard_distance(at) < margins_.hazard)
-      return false;
+    const int i = std::clamp(static_cast<int>((e.y + rear) / seg), 0, last);
+    if (!(failing & (1u << std::min(i, 31)))) continue;
+    float w, h;
+    map_.distances(footprint_.edge_point(p, e), w, h);
+    if (w < margins_.wall || h < margins_.hazard) return false;
   }
   return true;
 }

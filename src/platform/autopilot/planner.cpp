@@ -6,8 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <queue>
-#include <unordered_map>
 
 #include "platform/autopilot/dubins.h"
 
@@ -21,7 +22,11 @@ constexpr int kSamples = 5;      // poses checked along each arc
 constexpr float kBinXZ = 0.5f;   // m
 constexpr int kHeadings = 72;    // 5° bins
 constexpr float kCoarse = 0.4f;  // m, cells of the distance-to-target field
+// Growing this many cells of the field is about as much work as one expansion.
+constexpr int kFieldCellsPerExpansion = 32;
 constexpr float kInf = std::numeric_limits<float>::infinity();
+// m from any wall or hazard the field keeps to, even where it may squeeze.
+constexpr float kNearPassage = 0.25f;
 constexpr float kSteers[] = {-1.0f, -0.6f, -0.25f, 0.0f, 0.25f, 0.6f, 1.0f};
 
 float wrap(float a) {
@@ -46,42 +51,56 @@ Pose advance(const Pose& p, float k, float s) {
 
 // Shortest distances (m) around walls and hazards from every coarse cell to the
 // targets, for a disc as wide as the vehicle; grown outwards from the targets
-// until well past the start.
+// until well past the start, a bounded number of cells at a time (grow).
 class TargetField {
  public:
-  TargetField(const Clearance& c, const std::vector<Shape>& targets, glm::vec2 start, float near) {
+  TargetField(const Clearance& c, const std::vector<Shape>& targets, glm::vec2 start, float near)
+      : map_(c.map()), near_(near) {
     const TerrainMap& map = c.map();
     origin_ = map.cell_centre(0, 0) - glm::vec2(0.5f * TerrainMap::kCell);
     nx_ = static_cast<int>(std::ceil(map.nx() * TerrainMap::kCell / kCoarse));
     nz_ = static_cast<int>(std::ceil(map.nz() * TerrainMap::kCell / kCoarse));
     dist_.assign(static_cast<std::size_t>(nx_) * nz_, kInf);
     const float hw = c.footprint().half_width();
-    std::vector<unsigned char> open(dist_.size(), 0);
-    using Item = std::pair<float, int>;
-    std::priority_queue<Item, std::vector<Item>, std::greater<>> queue;
-    for (int k = 0; k < nz_; ++k)
-      for (int i = 0; i < nx_; ++i) {
+    wide_wall_ = hw + 0.5f * c.margins().wall;
+    wide_hazard_ = hw + 0.5f * c.margins().hazard;
+    open_.assign(dist_.size(), kUnknown);
+    // The cells in the targets, in rows (the order the queue is filled in decides
+    // among paths of equal length).
+    glm::vec2 lo(kInf), hi(-kInf);
+    for (const Shape& t : targets) {
+      lo = glm::min(lo, t.min_xz());
+      hi = glm::max(hi, t.max_xz());
+    }
+    const int i0 = std::max(cell_x(lo.x), 0), i1 = std::min(cell_x(hi.x), nx_ - 1);
+    const int k0 = std::max(cell_z(lo.y), 0), k1 = std::min(cell_z(hi.y), nz_ - 1);
+    for (int k = k0; k <= k1; ++k)
+      for (int i = i0; i <= i1; ++i) {
         const glm::vec2 p = centre(i, k);
         const int at = k * nx_ + i;
-        open[at] = map.wall_distance(p) >= hw + 0.5f * c.margins().wall &&
-                   map.hazard_distance(p) >= hw + 0.5f * c.margins().hazard;
         for (const Shape& t : targets)
           if (t.covers(p.x, p.y)) {
             dist_[at] = 0.0f;
-            open[at] = 1;
-            queue.push({0.0f, at});
+            open_[at] = 2;
+            queue_.push({0.0f, at});
             break;
           }
       }
     const int si = cell_x(start.x), sk = cell_z(start.y);
-    const bool start_in = si >= 0 && sk >= 0 && si < nx_ && sk < nz_;
-    float stop = kInf;
-    while (!queue.empty()) {
-      auto [d, at] = queue.top();
-      queue.pop();
+    start_cell_ = si >= 0 && sk >= 0 && si < nx_ && sk < nz_ ? sk * nx_ + si : -1;
+  }
+
+  // Takes up to `cells` more cells off the queue; true once the field is whole.
+  bool grow(int cells) {
+    while (!queue_.empty() && cells-- > 0) {
+      auto [d, at] = queue_.top();
+      queue_.pop();
       if (d > dist_[at]) continue;
-      if (d > stop) break;
-      if (start_in && at == sk * nx_ + si) stop = 2.0f * d + 30.0f;
+      if (d > stop_) {
+        queue_ = {};
+        break;
+      }
+      if (at == start_cell_) stop_ = 2.0f * d + 30.0f;
       const int i = at % nx_, k = at / nx_;
       // Sixteen neighbours: knight's moves keep the field within 3% of the true
       // distance in open ground, so the search does not wander sideways.
@@ -93,20 +112,22 @@ class TargetField {
         if (ii < 0 || kk < 0 || ii >= nx_ || kk >= nz_) continue;
         const int to = kk * nx_ + ii;
         // Near a target the vehicle's middle may be closer to walls than half its
-        // width (its nose is in a bay): the field may pass there.
-        const bool near_target = d < near;
-        if (!open[to] && !near_target) continue;
+        // width (its nose is in a bay): the field may pass there. It never passes
+        // through a wall or a hazard, though, nor over a deck's edge.
+        const unsigned char need = d < near_ ? 1 : 2;
+        if (open_at(to) < need) continue;
         // A knight's move also crosses the two cells beside its line.
-        if (std::abs(m[0]) + std::abs(m[1]) == 3 && !near_target &&
-            !open[(k + m[1] / 2) * nx_ + (i + m[0] / 2)])
+        if (std::abs(m[0]) + std::abs(m[1]) == 3 &&
+            open_at((k + m[1] / 2) * nx_ + (i + m[0] / 2)) < need)
           continue;
         const float nd = d + kCoarse * std::sqrt(static_cast<float>(m[0] * m[0] + m[1] * m[1]));
         if (nd < dist_[to]) {
           dist_[to] = nd;
-          queue.push({nd, to});
+          queue_.push({nd, to});
         }
       }
     }
+    return queue_.empty();
   }
 
   float at(glm::vec2 p) const {
@@ -119,12 +140,33 @@ class TargetField {
   glm::vec2 centre(int i, int k) const {
     return origin_ + glm::vec2((i + 0.5f) * kCoarse, (k + 0.5f) * kCoarse);
   }
-  int cell_x(float x) const { return static_cast<int>(std::floor((x - origin_.x) / kCoarse)); }
-  int cell_z(float z) const { return static_cast<int>(std::floor((z - origin_.y) / kCoarse)); }
+  int cell_x(float x) const { return floor_to_int((x - origin_.x) / kCoarse); }
+  int cell_z(float z) const { return floor_to_int((z - origin_.y) / kCoarse); }
 
+  // 2: room for a disc as wide as the vehicle; 1: at least not in a wall or
+  // hazard; worked out for the cells the field reaches only.
+  static constexpr unsigned char kUnknown = 3;
+  unsigned char open_at(int at) {
+    unsigned char& o = open_[static_cast<std::size_t>(at)];
+    if (o == kUnknown) {
+      float w, h;
+      map_.distances(centre(at % nx_, at / nx_), w, h);
+      o = w >= wide_wall_ && h >= wide_hazard_ ? 2 : w >= kNearPassage && h >= kNearPassage ? 1 : 0;
+    }
+    return o;
+  }
+
+  const TerrainMap& map_;
+  float near_;
+  float wide_wall_ = 0.0f, wide_hazard_ = 0.0f;
   glm::vec2 origin_;
   int nx_ = 0, nz_ = 0;
   std::vector<float> dist_;
+  std::vector<unsigned char> open_;
+  using Item = std::pair<float, int>;
+  std::priority_queue<Item, std::vector<Item>, std::greater<>> queue_;
+  int start_cell_ = -1;
+  float stop_ = kInf;
 };
 
 struct Node {
@@ -145,8 +187,10 @@ constexpr float kEscape = 3.0f;
 constexpr float kHitchBin = 0.17f;  // rad, about 10°
 
 std::uint64_t bin_of(const Pose& p, int dir, float hitch) {
-  const auto ix = static_cast<std::uint64_t>(std::floor(p.x / kBinXZ)) & 0xFFFFF;
-  const auto iz = static_cast<std::uint64_t>(std::floor(p.z / kBinXZ)) & 0xFFFFF;
+  const auto ix =
+      static_cast<std::uint64_t>(static_cast<std::int64_t>(floor_to_int(p.x / kBinXZ))) & 0xFFFFF;
+  const auto iz =
+      static_cast<std::uint64_t>(static_cast<std::int64_t>(floor_to_int(p.z / kBinXZ))) & 0xFFFFF;
   const auto ih = static_cast<std::uint64_t>(
       std::lround((p.heading + kPi) / (2 * kPi) * kHeadings) % kHeadings);
   const auto ia = static_cast<std::uint64_t>(std::lround(wrap(hitch) / kHitchBin) + 16) & 0x1F;
@@ -162,12 +206,18 @@ float spot_heading(const Shape& t) {
 }
 
 // The headings a spot takes its vehicle at, as the spot's rule has it.
-std::vector<float> spot_headings(const Shape& t) {
+struct SpotHeadings {
+  float h[2];
+  int n;
+  const float* begin() const { return h; }
+  const float* end() const { return h + n; }
+};
+SpotHeadings spot_headings(const Shape& t) {
   const float h = spot_heading(t);
-  if (t.park.along_x) return {wrap(h + 0.5f * kPi), wrap(h - 0.5f * kPi)};
-  if (t.park.way > 0) return {h};
-  if (t.park.way < 0) return {wrap(h + kPi)};
-  return {h, wrap(h + kPi)};
+  if (t.park.along_x) return {{wrap(h + 0.5f * kPi), wrap(h - 0.5f * kPi)}, 2};
+  if (t.park.way > 0) return {{h, h}, 1};
+  if (t.park.way < 0) return {{wrap(h + kPi), h}, 1};
+  return {{h, wrap(h + kPi)}, 2};
 }
 
 // Parked: the whole footprint inside the spot (a little in from its lines) and the
@@ -216,15 +266,6 @@ bool reaches(const Footprint& f, const Pose& p, const std::vector<Shape>& target
   return false;
 }
 
-namespace {
-
-// Poses that put the nose (or, backing in, the tail) in the middle of a target,
-// square to each of its sides: where a bay's goal is met.
-struct Arrival {
-  Pose pose;
-  int dir;
-};
-
 std::vector<Arrival> arrivals(const Footprint& fp, const std::vector<Shape>& targets,
                               bool reverse) {
   std::vector<Arrival> out;
@@ -258,6 +299,15 @@ std::vector<Arrival> arrivals(const Footprint& fp, const std::vector<Shape>& tar
   return out;
 }
 
+Goal goal_of(const Footprint& fp, std::vector<Shape> regions, bool reverse) {
+  Goal g;
+  g.arrivals = arrivals(fp, regions, reverse);
+  g.regions = std::move(regions);
+  return g;
+}
+
+namespace {
+
 Pose flipped(const Pose& p) {
   return Pose{p.x, p.z, wrap(p.heading + kPi)};
 }
@@ -282,156 +332,267 @@ std::vector<PathPoint> shot(const Clearance& clearance, const Pose& from, const 
 
 }  // namespace
 
-Plan plan_path(const Clearance& clearance, const Clearance* trailer, const VehicleModel& model,
-               const Pose& start, float trailer_start, const std::vector<Shape>& targets,
-               const PlannerSettings& settings) {
-  Plan plan;
-  if (targets.empty()) return plan;
-  const Footprint& fp = clearance.footprint();
-  const TargetField field(clearance, targets, start.pos(),
-                          0.5f * (fp.front() + fp.rear()) + fp.half_width());
-  const float lock = std::tan(model.max_steer * settings.steer_fraction) / model.wheelbase;
-  const float nose = 0.5f * (fp.front() - fp.rear());  // the footprint's middle, ahead of the axle
+namespace {
 
-  auto heuristic = [&](const Pose& p) {
-    const glm::vec2 mid = p.pos() + p.forward() * nose;
-    float straight = kInf;
-    for (const Shape& t : targets)
-      straight = std::min(
-          straight,
-          glm::length(glm::max(glm::max(t.min_xz() - mid, mid - t.max_xz()), glm::vec2(0.0f))));
-    float d = field.at(mid);
-    if (d == kInf) d = straight + 50.0f;
-    return std::max(0.0f, std::max(d, straight) - 0.5f * (fp.front() + fp.rear()));
+struct Bin {
+  int best = -1;  // the cheapest node seen in it
+  bool closed = false;
+};
+
+// The bins by key, in one open-addressed table: the search's most frequent lookup.
+// A reference it gives lasts until the next new key.
+class Bins {
+ public:
+  Bins() { grow(1 << 14); }
+  Bin& operator[](std::uint64_t key) {
+    if ((size_ + 1) * 2 > slots_.size()) grow(slots_.size() * 2);
+    for (std::size_t i = spread(key) & mask_;; i = (i + 1) & mask_) {
+      Slot& s = slots_[i];
+      if (!s.used) {
+        s.used = true;
+        s.key = key;
+        ++size_;
+        return s.bin;
+      }
+      if (s.key == key) return s.bin;
+    }
+  }
+
+ private:
+  struct Slot {
+    std::uint64_t key = 0;
+    Bin bin;
+    bool used = false;
   };
+  static std::size_t spread(std::uint64_t k) {
+    k ^= k >> 33;
+    k *= 0xff51afd7ed558ccdULL;
+    k ^= k >> 33;
+    return static_cast<std::size_t>(k);
+  }
+  void grow(std::size_t n) {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(n, Slot{});
+    mask_ = n - 1;
+    size_ = 0;
+    for (const Slot& s : old)
+      if (s.used) (*this)[s.key] = s.bin;
+  }
+  std::vector<Slot> slots_;
+  std::size_t mask_ = 0, size_ = 0;
+};
 
-  // No way round the walls for a disc as wide as the vehicle: nor for the vehicle.
-  bool connected = reaches(fp, start, targets, 0.0f);
-  for (const auto& c : fp.circles())
-    connected = connected || field.at(fp.circle_centre(start, c)) != kInf;
-  if (!connected) return plan;
+}  // namespace
+
+struct Search::Impl {
+  Impl(const Clearance& clearance, const Clearance* trailer, const VehicleModel& model,
+       const Pose& start, float trailer_start, Goal goal, const PlannerSettings& settings,
+       const Impl* same_field);
+
+  // Once the field is whole: the start on the open list, the finishing curves.
+  void begin();
+  // The search: one node off the open list and its arcs; true when it ends there.
+  bool step();
+  // The arcs from node `at`, forwards and (when allowed) backwards; true when one
+  // of them reaches the goal.
+  bool expand(int at);
+  // The chain of nodes as points every 0.2 m, the finishing curve after them.
+  Plan rebuild() const;
+  // Length, changes of direction and the room along the path.
+  void measure(Plan& plan) const;
+  float heuristic(const Pose& p) const;
+
+  Clearance clearance;
+  Clearance escape;  // the margins the start allows, near the start
+  std::optional<Clearance> trailer;
+  VehicleModel model;
+  Pose start;
+  float trailer_start;
+  Goal goal;
+  PlannerSettings settings;
+  const Footprint& fp;
+  float lock = 0.0f;    // 1/m, the tightest curve the plan may use
+  float nose = 0.0f;    // m, the footprint's middle ahead of the axle
+  float radius = 0.0f;  // m, of the finishing curves
+  std::shared_ptr<TargetField> field;
+  bool begun = false;         // the field is whole and the start is on the open list
+  std::vector<Arrival> ends;  // arrivals the vehicle fits at, forwards first
+
   std::vector<Node> nodes;
-  nodes.reserve(1 << 16);
-  struct Bin {
-    int best = -1;  // the cheapest node seen in it
-    bool closed = false;
-  };
-  std::unordered_map<std::uint64_t, Bin> bins;
-  bins.reserve(1 << 16);
+  Bins bins;
   using Item = std::pair<float, int>;
   std::priority_queue<Item, std::vector<Item>, std::greater<>> open;
+  int expanded = 0;
+  int reached = -1;  // the node the path ends at
+  std::vector<PathPoint> finish;
+  bool over = false;
+};
 
+namespace {
+
+Margins loose_margins(const Clearance& c, const Pose& start) {
+  const Margins& m = c.margins();
+  return {std::min(m.wall, 0.8f * c.nearest_wall(start)),
+          std::min(m.hazard, 0.8f * c.nearest_hazard(start))};
+}
+
+}  // namespace
+
+Search::Impl::Impl(const Clearance& clearance_, const Clearance* trailer_, const VehicleModel& m,
+                   const Pose& start_, float trailer_start_, Goal goal_,
+                   const PlannerSettings& settings_, const Impl* same_field)
+    : clearance(clearance_),
+      escape(clearance_.map(), clearance_.footprint(), loose_margins(clearance_, start_)),
+      model(m),
+      start(start_),
+      trailer_start(trailer_start_),
+      goal(std::move(goal_)),
+      settings(settings_),
+      fp(clearance_.footprint()) {
+  if (trailer_) trailer.emplace(*trailer_);
+  if (goal.regions.empty()) {
+    over = true;
+    return;
+  }
+  const Margins &a = clearance.margins(), &b = same_field ? same_field->clearance.margins() : a;
+  if (same_field && same_field->field && a.wall == b.wall && a.hazard == b.hazard)
+    field = same_field->field;
+  else
+    field = std::make_shared<TargetField>(clearance, goal.regions, start.pos(),
+                                          0.5f * (fp.front() + fp.rear()) + fp.half_width());
+  lock = std::tan(model.max_steer * settings.steer_fraction) / model.wheelbase;
+  nose = 0.5f * (fp.front() - fp.rear());
+  radius = 1.05f / lock;
+}
+
+void Search::Impl::begin() {
+  begun = true;
+  // No way round the walls for a disc as wide as the vehicle: nor for the vehicle.
+  bool connected = reaches(fp, start, goal.regions, 0.0f);
+  for (const auto& c : fp.circles())
+    connected = connected || field->at(fp.circle_centre(start, c)) != kInf;
+  if (!connected) {
+    over = true;
+    return;
+  }
+  nodes.reserve(1 << 14);
   nodes.push_back({start, trailer_start, 0.0f, -1, 1, 0.0f, 0.0f, 0.0f});
-  const Margins& m = clearance.margins();
-  const Margins loose{std::min(m.wall, 0.8f * clearance.nearest_wall(start)),
-                      std::min(m.hazard, 0.8f * clearance.nearest_hazard(start))};
-  const Clearance escape(clearance.map(), fp, loose);
   open.push({heuristic(start), 0});
-  int goal = -1;
-  Pose goal_pose;
-  int goal_samples = 0;
-  const bool start_in = reaches(fp, start, targets, settings.depth);
-  if (start_in) goal = 0;
-
-  const float weight = 2.5f;  // greedier than optimal: plans in milliseconds
-  // Near a target, a direct curve into it; not for a trailer, whose swing it ignores.
-  std::vector<Arrival> ends;
+  if (reaches(fp, start, goal.regions, settings.depth)) {
+    reached = 0;
+    over = true;
+  }
+  // Near the goal, a direct curve into it; not for a trailer, whose swing it ignores.
   if (!trailer)
-    for (const Arrival& a : arrivals(fp, targets, settings.reverse))
-      if (clearance.fits(a.pose)) ends.push_back(a);  // one the vehicle fits in at all
+    for (const Arrival& a : goal.arrivals)
+      if ((a.dir > 0 || settings.reverse) && clearance.fits(a.pose)) ends.push_back(a);
   std::stable_sort(ends.begin(), ends.end(),
                    [](const Arrival& a, const Arrival& b) { return a.dir > b.dir; });
-  const float radius = 1.05f / lock;
-  std::vector<PathPoint> finish;
-  while (!open.empty() && goal < 0 && plan.expanded < settings.max_expansions) {
-    const int at = open.top().second;
-    open.pop();
-    const Node cur = nodes[at];
-    const std::uint64_t key = bin_of(cur.pose, cur.dir, cur.pose.heading - cur.trailer);
-    Bin& here = bins[key];
-    if (here.closed) continue;
-    here.closed = true;
-    ++plan.expanded;
-    const float to_go = ends.empty() ? kInf : heuristic(cur.pose);
-    if (to_go < 6.0f || (to_go < 15.0f && plan.expanded % 8 == 1)) {
-      for (const Arrival& a : ends) {
-        finish = shot(clearance, cur.pose, a, radius);
-        if (!finish.empty()) break;
-      }
+}
+
+float Search::Impl::heuristic(const Pose& p) const {
+  const glm::vec2 mid = p.pos() + p.forward() * nose;
+  float straight = kInf;
+  for (const Shape& t : goal.regions)
+    straight = std::min(straight, glm::length(glm::max(glm::max(t.min_xz() - mid, mid - t.max_xz()),
+                                                       glm::vec2(0.0f))));
+  float d = field->at(mid);
+  if (d == kInf) d = straight + 50.0f;
+  return std::max(0.0f, std::max(d, straight) - 0.5f * (fp.front() + fp.rear()));
+}
+
+bool Search::Impl::step() {
+  if (open.empty() || expanded >= settings.max_expansions) return true;
+  const int at = open.top().second;
+  open.pop();
+  const Node& cur = nodes[at];
+  Bin& here = bins[bin_of(cur.pose, cur.dir, cur.pose.heading - cur.trailer)];
+  if (here.closed) return false;
+  here.closed = true;
+  ++expanded;
+  const float to_go = ends.empty() ? kInf : heuristic(cur.pose);
+  if (to_go < settings.shot_always || (to_go < settings.shot_often && expanded % 8 == 1)) {
+    for (const Arrival& a : ends) {
+      finish = shot(clearance, cur.pose, a, radius);
       if (!finish.empty()) {
-        goal = at;
-        break;
+        reached = at;
+        return true;
       }
     }
-    for (int dir : {1, -1}) {
-      if (dir < 0 && !settings.reverse) continue;
-      for (float steer : kSteers) {
-        const float k = steer * lock;
-        Pose p = cur.pose;
-        float tr = cur.trailer;
-        bool ok = true, hit = false;
-        float room = 1e9f, rough = 0.0f;
-        int used = kSamples;
-        for (int s = 1; s <= kSamples; ++s) {
-          const Pose before = p;
-          p = advance(cur.pose, k, dir * kStep * s / kSamples);
-          float r;
-          const bool near_start = cur.travelled + kStep * s / kSamples < kEscape;
-          if (!(near_start ? escape : clearance).fits(p, &r)) {
+  }
+  return expand(at);
+}
+
+bool Search::Impl::expand(int at) {
+  const Node cur = nodes[at];  // a copy: the list grows below
+  const PlannerSettings& c = settings;
+  for (int dir : {1, -1}) {
+    if (dir < 0 && !settings.reverse) continue;
+    for (float steer : kSteers) {
+      const float k = steer * lock;
+      Pose p = cur.pose;
+      float tr = cur.trailer;
+      bool ok = true, hit = false;
+      float room = 1e9f, rough = 0.0f;
+      int used = kSamples;
+      for (int s = 1; s <= kSamples; ++s) {
+        const Pose before = p;
+        p = advance(cur.pose, k, dir * kStep * s / kSamples);
+        float r;
+        const bool near_start = cur.travelled + kStep * s / kSamples < kEscape;
+        if (!(near_start ? escape : clearance).fits(p, &r)) {
+          ok = false;
+          break;
+        }
+        room = std::min(room, r);
+        if (trailer) {
+          tr = wrap(tr + trailer_turn(model, before, tr, k) * dir * kStep / kSamples);
+          if (std::abs(wrap(p.heading - tr)) > model.trailer.max_angle ||
+              !trailer->fits(trailer_pose(model, p, tr), &r)) {
             ok = false;
             break;
           }
           room = std::min(room, r);
-          if (trailer) {
-            tr = wrap(tr + trailer_turn(model, before, tr, k) * dir * kStep / kSamples);
-            if (std::abs(wrap(p.heading - tr)) > model.trailer.max_angle ||
-                !trailer->fits(trailer_pose(model, p, tr), &r)) {
-              ok = false;
-              break;
-            }
-            room = std::min(room, r);
-          }
-          rough = std::max(rough, clearance.map().roughness(p.pos() + p.forward() * nose));
-          if (reaches(fp, p, targets, settings.depth)) {
-            hit = true;
-            used = s;
-            break;
-          }
         }
-        if (!ok) continue;
-        const float len = kStep * used / kSamples;
-        float g = cur.g + len * (dir < 0 ? settings.reverse_cost : 1.0f);
-        g += len *
-             (0.15f * std::abs(steer) + 1.5f * std::max(0.0f, 1.0f - room / 1.2f) + 0.8f * rough);
-        g += 0.25f * std::abs(steer - cur.steer);
-        if (at != 0 && dir != cur.dir) g += settings.switch_cost;
-        if (at == 0 && dir < 0) g += 0.5f;  // pull away forwards when it is as good
-        Node n{p, tr, g, at, dir, k, steer, cur.travelled + len};
-        if (hit) {
-          nodes.push_back(n);
-          goal = static_cast<int>(nodes.size()) - 1;
-          goal_pose = p;
-          goal_samples = used;
+        rough = std::max(rough, clearance.map().roughness(p.pos() + p.forward() * nose));
+        if (reaches(fp, p, goal.regions, settings.depth)) {
+          hit = true;
+          used = s;
           break;
         }
-        const std::uint64_t nk = bin_of(p, dir, p.heading - tr);
-        Bin& there = bins[nk];
-        if (there.closed || (there.best >= 0 && nodes[there.best].g <= g)) continue;
-        nodes.push_back(n);
-        const int idx = static_cast<int>(nodes.size()) - 1;
-        there.best = idx;
-        open.push({g + weight * heuristic(p), idx});
       }
-      if (goal >= 0) break;
+      if (!ok) continue;
+      const float len = kStep * used / kSamples;
+      float g = cur.g + len * (dir < 0 ? c.reverse_cost : 1.0f);
+      g += len * (c.steer_cost * std::abs(steer) +
+                  c.tight_cost * std::max(0.0f, 1.0f - room / c.roomy) + c.rough_cost * rough);
+      g += c.steer_change_cost * std::abs(steer - cur.steer);
+      if (at != 0 && dir != cur.dir) g += c.switch_cost;
+      if (at == 0 && dir < 0) g += c.back_away_cost;
+      const Node n{p, tr, g, at, dir, k, steer, cur.travelled + len};
+      if (hit) {
+        nodes.push_back(n);
+        reached = static_cast<int>(nodes.size()) - 1;
+        return true;
+      }
+      Bin& there = bins[bin_of(p, dir, p.heading - tr)];
+      if (there.closed || (there.best >= 0 && nodes[there.best].g <= g)) continue;
+      nodes.push_back(n);
+      const int idx = static_cast<int>(nodes.size()) - 1;
+      there.best = idx;
+      open.push({g + c.weight * heuristic(p), idx});
     }
   }
-  (void)goal_pose;
-  (void)goal_samples;
-  if (goal < 0) return plan;
+  return false;
+}
 
-  // Back along the parents, then each arc again in samples of a quarter metre.
+Plan Search::Impl::rebuild() const {
+  Plan plan;
+  plan.expanded = expanded;
+  if (reached < 0) return plan;
+  // Back along the parents, then each arc again in samples of a fifth of a metre.
   std::vector<int> chain;
-  for (int i = goal; i >= 0; i = nodes[i].parent) chain.push_back(i);
+  for (int i = reached; i >= 0; i = nodes[i].parent) chain.push_back(i);
   std::reverse(chain.begin(), chain.end());
   plan.points.push_back({start, trailer_start, chain.size() > 1 ? nodes[chain[1]].dir : 1, 0.0f});
   for (std::size_t c = 1; c < chain.size(); ++c) {
@@ -453,6 +614,11 @@ Plan plan_path(const Clearance& clearance, const Clearance* trailer, const Vehic
   for (const PathPoint& p : finish) plan.points.push_back(p);
   if (!finish.empty() && plan.points.size() > 1) plan.points[0].dir = plan.points[1].dir;
   plan.found = true;
+  measure(plan);
+  return plan;
+}
+
+void Search::Impl::measure(Plan& plan) const {
   plan.tightest = 1e9f;
   for (std::size_t i = 0; i < plan.points.size(); ++i) {
     if (i > 0) {
@@ -465,7 +631,58 @@ Plan plan_path(const Clearance& clearance, const Clearance* trailer, const Vehic
       pt.room = std::min(pt.room, trailer->nearest(trailer_pose(model, pt.pose, pt.trailer)));
     plan.tightest = std::min(plan.tightest, pt.room);
   }
-  return plan;
+}
+
+Search::Search(const Clearance& clearance, const Clearance* trailer, const VehicleModel& model,
+               const Pose& start, float trailer_start, Goal goal, const PlannerSettings& settings,
+               const Search* same_field)
+    : impl_(std::make_unique<Impl>(clearance, trailer, model, start, trailer_start, std::move(goal),
+                                   settings, same_field ? same_field->impl_.get() : nullptr)) {}
+
+Search::~Search() = default;
+
+int Search::run(int budget) {
+  Impl& s = *impl_;
+  int used = 0;
+  if (!s.over && !s.begun) {
+    // The field first, kFieldCellsPerExpansion cells for each unit of the budget.
+    const int cells = std::max(budget, 0) * kFieldCellsPerExpansion;
+    int left = cells;
+    bool whole = false;
+    while (left > 0 && !whole) {
+      const int slice = std::min(left, 4096);
+      whole = s.field->grow(slice);
+      left -= slice;
+    }
+    used = (cells - std::max(left, 0) + kFieldCellsPerExpansion - 1) / kFieldCellsPerExpansion;
+    if (!whole) return std::max(used, 1);
+    s.begin();
+  }
+  const int until = s.expanded + std::max(budget - used, 0);
+  const int before = s.expanded;
+  while (!s.over && s.expanded < until) s.over = s.step();
+  return std::max(used + s.expanded - before, 1);
+}
+
+bool Search::done() const {
+  return impl_->over;
+}
+
+int Search::expanded() const {
+  return impl_->expanded;
+}
+
+Plan Search::plan() const {
+  return impl_->rebuild();
+}
+
+Plan plan_path(const Clearance& clearance, const Clearance* trailer, const VehicleModel& model,
+               const Pose& start, float trailer_start, const std::vector<Shape>& targets,
+               const PlannerSettings& settings) {
+  Search search(clearance, trailer, model, start, trailer_start,
+                goal_of(clearance.footprint(), targets, settings.reverse), settings);
+  while (!search.done()) search.run(settings.max_expansions);
+  return search.plan();
 }
 
 }  // namespace engine::autopilot

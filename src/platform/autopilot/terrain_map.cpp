@@ -135,9 +135,27 @@ TerrainMap::TerrainMap(const Course& course, glm::vec2 centre, float limit) {
   for (float& d : hazard_dist_) d *= kCell;
 }
 
-bool TerrainMap::inside(glm::vec2 p) const {
-  const int i = index_x(p.x), k = index_z(p.y);
-  return i >= 0 && k >= 0 && i < nx_ && k < nz_;
+bool TerrainMap::distances(glm::vec2 p, float& wall, float& hazard) const {
+  if (!inside(p)) {
+    wall = hazard = 0.0f;
+    return false;
+  }
+  const float gx = (p.x - origin_.x) / kCell - 0.5f, gz = (p.y - origin_.y) / kCell - 0.5f;
+  const int i = floor_to_int(gx), k = floor_to_int(gz);
+  if (i < 0 || k < 0 || i + 1 >= nx_ || k + 1 >= nz_) {
+    wall = sample(wall_dist_, p);
+    hazard = sample(hazard_dist_, p);
+    return true;
+  }
+  const float u = gx - static_cast<float>(i), v = gz - static_cast<float>(k);
+  const std::size_t at = static_cast<std::size_t>(k) * nx_ + i;
+  auto mix = [&](const std::vector<float>& f) {
+    return (f[at] * (1 - u) + f[at + 1] * u) * (1 - v) +
+           (f[at + nx_] * (1 - u) + f[at + nx_ + 1] * u) * v;
+  };
+  wall = mix(wall_dist_);
+  hazard = mix(hazard_dist_);
+  return true;
 }
 
 float TerrainMap::sample(const std::vector<float>& f, glm::vec2 p) const {
@@ -148,7 +166,7 @@ float TerrainMap::sample(const std::vector<float>& f, glm::vec2 p) const {
 
 float TerrainMap::smooth(const std::vector<float>& f, glm::vec2 p) const {
   const float gx = (p.x - origin_.x) / kCell - 0.5f, gz = (p.y - origin_.y) / kCell - 0.5f;
-  const int i = static_cast<int>(std::floor(gx)), k = static_cast<int>(std::floor(gz));
+  const int i = floor_to_int(gx), k = floor_to_int(gz);
   if (i < 0 || k < 0 || i + 1 >= nx_ || k + 1 >= nz_) return sample(f, p);
   const float u = gx - static_cast<float>(i), v = gz - static_cast<float>(k);
   const std::size_t at = static_cast<std::size_t>(k) * nx_ + i;

@@ -9,6 +9,12 @@
 
 namespace engine::autopilot {
 
+// std::floor to an int without the library call (the map's lookups make millions).
+inline int floor_to_int(float v) {
+  const int i = static_cast<int>(v);
+  return i - (v < static_cast<float>(i) ? 1 : 0);
+}
+
 class TerrainMap {
  public:
   static constexpr float kCell = 0.2f;  // m
@@ -20,10 +26,15 @@ class TerrainMap {
 
   int nx() const { return nx_; }
   int nz() const { return nz_; }
-  bool inside(glm::vec2 p) const;
+  bool inside(glm::vec2 p) const {
+    const int i = index_x(p.x), k = index_z(p.y);
+    return i >= 0 && k >= 0 && i < nx_ && k < nz_;
+  }
   // Distances in metres from a point to the nearest wall / hazard cell (0 off the map).
   float wall_distance(glm::vec2 p) const { return smooth(wall_dist_, p); }
   float hazard_distance(glm::vec2 p) const { return smooth(hazard_dist_, p); }
+  // Both at once, for the price of one lookup; false off the map (both 0 there).
+  bool distances(glm::vec2 p, float& wall, float& hazard) const;
   // 0 on flat ground, up to 1 on a kerb or bump the wheels must climb.
   float roughness(glm::vec2 p) const { return sample(rough_, p); }
   float height(glm::vec2 p) const { return sample(height_, p); }
@@ -32,8 +43,8 @@ class TerrainMap {
     return origin_ + glm::vec2((static_cast<float>(i) + 0.5f) * kCell,
                                (static_cast<float>(k) + 0.5f) * kCell);
   }
-  int index_x(float x) const { return static_cast<int>(std::floor((x - origin_.x) / kCell)); }
-  int index_z(float z) const { return static_cast<int>(std::floor((z - origin_.y) / kCell)); }
+  int index_x(float x) const { return floor_to_int((x - origin_.x) / kCell); }
+  int index_z(float z) const { return floor_to_int((z - origin_.y) / kCell); }
 
  private:
   float sample(const std::vector<float>& f, glm::vec2 p) const;

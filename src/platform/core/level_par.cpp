@@ -10,6 +10,11 @@ void LevelPar::describe(TypeBuilder<LevelPar>& t) {
 }
 KERB_COMPONENT(LevelPar)
 
+void LevelStart::describe(TypeBuilder<LevelStart>& t) {
+  t.field("level", &LevelStart::level);
+}
+KERB_COMPONENT(LevelStart)
+
 const LevelPar* find_level_par(Scene& scene, int level) {
   // Level objects sit inactive until their level is chosen: look at them all.
   for (const LevelPar* p : scene.all<LevelPar>())

@@ -13,6 +13,14 @@ class LevelPar : public Component {
   float seconds = 0.0f;  // par time in scaled seconds; 0: the level has none
 };
 
+// A start marker filled from a level file's `start` line (a scene entry with
+// "start_of"): the level whose start it is.
+class LevelStart : public Component {
+ public:
+  static void describe(TypeBuilder<LevelStart>& t);
+  int level = 0;
+};
+
 // The LevelPar of level `level` in the scene, or null.
 const LevelPar* find_level_par(Scene& scene, int level);
 

@@ -1,4 +1,7 @@
 #pragma once
+#include <algorithm>
+#include <cmath>
+
 namespace engine {
 
 // What the player asks of the vehicle this frame; the runtime fills it from the
@@ -7,6 +10,37 @@ struct VehicleInput {
   float throttle = 0.0f;  // -1 (reverse) … 1 (full)
   float steer = 0.0f;     // -1 (left) … 1 (right)
   bool brake = false;
+};
+
+// A pedal that is either pressed or not (a key, an on-screen pad) pressed the way a
+// gamepad's trigger is held gently: the throttle builds up over about a second
+// while it is held and falls back quickly once it is let go. Pressed the other
+// way, it first falls back to nothing, then builds up that way.
+class PedalRamp {
+ public:
+  static constexpr float kRampIn = 1.0f;    // s from nothing to full
+  static constexpr float kFallBack = 0.2f;  // s from full to nothing
+
+  // `pressed`: -1, 0 or 1 this frame; `dt`: real seconds since the last frame.
+  float step(float pressed, float dt) {
+    const bool same_way = pressed * value_ > 0.0f || value_ == 0.0f;
+    if (pressed != 0.0f && same_way) {
+      const float rise = dt / kRampIn;
+      value_ = pressed > 0.0f ? std::min(pressed, value_ + rise) : std::max(pressed, value_ - rise);
+    } else {
+      const float fall = dt / kFallBack;
+      value_ = value_ > 0.0f ? std::max(0.0f, value_ - fall) : std::min(0.0f, value_ + fall);
+      // What rounding leaves of a let-go pedal is nothing: off the throttle the
+      // vehicle rolls out on its own resistance, which a crumb of throttle would not.
+      if (std::abs(value_) < 1e-4f) value_ = 0.0f;
+    }
+    return value_;
+  }
+  float value() const { return value_; }
+  void reset() { value_ = 0.0f; }
+
+ private:
+  float value_ = 0.0f;
 };
 
 }  // namespace engine

@@ -52,6 +52,9 @@ void DesktopInput::press(const std::string& name, bool hold, const Actions& act)
 
 void DesktopInput::forget_held() {
   held_.clear();
+  fingers_.clear();
+  finger_icons_.clear();
+  pedal_.reset();
   mouse_held_ = false;
   stick_x_ = trigger_left_ = trigger_right_ = 0.0f;
   pad_brake_ = false;
@@ -74,6 +77,13 @@ void DesktopInput::handle(const SDL_Event& ev, const Actions& act) {
       break;
     case SDL_WINDOWEVENT:
       if (ev.window.event == SDL_WINDOWEVENT_LEAVE) mouse_x_ = mouse_y_ = -1;
+      break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+      fingers_[ev.tfinger.fingerId] = {ev.tfinger.x, ev.tfinger.y};
+      break;
+    case SDL_FINGERUP:
+      fingers_.erase(ev.tfinger.fingerId);
       break;
     case SDL_KEYDOWN:
       if (!ev.key.repeat) {
@@ -121,20 +131,25 @@ void DesktopInput::handle(const SDL_Event& ev, const Actions& act) {
   }
 }
 
-VehicleInput DesktopInput::vehicle() const {
+VehicleInput DesktopInput::vehicle(float dt) {
   VehicleInput in;
-  float throttle = 0.0f, steer = 0.0f;
-  if (down("W") || down("Up")) throttle += 1.0f;
-  if (down("S") || down("Down")) throttle -= 1.0f;
+  float pressed = 0.0f, steer = 0.0f;
+  if (down("W") || down("Up")) pressed += 1.0f;
+  if (down("S") || down("Down")) pressed -= 1.0f;
   if (down("D") || down("Right")) steer += 1.0f;
   if (down("A") || down("Left")) steer -= 1.0f;
+  auto held_pad = [&](const char* icon) {
+    return touch_icon_ == icon || finger_icons_.count(icon) != 0;
+  };
+  if (held_pad("arrow-up")) pressed += 1.0f;
+  if (held_pad("arrow-down")) pressed -= 1.0f;
+  if (held_pad("arrow-left")) steer -= 1.0f;
+  if (held_pad("arrow-right")) steer += 1.0f;
+  // The keys and pads ramp; a gamepad's triggers and stick are the player's own measure.
+  float throttle = pedal_.step(std::clamp(pressed, -1.0f, 1.0f), dt);
   throttle += trigger_right_ - trigger_left_;
   if (std::abs(stick_x_) > kStickDeadZone)
     steer += (stick_x_ - std::copysign(kStickDeadZone, stick_x_)) / (1.0f - kStickDeadZone);
-  if (touch_icon_ == "arrow-up") throttle += 1.0f;
-  if (touch_icon_ == "arrow-down") throttle -= 1.0f;
-  if (touch_icon_ == "arrow-left") steer -= 1.0f;
-  if (touch_icon_ == "arrow-right") steer += 1.0f;
   in.throttle = std::clamp(throttle, -1.0f, 1.0f);
   in.steer = std::clamp(steer, -1.0f, 1.0f);
   in.brake = down("Space") || pad_brake_;

@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 
@@ -35,8 +36,18 @@ class DesktopInput {
   bool pointer_held() const { return mouse_held_; }
   // The on-screen pad under a held pointer ("arrow-up", …), which drives as a finger would.
   void set_touch_icon(std::string icon) { touch_icon_ = std::move(icon); }
+  // Fingers on a touch screen now, by SDL's finger id: where each is, 0…1 across and
+  // down the window. Each may hold a pad of its own (steer and throttle together).
+  struct Finger {
+    float x = 0.0f, y = 0.0f;
+  };
+  const std::map<SDL_FingerID, Finger>& fingers() const { return fingers_; }
+  // The pads under those fingers; a pad held by the pointer and a finger counts once.
+  void set_finger_icons(std::set<std::string> icons) { finger_icons_ = std::move(icons); }
 
-  VehicleInput vehicle() const;
+  // This frame's controls; `dt` (real seconds) paces the keys' and pads' throttle,
+  // which builds up as a gamepad's trigger held gently would (PedalRamp).
+  VehicleInput vehicle(float dt);
   SDL_GameController* pad() const { return pad_; }
   std::function<void(SDL_GameController*)> on_pad;  // the rumbling pad changed
 
@@ -47,7 +58,10 @@ class DesktopInput {
   std::set<std::string> held_;  // key names as SDL spells them
   float stick_x_ = 0.0f, trigger_right_ = 0.0f, trigger_left_ = 0.0f;
   bool pad_brake_ = false;
+  PedalRamp pedal_;
   std::string touch_icon_;
+  std::map<SDL_FingerID, Finger> fingers_;
+  std::set<std::string> finger_icons_;
   bool mouse_held_ = false;
   int mouse_x_ = -1, mouse_y_ = -1;
   SDL_GameController* pad_ = nullptr;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -34,6 +35,10 @@
 #include "platform/ui/ui_layout.h"
 #include "platform/ui/ui_renderer.h"
 
+#ifdef __EMSCRIPTEN__
+#include "platform/web/web_page.h"
+#endif
+
 namespace engine {
 
 namespace {
@@ -43,7 +48,9 @@ constexpr double kMaxFrame = 0.1;  // a stall does not become one huge step
 constexpr double kScriptedFrame = 1.0 / 60.0;
 constexpr double kPacedFrame = 1.0 / 120.0;  // the fastest we draw without vsync
 constexpr double kVsyncFloor = 1.0 / 240.0;  // the fastest with it
-constexpr Uint32 kHeldWaitMs = 100;          // how often a held window looks for its return
+#ifndef __EMSCRIPTEN__
+constexpr Uint32 kHeldWaitMs = 100;  // how often a held window looks for its return
+#endif
 
 // SDL itself, started first and stopped last.
 struct SdlLibrary {
@@ -67,7 +74,24 @@ struct SdlLibrary {
 class DesktopGame {
  public:
   explicit DesktopGame(const DesktopOptions& options) : options_(options) {}
+  // False when the game cannot start (it said why).
+  bool begin();
+  // One frame: input, the game's step, the picture. False once the game is over.
+  bool frame();
+  // After the last frame; returns the exit code.
+  int end();
   int run();
+#ifdef __EMSCRIPTEN__
+  // A line from outside the game's own input (the page's script hook):
+  // "autopilot" drives the running level, "scene" names the running scene,
+  // "pref KEY" reads a stored setting ("absent" when there is none), "record NS/NAME"
+  // a record's integer (the same), "active PATH"
+  // says whether an object is active, "where PATH" where its widget's centre is
+  // drawn (drawable pixels "X Y"), "interstitial" whether that ad is up, "held"
+  // whether the game holds ("playing", "portrait", "away"), "input" the vehicle's
+  // controls now ("THROTTLE STEER [brake]"). The answer, or "error: …".
+  std::string command(const std::string& line);
+#endif
 
  private:
   bool start();
@@ -109,6 +133,9 @@ class DesktopGame {
   std::size_t next_event_ = 0;
   bool scripted_ = false, running_ = true, held_ = false, portrait_ = false;
   bool view_error_told_ = false;
+  long frame_ = 0;
+  int exit_code_ = 0;
+  bool shot_taken_ = false, first_noted_ = false;
   std::vector<GlWarmup::Job> later_warmup_;  // started once the first frame is up
   double clock_ = 0.0;
   Uint64 last_ = 0;
@@ -134,6 +161,10 @@ bool DesktopGame::start() {
   std::string moved_aside;
   parts.settings = open_settings_store(
       options_.data_dir.empty() ? default_data_dir() : options_.data_dir, &moved_aside);
+#ifdef __EMSCRIPTEN__
+  // The data folder is the page's copy of its IndexedDB store: each write is copied on.
+  parts.settings = web::keep_in_browser(std::move(parts.settings));
+#endif
   parts.content_dir = options_.content_dir.empty() ? default_content_dir() : options_.content_dir;
   auto dev = std::make_unique<SdlDevice>(device_log_);
   device_ = dev.get();
@@ -151,14 +182,19 @@ bool DesktopGame::start() {
   // the window and the drawing start (most of a start is spent there, in the driver).
   const int first = options_.scene.empty() ? 0 : eng_->catalog().index_of(options_.scene);
   std::unique_ptr<PhysicsWorld> physics;
-  std::jthread reading([this, first, &physics] {
+  auto read_first = [this, first, &physics] {
     eng_->catalog().prepare(first);
     try {
       physics = make_bullet_world(*eng_);
     } catch (...) {
       // Made again below, where a fault stops the start with its message.
     }
-  });
+  };
+#ifdef __EMSCRIPTEN__
+  read_first();  // one thread in a page
+#else
+  std::jthread reading(read_first);
+#endif
 
   // Before the driver starts: its shader cache must not be left on over a full or
   // refusing disk.
@@ -166,8 +202,10 @@ bool DesktopGame::start() {
 
   // Test and picture runs open at the size asked, whatever the player last left.
   WindowPlacement placement{options_.width, options_.height, false};
+#ifndef __EMSCRIPTEN__  // a page's canvas is as large as the browser makes it
   if (!options_.size_given && !scripted_)
     placement = WindowPlacement::recall(eng_->records(), options_.width, options_.height);
+#endif
   std::string error;
   if (!window_.open(placement, !scripted_, &error)) {
     std::fprintf(stderr, "kerbside: %s\n", error.c_str());
@@ -214,10 +252,14 @@ bool DesktopGame::start() {
   };
   actions_.to_pixels = [this](int x, int y, int* px, int* py) { window_.to_pixels(x, y, px, py); };
 
+#ifndef __EMSCRIPTEN__
   reading.join();
+#endif
   eng_->set_physics(physics ? std::move(physics) : make_bullet_world(*eng_));
   // Pictures and scripted runs stay as they were started; a played window follows edits.
+#ifndef __EMSCRIPTEN__  // a page's content is packaged: nothing is edited under it
   if (!scripted_) watch_ = std::make_unique<ContentWatch>(eng_->catalog().content_dir());
+#endif
   if (options_.scene.empty())
     eng_->load_scene_now(0);
   else
@@ -325,8 +367,13 @@ glm::vec2 DesktopGame::script_point(const ScriptEvent& e, int w, int h) {
 void DesktopGame::poll_events() {
   SDL_Event ev;
   // A held window sleeps in the event queue instead of spinning.
+  // (A page may not wait: the browser calls the frame when it wants one.)
+#ifdef __EMSCRIPTEN__
+  bool got = SDL_PollEvent(&ev) != 0;
+#else
   bool got =
       held_ && !scripted_ ? SDL_WaitEventTimeout(&ev, kHeldWaitMs) != 0 : SDL_PollEvent(&ev) != 0;
+#endif
   for (; got; got = SDL_PollEvent(&ev) != 0) {
     if (ev.type == SDL_QUIT) {
       running_ = false;
@@ -371,7 +418,14 @@ void DesktopGame::step() {
             ui_->widget_at(*eng_->scene(), input_.pointer_x(), input_.pointer_y(), w, h)))
       icon = im->icon;
   input_.set_touch_icon(icon);
-  eng_->input() = input_.vehicle();
+  // Each finger on a touch screen holds the pad under it.
+  std::set<std::string> finger_icons;
+  if (eng_->scene() && !ui_->interstitial_up())
+    for (const auto& [id, f] : input_.fingers())
+      if (auto* im = dynamic_cast<Image*>(ui_->widget_at(*eng_->scene(), static_cast<int>(f.x * w),
+                                                         static_cast<int>(f.y * h), w, h)))
+        finger_icons.insert(im->icon);
+  input_.set_finger_icons(std::move(finger_icons));
   ui_->set_pointer(input_.pointer_x(), input_.pointer_y(), input_.pointer_held());
 
   // Scripted runs step a fixed 1/60 s so their pictures do not depend on speed.
@@ -380,6 +434,7 @@ void DesktopGame::step() {
   last_ = now;
   if (scripted_) dt = kScriptedFrame;
   dt = std::clamp(dt, 0.0, kMaxFrame);
+  eng_->input() = input_.vehicle(static_cast<float>(dt));
   clock_ += dt;
   if (watch_ && watch_->changed(clock_)) reload_from_disk(*eng_);
   if (pilot_ && eng_->scene() != pilot_scene_) pilot_.reset();  // its level has gone
@@ -455,75 +510,162 @@ bool DesktopGame::screenshot() {
 // surface or a driver set to ignore it return from the swap at once, and the loop
 // would spin a core. A floor well under any display's refresh catches that.
 void DesktopGame::pace() {
+#ifdef __EMSCRIPTEN__
+  return;  // the browser paces its animation frames to the display
+#endif
   if (scripted_) return;
   const double least = window_.vsync() && !window_.unseen() ? kVsyncFloor : kPacedFrame;
   const double spent = static_cast<double>(SDL_GetPerformanceCounter() - last_) / ticks_;
   if (spent < least) SDL_Delay(static_cast<Uint32>((least - spent) * 1000.0));
 }
 
-int DesktopGame::run() {
+bool DesktopGame::begin() {
   try {
-    if (!start()) return 1;
+    if (start()) return true;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "kerbside: %s\n", e.what());
-    return 1;
+#ifdef __EMSCRIPTEN__
+    web::show_error(e.what());
+#endif
   }
-  int exit_code = 0;
-  bool shot_taken = false, first_noted = false;
-  for (long frame = 0; running_; ++frame) {
-    apply_script(frame);
-    poll_events();
-    if (!running_) break;
-    window_.settle();
-    // A portrait window is refused as the game's screen: the game waits, as unfocused.
-    if (window_.portrait() != portrait_) {
-      portrait_ = !portrait_;
-      hold(window_.holding() || portrait_);
-    }
-    if (!held_) step();
-    int w = 1, h = 1;
-    window_.drawable(&w, &h);
-    // A held window still shows its last picture (redrawn now and then, as it wakes
-    // for events), unless nothing of it is on screen.
-    const bool shown = !held_ || scripted_ || portrait_ || !window_.unseen();
-    if (shown) draw(w, h);
-    if (scripted_ && frame + 1 >= options_.frames) {
-      running_ = false;
-      if (!options_.screenshot.empty()) {
-        shot_taken = true;
-        if (!screenshot()) exit_code = 1;
-      }
-    }
-    if (shown) {
-      renderer_->end_frame(scripted_);
-      window_.swap();
-      if (options_.note_first_frame && !first_noted) {
-        first_noted = true;
-        // The swap hands the frame over; finished, it is what the window shows.
-        if (!scripted_) renderer_->end_frame(true);
-        std::fputs("kerbside: first frame shown\n", stderr);
-        std::fflush(stderr);
-      }
-      // Once the first frame is on screen (and the game goes on).
-      if (running_ && !later_warmup_.empty())
-        GlWarmup::shared().start(std::exchange(later_warmup_, {}));
-    }
-    pace();
+  return false;
+}
+
+bool DesktopGame::frame() {
+  apply_script(frame_);
+  poll_events();
+  if (!running_) return false;
+  window_.settle();
+  // A portrait window is refused as the game's screen: the game waits, as unfocused.
+  if (window_.portrait() != portrait_) {
+    portrait_ = !portrait_;
+    hold(window_.holding() || portrait_);
   }
+  if (!held_) step();
+  int w = 1, h = 1;
+  window_.drawable(&w, &h);
+  // A held window still shows its last picture (redrawn now and then, as it wakes
+  // for events), unless nothing of it is on screen.
+  const bool shown = !held_ || scripted_ || portrait_ || !window_.unseen();
+  if (shown) draw(w, h);
+  if (scripted_ && frame_ + 1 >= options_.frames) {
+    running_ = false;
+    if (!options_.screenshot.empty()) {
+      shot_taken_ = true;
+      if (!screenshot()) exit_code_ = 1;
+    }
+  }
+  if (shown) {
+    renderer_->end_frame(scripted_);
+    window_.swap();
+    if (options_.note_first_frame && !first_noted_) {
+      first_noted_ = true;
+      // The swap hands the frame over; finished, it is what the window shows.
+      if (!scripted_) renderer_->end_frame(true);
+      std::fputs("kerbside: first frame shown\n", stderr);
+      std::fflush(stderr);
+    }
+    // Once the first frame is on screen (and the game goes on).
+    if (running_ && !later_warmup_.empty())
+      GlWarmup::shared().start(std::exchange(later_warmup_, {}));
+  }
+  pace();
+  ++frame_;
+  return running_;
+}
+
+int DesktopGame::end() {
   // The game quit before the last frame: picture what it left on screen.
-  if (!options_.screenshot.empty() && !shot_taken && eng_->scene()) {
+  if (!options_.screenshot.empty() && !shot_taken_ && eng_->scene()) {
     int w = 1, h = 1;
     window_.drawable(&w, &h);
     draw(w, h);
-    if (!screenshot()) exit_code = 1;
+    if (!screenshot()) exit_code_ = 1;
   }
+#ifndef __EMSCRIPTEN__
   if (!scripted_) window_.placement().remember(eng_->records());
+#endif
   if (options_.on_exit) options_.on_exit(*eng_);
   device_->pad = nullptr;
-  return exit_code;
+  return exit_code_;
+}
+
+#ifdef __EMSCRIPTEN__
+std::string DesktopGame::command(const std::string& line) {
+  if (line == "autopilot") {
+    if (!eng_->scene()) return "error: no scene";
+    pilot_ = make_self_drive(*eng_);
+    pilot_scene_ = eng_->scene();
+    return "ok";
+  }
+  if (line == "scene") return eng_->scene() ? eng_->scene()->name() : "";
+  if (line == "interstitial") return ui_->interstitial_up() ? "up" : "none";
+  if (line == "held") return held_ ? (portrait_ ? "portrait" : "away") : "playing";
+  if (line == "input") {
+    const VehicleInput& in = eng_->input();
+    return std::to_string(in.throttle) + " " + std::to_string(in.steer) +
+           (in.brake ? " brake" : "");
+  }
+  Scene* s = eng_->scene();
+  if (s && (line.rfind("active ", 0) == 0 || line.rfind("where ", 0) == 0)) {
+    const bool where = line[0] == 'w';
+    GameObject* o = s->find_path(line.substr(where ? 6 : 7));
+    if (!where) return o && o->active() ? "true" : "false";
+    // The centre of the object's widget, in drawable pixels, where a tap reaches it.
+    Widget* widget = nullptr;
+    if (o)
+      for (auto& c : o->components())
+        if (!widget) widget = dynamic_cast<Widget*>(c.get());
+    int w = 1, h = 1;
+    window_.drawable(&w, &h);
+    float cx = 0.0f, cy = 0.0f;
+    if (!widget || !o->active() || !ui_->widget_rect(*s, *widget, w, h, &cx, &cy))
+      return "error: not on screen";
+    return std::to_string(cx) + " " + std::to_string(cy);
+  }
+  if (line.rfind("record ", 0) == 0) {
+    std::string_view ns, name;
+    if (!Records::split(std::string_view(line).substr(7), &ns, &name)) return "error: not NS/NAME";
+    const auto v = eng_->records().integer(ns, name);
+    return v ? std::to_string(*v) : "absent";
+  }
+  if (line.rfind("pref ", 0) == 0) {
+    const std::string key = line.substr(5);
+    return eng_->settings().has(key) ? std::to_string(eng_->settings().get(key)) : "absent";
+  }
+  return "error: unknown command \"" + line + "\"";
+}
+#endif
+
+int DesktopGame::run() {
+  if (!begin()) return 1;
+  while (frame()) {
+  }
+  return end();
 }
 
 }  // namespace
+
+#ifdef __EMSCRIPTEN__
+void run_in_page(const DesktopOptions& options) {
+  // The page keeps the game after main() returns: nothing here is ever freed (the
+  // tab's end frees it all).
+  static const DesktopOptions kept = options;
+  auto* sdl = new SdlLibrary;
+  if (!sdl->ok) {
+    web::show_error(std::string("cannot start SDL: ") + SDL_GetError());
+    return;
+  }
+  auto* game = new DesktopGame(kept);
+  if (!game->begin()) return;
+  web::set_command_handler([game](const std::string& line) { return game->command(line); });
+  web::run_frames([game] {
+    if (game->frame()) return true;
+    game->end();
+    return false;
+  });
+}
+#endif
 
 int run_desktop(const DesktopOptions& options) {
   // A test or picture run (--frames) plays to nobody: the silent driver keeps the

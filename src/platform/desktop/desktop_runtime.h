@@ -28,4 +28,10 @@ struct DesktopOptions {
 // Returns the process exit code.
 int run_desktop(const DesktopOptions& options);
 
+#ifdef __EMSCRIPTEN__
+// In a browser page: starts the game and hands its frames to the browser's loop,
+// then returns at once; the page calls each frame until the player leaves.
+void run_in_page(const DesktopOptions& options);
+#endif
+
 }  // namespace engine

@@ -152,6 +152,10 @@ void expect_rgba(const Args& a, const glm::vec4& c) {
                        scenario_number(a[4]));
   if (!within(glm::length(c - want), 1e-3)) scenario_fail(fmt(want), fmt(c));
 }
+void expect_textcolor(ScenarioContext& s, const Args& a) {
+  expect_rgba(a, s.component_on<Text>(s.ref(a[0]), "Text").text_color);
+}
+
 // R G B A, or `unchanged`: the colour the scene file gave the object's material.
 void expect_color(ScenarioContext& s, const Args& a) {
   const Material& m = s.component_on<Renderer>(s.ref(a[0]), "Renderer").current_material();
@@ -248,9 +252,20 @@ void expect_volume(ScenarioContext& s, const Args& a) {
   close_to(scenario_number(a[0]), s.eng().audio().master_volume(), 1e-6, "master volume");
 }
 
+void expect_volumes(ScenarioContext& s, const Args& a) {
+  close_to(scenario_number(a[0]), s.eng().audio().music_volume(), 1e-6, "music volume");
+  close_to(scenario_number(a[1]), s.eng().audio().effects_volume(), 1e-6, "effects volume");
+}
+
 void expect_vibrations(ScenarioContext& s, const Args& a) {
   const auto n = s.eng().device().vibrations();
   if (n != scenario_integer(a[0])) scenario_fail(a[0] + " vibrations", std::to_string(n));
+}
+
+void expect_cued(ScenarioContext& s, const Args& a) {
+  const int n = s.eng().audio().cued(a[0]);
+  if (n != scenario_integer(a[1]))
+    scenario_fail(a[1] + " \"" + a[0] + "\" cues", std::to_string(n));
 }
 
 void expect_sleep(ScenarioContext& s, const Args& a) {
@@ -278,6 +293,7 @@ const ScenarioCommand kExpectations[] = {
     {"expect", "scene", "expect scene NAME", 1, 1, expect_scene},
     {"expect", "timescale", "expect timescale X", 1, 1, expect_timescale},
     {"expect", "text", "expect text REF \"TEXT\"", 2, 2, expect_text},
+    {"expect", "textcolor", "expect textcolor REF R G B A", 5, 5, expect_textcolor},
     {"expect", "kinematic", "expect kinematic REF true|false", 2, 2, expect_kinematic},
     {"expect", "position", "expect position REF X Y Z [TOL] | as-loaded [TOL]", 2, 5,
      expect_position},
@@ -296,7 +312,9 @@ const ScenarioCommand kExpectations[] = {
     {"expect", "playing", "expect playing N", 1, 1, expect_playing},
     {"expect", "routine", "expect routine NAME N", 2, 2, expect_routine},
     {"expect", "volume", "expect volume X", 1, 1, expect_volume},
+    {"expect", "volumes", "expect volumes MUSIC EFFECTS", 2, 2, expect_volumes},
     {"expect", "vibrations", "expect vibrations N", 1, 1, expect_vibrations},
+    {"expect", "cued", "expect cued SOUND N", 2, 2, expect_cued},
     {"expect", "sleep", "expect sleep never|system", 1, 1, expect_sleep},
     {"expect", "url", "expect url \"URL\"", 1, 1, expect_url},
     {"expect", "quit", "expect quit", 0, 0, expect_quit},

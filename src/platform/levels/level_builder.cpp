@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -64,6 +65,13 @@ BuiltLevel build_level(const std::string& text, const std::string& file,
   }
   level.finish();
   out.objects = level.take_objects();
+  for (const auto& o : out.objects)
+    if (o.value("name", "") == "Start") {
+      out.has_start = true;
+      out.start = {o["position"][0].get<float>(), o["position"][1].get<float>(),
+                   o["position"][2].get<float>()};
+      out.start_heading = o.contains("rotation") ? o["rotation"][1].get<float>() : 0.0f;
+    }
   for (auto& [name, colour] : level.materials()) out.materials[name] = {{"color", colour}};
   return out;
 }
@@ -116,10 +124,70 @@ void add_level_par(Json& o, const std::string& ref, const LevelText& text) {
 
 const std::string kNoName;
 
+struct Start {
+  glm::vec3 at;
+  float heading;
+};
+
+int number_of(const std::string& ref) {
+  std::size_t digits = ref.size();
+  while (digits > 0 && std::isdigit(static_cast<unsigned char>(ref[digits - 1]))) --digits;
+  if (digits == ref.size() || ref.size() - digits > 6) return 0;
+  return std::stoi(ref.substr(digits));
+}
+
 struct Includer {
   const std::string& content_dir;
   const std::string& scene_file;
   Json& materials;
+  std::map<std::string, Start> starts = {};  // by level ref, of the levels included
+
+  // Second pass: start markers, filled from the levels' `start` lines.
+  void place_starts(Json& objects, const std::string& parent) {
+    if (!objects.is_array()) return;
+    for (auto& o : objects) {
+      if (!o.is_object()) continue;
+      const std::string name =
+          o.contains("name") && o["name"].is_string() ? o["name"].get<std::string>() : "";
+      const std::string path = parent.empty() ? name : parent + "/" + name;
+      if (auto ref = o.find("start_of"); ref != o.end()) {
+        const std::string where = scene_file + ": " + path + ": start_of";
+        if (!ref->is_string())
+          throw engine::SceneError(where + ": expected a level such as \"parking/7\"");
+        const std::string level_ref = ref->get<std::string>();
+        auto it = starts.find(level_ref);
+        if (it == starts.end()) {
+          // A level the scene does not include is read for its start alone.
+          if (!safe_ref(level_ref))
+            throw engine::SceneError(where +
+                                     ": expected a name like \"parking/7\" (letters, digits, '/')");
+          const std::string file = level_file(level_ref);
+          const std::string text = read_text(content_dir + "/" + file, where);
+          BuiltLevel level;
+          try {
+            level = build_level(text, file, path);
+          } catch (const engine::SceneError& e) {
+            throw engine::SceneError(scene_file + ": " + path + ": " + e.what());
+          }
+          if (!level.has_start)
+            throw engine::SceneError(where + ": " + file + " has no start line");
+          it = starts.emplace(level_ref, Start{level.start, level.start_heading}).first;
+        }
+        glm::vec3 offset(0.0f);
+        if (auto pos = o.find("position"); pos != o.end() && pos->is_array() && pos->size() == 3)
+          for (int i = 0; i < 3; ++i)
+            if ((*pos)[i].is_number()) offset[i] = (*pos)[i].get<float>();
+        const glm::vec3 at = it->second.at + offset;
+        o["position"] = Json::array({at.x, at.y, at.z});
+        o["rotation"] = Json::array({0.0, it->second.heading, 0.0});
+        if (!o.contains("components")) o["components"] = Json::array();
+        if (o["components"].is_array())
+          o["components"].push_back({{"type", "LevelStart"}, {"level", number_of(level_ref)}});
+        o.erase("start_of");
+      }
+      if (auto children = o.find("children"); children != o.end()) place_starts(*children, path);
+    }
+  }
 
   void list(Json& objects, const std::string& parent) {
     if (!objects.is_array()) return;  // the loader reports a malformed list
@@ -147,6 +215,10 @@ struct Includer {
       } catch (const engine::SceneError& e) {
         throw engine::SceneError(scene_file + ": " + path + ": " + e.what());
       }
+      if (level.has_start)
+        starts[level_ref] = Start{level.start, level.start_heading};
+      else
+        starts.erase(level_ref);
       // Keys are added before `children` is looked up: adding a key may move the others.
       if (!o.contains("children")) o["children"] = Json::array();
       if (!o["children"].is_array())
@@ -175,6 +247,7 @@ void include_levels(Json& doc, const std::string& content_dir, const std::string
   Json added = Json::object();
   Includer inc{content_dir, scene_file, added};
   inc.list(doc["objects"], "");
+  inc.place_starts(doc["objects"], "");
   if (added.empty()) return;
   if (!doc.contains("materials")) doc["materials"] = Json::object();
   if (!doc["materials"].is_object()) return;

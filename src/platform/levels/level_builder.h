@@ -8,6 +8,7 @@
 // "driving/town" reads driving/town.level) and appends the level's objects to the
 // entry's children. Materials the pieces draw with are added to the scene's
 // materials where the scene does not define them itself.
+#include <glm/glm.hpp>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -20,6 +21,10 @@ using engine::Json;
 
 struct BuiltLevel {
   LevelText text;
+  // The `start` line's pose: ground position and heading (degrees); none without one.
+  bool has_start = false;
+  glm::vec3 start{0.0f};
+  float start_heading = 0.0f;
   Json objects = Json::array();  // children of the level's group
   Json materials = Json::object();
 };
@@ -34,6 +39,9 @@ std::string level_file(const std::string& ref);
 
 // Replaces every "level" key of `doc`'s objects by the level's objects; the
 // message of a bad level names the scene file, the object and the level's line.
+// Then every "start_of" key ("parking/7") places its object at that level's start,
+// its own position added as an offset (the vehicle's drop height), turned to the
+// start's heading, with a LevelStart naming the level.
 void include_levels(Json& doc, const std::string& content_dir, const std::string& scene_file);
 
 }  // namespace levels

@@ -9,6 +9,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
+#include <tuple>
 #include <utility>
 
 namespace levels {
@@ -43,6 +44,18 @@ PieceArgs::Param read_param(const std::string& piece, const std::string& p) {
   if (eq != std::string::npos) {
     out.fallback = decl.substr(eq + 1);
     out.has_default = true;
+  }
+  if (!out.ranged) {
+    // The usual names keep to what a level can use unless a piece declares otherwise:
+    // sizes up to a large building's, heights of a few storeys of deck, headings.
+    static const std::map<std::string, std::pair<float, float>> kUsual = {
+        {"w", {0.0f, 500.0f}},         {"l", {0.0f, 500.0f}},  {"h", {0.0f, 500.0f}},
+        {"gw", {0.0f, 500.0f}},        {"r", {0.0f, 2000.0f}}, {"y", {-50.0f, 500.0f}},
+        {"heading", {-720.0f, 720.0f}}};
+    if (auto it = kUsual.find(out.name); it != kUsual.end()) {
+      std::tie(out.lo, out.hi) = it->second;
+      out.ranged = true;
+    }
   }
   return out;
 }

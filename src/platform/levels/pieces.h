@@ -12,9 +12,10 @@
 // axis, 0 facing +z, 90 facing +x.
 //
 // A parameter may declare the range a level can use after a colon ("length:1..2000",
-// "w=3:0.5..30"); a value outside it is refused with the file and line. A number
-// without a declared range must still lie inside the world (kMaxReach), so no line
-// can ask for more than a level holds.
+// "w=3:0.5..30"); a value outside it is refused with the file and line. Without one,
+// the usual names have theirs (w, l, h and gw 0 to 500 m, r to 2000 m, y -50 to
+// 500 m, heading -720 to 720 degrees), and any other number must lie inside the
+// world (kMaxReach), so no line can ask for more than a level holds.
 #include <any>
 #include <functional>
 #include <glm/glm.hpp>

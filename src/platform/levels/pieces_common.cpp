@@ -316,6 +316,22 @@ const bool bay_pieces = [] {
   return true;
 }();
 
+// ---- the start --------------------------------------------------------------------
+
+// Where the vehicle starts: a plain marker object "Start" in the level, which the
+// scene's start markers ("start_of") are filled from.
+const bool start_piece = [] {
+  register_piece({"start",
+                  {"x", "z", "heading=0:-360..360"},
+                  {"y=0:-100..100"},
+                  "where the vehicle starts, facing heading (one per level)",
+                  [](const PieceArgs& a, LevelOut& out) {
+                    if (out.find("Start")) a.fail("a level has one start");
+                    out.add("Start", object_at(ground(a), a.num("heading")));
+                  }});
+  return true;
+}();
+
 // ---- hazards ----------------------------------------------------------------------
 
 Json cylinder_hazard(glm::vec3 at, float d, float h, const std::string& mesh,

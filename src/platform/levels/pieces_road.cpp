@@ -424,14 +424,13 @@ const bool road_pieces = [] {
   register_piece(
       {"finish",
        {},
-       {"l=14", "name="},
+       {"l=14:4..60", "name="},
        "the unloading zone on the road (\"Finish\"), l m long, flags either side: "
        "the trailer parks in its lines, stopped; the pen stays, so lay road on "
        "under it and the cab beyond it",
        [](const PieceArgs& a, LevelOut& out) {
          Pen& pen = pen_of(a, out);
-         const float l = positive(a, "l"), w = pen.width, h = pen.heading;
-         if (l < 4.0f || l > 60.0f) a.fail("l must be from 4 to 60 m");
+         const float l = a.num("l"), w = pen.width, h = pen.heading;
          ++pen.finishes;
          const std::string n = name_or(a, out, "Finish", pen.finishes);
          const glm::vec2 c = pen.at + forward(h) * (l / 2);

@@ -42,6 +42,9 @@ std::string gl_string(GLenum name) {
 // Program binaries need ES 3.0, GL 4.1 or the extension, and a driver that offers
 // at least one format.
 bool binaries_supported() {
+#ifdef __EMSCRIPTEN__
+  return false;  // WebGL keeps no program binaries
+#endif
   const bool api = epoxy_is_desktop_gl() ? epoxy_gl_version() >= 41 ||
                                                epoxy_has_gl_extension("GL_ARB_get_program_binary")
                                          : epoxy_gl_version() >= 30;

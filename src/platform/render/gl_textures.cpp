@@ -113,12 +113,12 @@ glm::vec3 shade(const std::string& pattern, const glm::vec3& c1, const glm::vec3
     const float n = fbm(u, v, 8, 4, 61u);
     glm::vec3 c = mixc(c1, c2, (n - 0.3f) * 1.4f);
     const float patch = fbm(u, v, 3, 2, 63u);
-    if (patch > 0.64f) c *= 0.93f;
-    if (std::abs(patch - 0.64f) < 0.004f) c *= 0.8f;
+    if (patch > 0.68f) c *= 0.94f;
+    if (std::abs(patch - 0.68f) < 0.003f) c *= 0.9f;
     const float stain = fbm(u, v, 7, 3, 67u);
     if (stain > 0.74f) c *= 1.0f - std::min(0.22f, (stain - 0.74f) * 2.5f);
     const float crack = std::abs(value_noise(u, v, 5, 71u) - 0.5f);
-    if (crack < 0.0035f && fbm(u, v, 4, 2, 75u) > 0.55f) c *= 0.8f;
+    if (crack < 0.0025f && fbm(u, v, 4, 2, 75u) > 0.6f) c *= 0.88f;
     const float speck = rand01(px, py, 79u);
     if (speck > 0.94f)
       c *= 1.2f;

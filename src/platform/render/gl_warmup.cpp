@@ -52,6 +52,9 @@ GlWarmup& GlWarmup::shared() {
 
 std::size_t GlWarmup::start(std::vector<Job> jobs, bool ahead, std::size_t workers,
                             bool any_driver) {
+#ifdef __EMSCRIPTEN__
+  return 0;  // a page has one thread, and WebGL compiles as it likes
+#endif
   // Only llvmpipe compiles per state and keeps what it compiled on disk; a GPU's
   // driver has its own ways, and a GLX window has no EGL context to copy.
   const std::string renderer = gl_text(GL_RENDERER);

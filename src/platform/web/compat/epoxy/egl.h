@@ -1,0 +1,3 @@
+#pragma once
+// See epoxy/gl.h beside this file: emscripten's own EGL.
+#include <EGL/egl.h>

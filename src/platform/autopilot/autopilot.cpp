@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <optional>
 
@@ -201,10 +202,13 @@ class Driver {
       if (outcome.is(outcome.failed) || outcome.is(outcome.completed)) break;
       if (engine_.time().now() - start >= seconds) break;
       if (engine_.scene() != scene) break;  // the level left its scene
-      const auto t0 = std::chrono::steady_clock::now();
+      // Processor time, not the wall clock's: what the frame itself cost, whatever
+      // else the machine runs meanwhile.
+      const std::clock_t c0 = std::clock();
       steer(frame_seconds);
       engine_.frame(frame_seconds);
-      report_.worst_frame_ms = std::max(report_.worst_frame_ms, since(t0));
+      report_.worst_frame_ms = std::max(
+          report_.worst_frame_ms, 1000.0 * static_cast<double>(std::clock() - c0) / CLOCKS_PER_SEC);
       report_.distance += glm::length(vehicle_->position() - last);
       last = vehicle_->position();
       if (report_.route.empty() || glm::length(last - report_.route.back()) > 0.25f)

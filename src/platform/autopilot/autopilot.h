@@ -22,7 +22,7 @@ struct Report {
   int direction_changes = 0;
   float tightest = 0.0f;  // m, nearest approach of a planned path to a wall or hazard
   double planning_ms = 0.0;
-  double worst_frame_ms = 0.0;  // the longest frame of the drive, the autopilot's part in it
+  double worst_frame_ms = 0.0;  // processor time of the drive's longest frame (no drawing)
   int plans = 0;
   std::vector<std::string> trace;  // one line per search: where from, margins, result
   std::vector<glm::vec3> route;    // where the vehicle went, a point every 0.25 m or so

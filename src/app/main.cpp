@@ -8,6 +8,7 @@
 
 #include "app/level_launch.h"
 #include "app/overview_route.h"
+#include "app/replay_file.h"
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
 #include "platform/headless/headless_runtime.h"
@@ -28,6 +29,7 @@ void usage() {
       "                [--verbose]\n"
       "       kerbside --headless [--scene NAME] [--level N] [--frames N] [--seed N] [--physics]\n"
       "                [--data-dir DIR] [--content DIR]\n"
+      "       kerbside --headless --replay FILE [--content DIR]\n"
       "       kerbside --overview MODE LEVEL FILE [--content DIR]\n"
       "\n"
       "  --scene NAME     start in scene NAME instead of the first of the build list\n"
@@ -46,6 +48,8 @@ void usage() {
       "                   wider than tall\n"
       "  --frames N       stop after N frames of 1/60 s (tests, pictures; headless: 600)\n"
       "  --screenshot F   with --frames: write the last frame to F as PNG\n"
+      "  --replay FILE    headless: drive FILE's level with its inputs; exit 0 when it\n"
+      "                   finishes as recorded (time and stars), 1 when it does not\n"
       "  --note-first-frame  with a window: print \"kerbside: first frame shown\" to\n"
       "                   standard error once the first frame is on screen (to time a start)\n"
       "  --script FILE    with a window: scripted input, one line per event, applied\n"
@@ -74,7 +78,7 @@ void usage() {
 int main(int argc, char** argv) {
   bool headless = false, verbose = false, physics = false;
   std::vector<std::string> scenarios;
-  std::string scene, data_dir, content_dir, screenshot, script;
+  std::string scene, data_dir, content_dir, screenshot, script, replay;
   std::vector<std::string> overview;  // MODE LEVEL FILE
   long frames = 600;
   bool frames_given = false;
@@ -122,7 +126,9 @@ int main(int argc, char** argv) {
     else if (a == "--frames") {
       frames = static_cast<long>(number("--frames"));
       frames_given = true;
-    } else if (a == "--screenshot")
+    } else if (a == "--replay")
+      replay = value("--replay");
+    else if (a == "--screenshot")
       screenshot = value("--screenshot");
     else if (a == "--script")
       script = value("--script");
@@ -206,6 +212,10 @@ int main(int argc, char** argv) {
       opt.verbose = verbose;
       return engine::run_scenarios(scenarios, opt);
     }
+    if (!headless && !replay.empty()) {
+      std::fprintf(stderr, "kerbside: --replay checks a replay with --headless\n");
+      return 2;
+    }
     if (!headless) {
 #if KERBSIDE_HAS_DESKTOP
       engine::DesktopOptions d;
@@ -245,9 +255,10 @@ int main(int argc, char** argv) {
     h.content_dir = content_dir;
     h.data_dir = data_dir.empty() ? engine::default_data_dir() : data_dir;
     h.seed = seed;
-    h.physics = physics;
+    h.physics = physics || !replay.empty();
     auto eng = engine::make_headless_engine(h);
-    eng->log().set_echo(true);
+    eng->log().set_echo(verbose || replay.empty());
+    if (!replay.empty()) return kerbside::check_replay_file(*eng, replay);
     kerbside::hand_over_level(launch);
     if (launch.scene.empty())
       eng->load_scene_now(0);

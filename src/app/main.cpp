@@ -73,9 +73,8 @@ void usage() {
       "In the window: F11 toggles fullscreen; the size and fullscreen are remembered.");
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// What the command line asked for.
+struct Options {
   bool headless = false, verbose = false, physics = false;
   std::vector<std::string> scenarios;
   std::string scene, data_dir, content_dir, screenshot, script, replay;
@@ -86,6 +85,13 @@ int main(int argc, char** argv) {
   unsigned long long seed = 0;
   int level = 0;
   bool size_given = false, note_first_frame = false;
+};
+
+constexpr int kGoOn = -1;
+
+// Reads the command line into *o. kGoOn, or the exit code to stop with (after
+// --help, --list-levels or a mistake, said on the terminal).
+int parse(int argc, char** argv, Options* o) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&](const char* flag) -> std::string {
@@ -108,45 +114,46 @@ int main(int argc, char** argv) {
       return n;
     };
     if (a == "--headless")
-      headless = true;
+      o->headless = true;
     else if (a == "--physics")
-      physics = true;
+      o->physics = true;
     else if (a == "--verbose")
-      verbose = true;
+      o->verbose = true;
     else if (a == "--scenario") {
-      scenarios.push_back(value("--scenario"));
+      o->scenarios.push_back(value("--scenario"));
       while (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0)
-        scenarios.push_back(argv[++i]);
+        o->scenarios.push_back(argv[++i]);
     } else if (a == "--scene")
-      scene = value("--scene");
+      o->scene = value("--scene");
     else if (a == "--data-dir")
-      data_dir = value("--data-dir");
+      o->data_dir = value("--data-dir");
     else if (a == "--content")
-      content_dir = value("--content");
+      o->content_dir = value("--content");
     else if (a == "--frames") {
-      frames = static_cast<long>(number("--frames"));
-      frames_given = true;
+      o->frames = static_cast<long>(number("--frames"));
+      o->frames_given = true;
     } else if (a == "--replay")
-      replay = value("--replay");
+      o->replay = value("--replay");
     else if (a == "--screenshot")
-      screenshot = value("--screenshot");
+      o->screenshot = value("--screenshot");
     else if (a == "--script")
-      script = value("--script");
+      o->script = value("--script");
     else if (a == "--note-first-frame")
-      note_first_frame = true;
+      o->note_first_frame = true;
     else if (a == "--size") {
       const std::string v = value("--size");
-      if (std::sscanf(v.c_str(), "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0) {
+      if (std::sscanf(v.c_str(), "%dx%d", &o->width, &o->height) != 2 || o->width <= 0 ||
+          o->height <= 0) {
         std::fprintf(stderr, "kerbside: --size wants WxH, e.g. 1280x720\n");
         return 2;
       }
       // The game is laid out for a landscape screen; a portrait one is refused.
-      if (height > width) {
+      if (o->height > o->width) {
         std::fprintf(stderr, "kerbside: --size %s is taller than wide; the game plays wide\n",
                      v.c_str());
         return 2;
       }
-      size_given = true;
+      o->size_given = true;
     } else if (a == "--level") {
       const long long n = number("--level");
       if (n < kerbside::modes::kFirstLevel || n > kerbside::modes::kLastLevel) {
@@ -154,13 +161,13 @@ int main(int argc, char** argv) {
                      kerbside::modes::kFirstLevel, kerbside::modes::kLastLevel, n);
         return 2;
       }
-      level = static_cast<int>(n);
+      o->level = static_cast<int>(n);
     } else if (a == "--overview") {
       for (const char* what :
            {"--overview MODE", "--overview MODE LEVEL", "--overview MODE LEVEL FILE"})
-        overview.push_back(value(what));
+        o->overview.push_back(value(what));
     } else if (a == "--seed")
-      seed = static_cast<unsigned long long>(number("--seed"));
+      o->seed = static_cast<unsigned long long>(number("--seed"));
     else if (a == "--list-levels") {
       for (const kerbside::modes::Mode& m : kerbside::modes::kAll)
         std::printf("%s %d %d %s %s.LevelNo %s\n", m.name, m.first, m.last, m.scene, m.level_owner,
@@ -175,101 +182,131 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  return kGoOn;
+}
 
+// --overview MODE LEVEL FILE: a level drawn from above with the autopilot's route.
+int run_overview(const Options& o) {
+  char* end = nullptr;
+  const long which = std::strtol(o.overview[1].c_str(), &end, 10);
+  if (*end != '\0' || o.overview[1].empty()) {
+    std::fprintf(stderr, "kerbside: --overview wants a level number, not \"%s\"\n",
+                 o.overview[1].c_str());
+    return 2;
+  }
+  const std::string dir = o.content_dir.empty() ? engine::default_content_dir() : o.content_dir;
+  const kerbside::OverviewRoute route =
+      kerbside::autopilot_route(dir, o.overview[0], static_cast<int>(which));
+  const std::string fault = levels::write_overview(dir, o.overview[0], static_cast<int>(which),
+                                                   o.overview[2], route.points, route.note);
+  if (!fault.empty()) {
+    std::fprintf(stderr, "kerbside: --overview: %s\n", fault.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+// --scenario FILE…: the scenarios, exit 1 if any expectation fails.
+int run_scenario_files(const Options& o) {
+  if (o.level != 0) {
+    std::fprintf(stderr, "kerbside: --level opens a scene; a scenario picks its own\n");
+    return 2;
+  }
+  engine::ScenarioOptions opt;
+  opt.content_dir = o.content_dir;
+  opt.data_dir = o.data_dir;
+  opt.verbose = o.verbose;
+  return engine::run_scenarios(o.scenarios, opt);
+}
+
+// The game in its window.
+int run_window(const Options& o, const kerbside::LevelLaunch& launch) {
+#if KERBSIDE_HAS_DESKTOP
+  engine::DesktopOptions d;
+  d.scene = launch.scene;
+  kerbside::hand_over_level(launch);
+  d.on_exit = [&launch](engine::Engine& e) {
+    if (const std::string line = kerbside::describe_level(e, launch); !line.empty())
+      std::printf("%s\n", line.c_str());
+  };
+  d.data_dir = o.data_dir;
+  d.content_dir = o.content_dir;
+  d.width = o.width;
+  d.height = o.height;
+  d.size_given = o.size_given;
+  d.frames = o.frames_given ? o.frames : 0;
+  d.screenshot = o.screenshot;
+  d.script = o.script;
+  d.note_first_frame = o.note_first_frame;
+  if (!d.screenshot.empty() && d.frames <= 0) {
+    std::fprintf(stderr, "kerbside: --screenshot needs --frames N\n");
+    return 2;
+  }
+  return engine::run_desktop(d);
+#else
+  (void)o;
+  (void)launch;
+  std::fprintf(stderr,
+               "kerbside: this build has no window. Run a scene headless instead:\n"
+               "  kerbside --headless --scene MM --frames 600 --verbose\n");
+  return 2;
+#endif
+}
+
+// --headless: a scene for a number of fixed frames, its log on the terminal.
+int run_headless(const Options& o, const kerbside::LevelLaunch& launch) {
+  engine::HeadlessOptions h;
+  h.content_dir = o.content_dir;
+  h.data_dir = o.data_dir.empty() ? engine::default_data_dir() : o.data_dir;
+  h.seed = o.seed;
+  h.physics = o.physics;
+  auto eng = engine::make_headless_engine(h);
+  eng->log().set_echo(true);
+  kerbside::hand_over_level(launch);
+  if (launch.scene.empty())
+    eng->load_scene_now(0);
+  else
+    eng->load_scene_now(launch.scene);
+  for (long f = 0; f < o.frames && !eng->device().quit_requested(); ++f)
+    eng->frame(engine::kHeadlessFrame);
+  std::printf("ran %ld frames; scene %s\n", o.frames, eng->scene()->name().c_str());
+  if (const std::string line = kerbside::describe_level(*eng, launch); !line.empty())
+    std::printf("%s\n", line.c_str());
+  return 0;
+}
+
+// --headless --replay FILE: the drive again, and whether it finished as recorded.
+int run_replay(const Options& o) {
+  engine::HeadlessOptions h;
+  h.content_dir = o.content_dir;
+  h.data_dir = o.data_dir.empty() ? engine::default_data_dir() : o.data_dir;
+  h.seed = o.seed;
+  h.physics = true;
+  auto eng = engine::make_headless_engine(h);
+  eng->log().set_echo(o.verbose);
+  return kerbside::check_replay_file(*eng, o.replay);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  if (const int rc = parse(argc, argv, &o); rc != kGoOn) return rc;
   kerbside::LevelLaunch launch;
-  if (std::string error; !plan_launch(scene, level, &launch, &error)) {
+  if (std::string error; !plan_launch(o.scene, o.level, &launch, &error)) {
     std::fprintf(stderr, "kerbside: %s\n", error.c_str());
     return 2;
   }
   try {
-    if (!overview.empty()) {
-      char* end = nullptr;
-      const long which = std::strtol(overview[1].c_str(), &end, 10);
-      if (*end != '\0' || overview[1].empty()) {
-        std::fprintf(stderr, "kerbside: --overview wants a level number, not \"%s\"\n",
-                     overview[1].c_str());
-        return 2;
-      }
-      const std::string dir = content_dir.empty() ? engine::default_content_dir() : content_dir;
-      const kerbside::OverviewRoute route =
-          kerbside::autopilot_route(dir, overview[0], static_cast<int>(which));
-      const std::string fault = levels::write_overview(dir, overview[0], static_cast<int>(which),
-                                                       overview[2], route.points, route.note);
-      if (!fault.empty()) {
-        std::fprintf(stderr, "kerbside: --overview: %s\n", fault.c_str());
-        return 1;
-      }
-      return 0;
-    }
-    if (!scenarios.empty()) {
-      if (level != 0) {
-        std::fprintf(stderr, "kerbside: --level opens a scene; a scenario picks its own\n");
-        return 2;
-      }
-      engine::ScenarioOptions opt;
-      opt.content_dir = content_dir;
-      opt.data_dir = data_dir;
-      opt.verbose = verbose;
-      return engine::run_scenarios(scenarios, opt);
-    }
-    if (!headless && !replay.empty()) {
+    if (!o.overview.empty()) return run_overview(o);
+    if (!o.scenarios.empty()) return run_scenario_files(o);
+    if (!o.headless && !o.replay.empty()) {
       std::fprintf(stderr, "kerbside: --replay checks a replay with --headless\n");
       return 2;
     }
-    if (!headless) {
-#if KERBSIDE_HAS_DESKTOP
-      engine::DesktopOptions d;
-      d.scene = launch.scene;
-      kerbside::hand_over_level(launch);
-      d.on_exit = [&launch](engine::Engine& e) {
-        if (const std::string line = kerbside::describe_level(e, launch); !line.empty())
-          std::printf("%s\n", line.c_str());
-      };
-      d.data_dir = data_dir;
-      d.content_dir = content_dir;
-      d.width = width;
-      d.height = height;
-      d.size_given = size_given;
-      d.frames = frames_given ? frames : 0;
-      d.screenshot = screenshot;
-      d.script = script;
-      d.note_first_frame = note_first_frame;
-      if (!d.screenshot.empty() && d.frames <= 0) {
-        std::fprintf(stderr, "kerbside: --screenshot needs --frames N\n");
-        return 2;
-      }
-      return engine::run_desktop(d);
-#else
-      (void)frames_given;
-      (void)width;
-      (void)height;
-      (void)size_given;
-      (void)note_first_frame;
-      std::fprintf(stderr,
-                   "kerbside: this build has no window. Run a scene headless instead:\n"
-                   "  kerbside --headless --scene MM --frames 600 --verbose\n");
-      return 2;
-#endif
-    }
-    engine::HeadlessOptions h;
-    h.content_dir = content_dir;
-    h.data_dir = data_dir.empty() ? engine::default_data_dir() : data_dir;
-    h.seed = seed;
-    h.physics = physics || !replay.empty();
-    auto eng = engine::make_headless_engine(h);
-    eng->log().set_echo(verbose || replay.empty());
-    if (!replay.empty()) return kerbside::check_replay_file(*eng, replay);
-    kerbside::hand_over_level(launch);
-    if (launch.scene.empty())
-      eng->load_scene_now(0);
-    else
-      eng->load_scene_now(launch.scene);
-    for (long f = 0; f < frames && !eng->device().quit_requested(); ++f)
-      eng->frame(engine::kHeadlessFrame);
-    std::printf("ran %ld frames; scene %s\n", frames, eng->scene()->name().c_str());
-    if (const std::string line = kerbside::describe_level(*eng, launch); !line.empty())
-      std::printf("%s\n", line.c_str());
-    return 0;
+    if (!o.headless) return run_window(o, launch);
+    if (!o.replay.empty()) return run_replay(o);
+    return run_headless(o, launch);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "kerbside: %s\n", e.what());
     return 1;

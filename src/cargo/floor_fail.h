@@ -12,6 +12,9 @@ class FloorFail : public engine::Component {
   void start() override;
   void on_trigger_enter(engine::GameObject& other) override;
   void on_collision_enter(engine::GameObject& other) override;
+
+ private:
+  void load_down();
 };
 
 }  // namespace kerbside

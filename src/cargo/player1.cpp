@@ -1,7 +1,6 @@
 #include "cargo/player1.h"
 
 #include "platform/core/registry.h"
-#include "platform/physics/physics.h"
 
 namespace kerbside {
 
@@ -12,10 +11,7 @@ const ContactRow kCargoContacts{.flags = &run::cargo_flags, .load_fails = true};
 Player1::Player1() : VehicleContacts(kCargoContacts) {}
 
 void Player1::describe(engine::TypeBuilder<Player1>& t) {
-  t.check([](Player1& p, engine::LoadContext& ctx) {
-    if (!p.game_object().get<engine::Rigidbody>())
-      ctx.fail("Player1 needs a Rigidbody on its object");
-  });
+  t.check([](Player1& p, engine::LoadContext& ctx) { needs_body(p, ctx); });
 }
 KERB_COMPONENT(Player1)
 

@@ -1,7 +1,6 @@
 #include "driving/driving_player.h"
 
 #include "platform/core/registry.h"
-#include "platform/physics/physics.h"
 
 namespace kerbside {
 
@@ -12,10 +11,7 @@ const ContactRow kDrivingContacts{.flags = &run::driving_flags, .chances = true}
 DrivingPlayer::DrivingPlayer() : VehicleContacts(kDrivingContacts) {}
 
 void DrivingPlayer::describe(engine::TypeBuilder<DrivingPlayer>& t) {
-  t.check([](DrivingPlayer& p, engine::LoadContext& ctx) {
-    if (!p.game_object().get<engine::Rigidbody>())
-      ctx.fail("the vehicle that carries DrivingPlayer needs a Rigidbody");
-  });
+  t.check([](DrivingPlayer& p, engine::LoadContext& ctx) { needs_body(p, ctx); });
 }
 KERB_COMPONENT(DrivingPlayer)
 

@@ -2,11 +2,18 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
+#include "platform/core/registry.h"
 #include "platform/physics/physics.h"
 #include "platform/render/render_components.h"
 #include "state/session.h"
 
 namespace kerbside {
+
+void VehicleContacts::needs_body(const engine::Component& rules, engine::LoadContext& ctx) {
+  if (!rules.game_object().get<engine::Rigidbody>())
+    ctx.fail("the vehicle that carries " + (rules.type() ? rules.type()->name : "contact rules") +
+             " needs a Rigidbody");
+}
 
 void VehicleContacts::start() {
   enter_scene(engine(), Screen::stays_on);

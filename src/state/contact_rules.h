@@ -10,6 +10,10 @@
 #include "platform/core/component.h"
 #include "state/run_state.h"
 
+namespace engine {
+class LoadContext;
+}
+
 namespace kerbside {
 
 struct ContactRow {
@@ -28,6 +32,8 @@ class VehicleContacts : public engine::Component {
 
  protected:
   explicit VehicleContacts(const ContactRow& row) : row_(row) {}
+  // A check for the registration: the vehicle needs a body to be stopped.
+  static void needs_body(const engine::Component& rules, engine::LoadContext& ctx);
 
  private:
   void hazard(engine::GameObject& other, bool tint);

@@ -242,6 +242,7 @@ engine::Routine LevelFlow::GameCompleted() {
   if (n > mode_.first_level && n <= mode_.last_level) store_completed(n);
   co_await engine::wait(mode_.complete_wait);
   track().stop();
+  engine().audio().cue("win");
   show_ad_panel(engine::AdMoment::result);
   if (mode_.panel_with_ad) {
     CompletePanel->set_active(true);
@@ -260,6 +261,7 @@ engine::Routine LevelFlow::GameFailed() {
   }
   Controlbtnzpanel->set_active(false);
   track().stop();
+  engine().audio().cue("fail");
   start_result_ad(mode_.fail_ad);
 }
 

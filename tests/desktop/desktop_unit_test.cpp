@@ -198,6 +198,54 @@ TEST(DesktopSynth, EffectsHumAndTheHumRisesWithThrottle) {
   EXPECT_GT(crossings(b), crossings(a) * 3 / 2);
 }
 
+// While an engine runs the music steps back 9 dB, so the engine is heard over it;
+// alone again, it comes back.
+TEST(DesktopSynth, TheMusicStepsBackUnderARunningEngine) {
+  VoiceSnapshot music;
+  music.id = 1;
+  music.clip_hash = Synth::hash_clip("track1");
+  VoiceSnapshot hum;
+  hum.id = 2;
+  hum.music = false;
+  hum.volume = 0.0f;  // silent, but running: what is left of the mix is the music
+  AudioSnapshot alone, driving;
+  alone.voices = {music};
+  driving.voices = {music, hum};
+  Synth a(8000), b(8000);
+  const auto plain = render(a, alone, 4.0);
+  const auto under = render(b, driving, 4.0);
+  const float db = 10.0f * std::log10(energy(under, 16000) / energy(plain, 16000));
+  EXPECT_NEAR(db, -9.0f, 0.6f);
+  // The engine off again: back to full within a second or two.
+  const auto back = render(b, alone, 4.0);
+  EXPECT_NEAR(energy(back, 16000) / energy(plain, 16000), 1.0f, 0.1f);
+}
+
+// The player's two levels: the music's, and the effects' (engine, tyres, cues).
+TEST(DesktopSynth, MusicAndEffectsHaveTheirOwnVolume) {
+  VoiceSnapshot music;
+  music.id = 1;
+  music.clip_hash = Synth::hash_clip("track1");
+  VoiceSnapshot hum;
+  hum.id = 2;
+  hum.music = false;
+  AudioSnapshot snap;
+  snap.voices = {music};
+  snap.effects_volume = 0.0f;
+  Synth a(8000);
+  EXPECT_GT(energy(render(a, snap, 2.0), 8000), 1.0f) << "the music plays on";
+  snap.voices = {hum};
+  snap.cues = {CueSound::impact};
+  Synth b(8000);
+  EXPECT_LT(energy(render(b, snap, 2.0)), 1e-6f) << "no engine, no knock";
+  snap.effects_volume = 1.0f;
+  snap.music_volume = 0.0f;
+  snap.voices = {music};
+  snap.cues.clear();
+  Synth c(8000);
+  EXPECT_LT(energy(render(c, snap, 2.0)), 1e-6f);
+}
+
 TEST(DesktopSynth, TheHumClimbsWithSpeedAlone) {
   AudioSnapshot snap;
   VoiceSnapshot hum;
@@ -241,7 +289,8 @@ TEST(DesktopSynth, TyresSquealOnlyOnAHardTurnAtSpeed) {
 }
 
 TEST(DesktopSynth, CuesPlayOnceAndDieAway) {
-  for (CueSound cue : {CueSound::impact, CueSound::chime}) {
+  for (CueSound cue :
+       {CueSound::impact, CueSound::chime, CueSound::load_lost, CueSound::win, CueSound::fail}) {
     AudioSnapshot snap;
     snap.cues = {cue};
     Synth synth(8000);

@@ -154,11 +154,40 @@ void Synth::set(const AudioSnapshot& snapshot) {
   snapshot_.cues.clear();
 }
 
-// An impact: a short burst of noise over a low thump. A chime: two bell notes.
+// An impact: a short burst of noise over a low thump. A chime: two bell notes. The
+// load falling: a heavy thud and the clatter after it. The win: a rising major
+// arpeggio; the fail: three falling notes.
 float Synth::cue_sample(CueSound kind, double t) {
-  if (kind == CueSound::impact) {
+  auto noise = [this]() {
     noise_ = noise_ * 1664525u + 1013904223u;
-    const double n = static_cast<double>(noise_ >> 8) / static_cast<double>(1u << 24) * 2.0 - 1.0;
+    return static_cast<double>(noise_ >> 8) / static_cast<double>(1u << 24) * 2.0 - 1.0;
+  };
+  auto note = [](double hz, double u, double decay, float brightness) {
+    if (u < 0.0) return 0.0;
+    return static_cast<double>(osc(hz * u, brightness)) * std::exp(-u * decay) *
+           std::min(1.0, u / 0.005);
+  };
+  if (kind == CueSound::load_lost) {
+    const double thud = std::sin(2.0 * kPi * (55.0 - 20.0 * t) * t) * std::exp(-t * 9.0);
+    double clatter = 0.0;
+    for (double at : {0.0, 0.13, 0.29, 0.41})
+      if (t >= at) clatter += std::exp(-(t - at) * 45.0);
+    return static_cast<float>(0.5 * thud + 0.2 * noise() * clatter);
+  }
+  if (kind == CueSound::win) {
+    double v = 0.0;
+    const double hz[] = {523.25, 659.25, 783.99, 1046.5};
+    for (int i = 0; i < 4; ++i) v += note(hz[i], t - 0.11 * i, i == 3 ? 4.0 : 6.0, 0.25f);
+    return static_cast<float>(0.16 * v);
+  }
+  if (kind == CueSound::fail) {
+    double v = 0.0;
+    const double hz[] = {392.0, 311.13, 261.63};
+    for (int i = 0; i < 3; ++i) v += note(hz[i], t - 0.2 * i, i == 2 ? 4.0 : 6.0, 0.55f);
+    return static_cast<float>(0.16 * v);
+  }
+  if (kind == CueSound::impact) {
+    const double n = noise();
     const double thump = std::sin(2.0 * kPi * (70.0 - 30.0 * t) * t) * std::exp(-t * 14.0);
     return static_cast<float>(0.35 * thump + 0.22 * n * std::exp(-t * 30.0));
   }
@@ -178,6 +207,16 @@ void Synth::mix(float* out, int frames, int channels) {
   const float throttle_target =
       std::min(1.0f, 0.6f * std::abs(snapshot_.throttle) + std::abs(snapshot_.speed) / 20.0f);
   bool engine_running = false;
+  for (const VoiceSnapshot& s : snapshot_.voices) engine_running = engine_running || !s.music;
+  // The music steps back under a running engine and comes back when it stops.
+  const float duck_target = engine_running ? kMusicUnderEngine : 1.0f;
+  const float duck_rate = 1.0f - std::exp(-1.0f / (0.3f * static_cast<float>(rate_)));
+  if (duck_gain_.size() < static_cast<std::size_t>(frames))
+    duck_gain_.resize(static_cast<std::size_t>(frames));
+  for (int i = 0; i < frames; ++i) {
+    duck_ += (duck_target - duck_) * duck_rate;
+    duck_gain_[static_cast<std::size_t>(i)] = duck_;
+  }
   for (const VoiceSnapshot& s : snapshot_.voices) {
     auto [it, fresh] = voices_.try_emplace(s.id);
     Voice& v = it->second;
@@ -189,15 +228,15 @@ void Synth::mix(float* out, int frames, int channels) {
       v.plan = plan_for(s.clip_hash);
     }
     v.last_snapshot = s.position;
-    const float target = std::clamp(s.volume, 0.0f, 1.0f) * snapshot_.master;
+    const float target = std::clamp(s.volume, 0.0f, 1.0f) * snapshot_.master *
+                         (s.music ? snapshot_.music_volume : snapshot_.effects_volume);
     float thr = smooth_throttle_;
     for (int i = 0; i < frames; ++i) {
       v.gain += (target - v.gain) * 0.002f;
       float sample;
       if (s.music) {
-        sample = music_sample(v.plan, v.time, s.loop);
+        sample = music_sample(v.plan, v.time, s.loop) * duck_gain_[static_cast<std::size_t>(i)];
       } else {
-        engine_running = true;
         thr += (throttle_target - thr) * 0.0002f;
         const double hz = 48.0 + 46.0 * thr;
         v.hum_phase += hz * dt;
@@ -226,12 +265,12 @@ void Synth::mix(float* out, int frames, int channels) {
     squeal_phase_ += (1050.0 + 90.0 * std::sin(2.0 * kPi * 6.0 * squeal_time_)) * dt;
     squeal_phase_ -= std::floor(squeal_phase_);
     const float v = static_cast<float>(0.07 * std::sin(2.0 * kPi * squeal_phase_)) *
-                    smooth_squeal_ * snapshot_.master;
+                    smooth_squeal_ * snapshot_.master * snapshot_.effects_volume;
     for (int c = 0; c < channels; ++c) out[i * channels + c] += v;
   }
   for (Playing& p : cues_)
     for (int i = 0; i < frames; ++i) {
-      const float v = cue_sample(p.kind, p.t) * snapshot_.master;
+      const float v = cue_sample(p.kind, p.t) * snapshot_.master * snapshot_.effects_volume;
       p.t += dt;
       for (int c = 0; c < channels; ++c) out[i * channels + c] += v;
     }
@@ -305,6 +344,8 @@ void DesktopAudio::update(Scene* scene, Engine& engine, float speed) {
   if (!device_ || !synth_) return;
   scratch_.voices.clear();
   scratch_.master = engine.audio().master_volume();
+  scratch_.music_volume = engine.audio().music_volume();
+  scratch_.effects_volume = engine.audio().effects_volume();
   scratch_.throttle = engine.input().throttle;
   scratch_.steer = engine.input().steer;
   scratch_.speed = speed;
@@ -312,6 +353,9 @@ void DesktopAudio::update(Scene* scene, Engine& engine, float speed) {
   for (const std::string& c : cues) {
     if (c == "impact") scratch_.cues.push_back(CueSound::impact);
     if (c == "chime") scratch_.cues.push_back(CueSound::chime);
+    if (c == "load-lost") scratch_.cues.push_back(CueSound::load_lost);
+    if (c == "win") scratch_.cues.push_back(CueSound::win);
+    if (c == "fail") scratch_.cues.push_back(CueSound::fail);
   }
   if (scene) {
     for (AudioSource* s : scene->all<AudioSource>()) {

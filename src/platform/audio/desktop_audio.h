@@ -22,12 +22,15 @@ struct VoiceSnapshot {
   double position = 0.0;  // seconds into the clip when the snapshot was taken
 };
 
-// One-shot feedback sounds.
-enum class CueSound { impact, chime };
+// One-shot feedback sounds: a hit, a bay reached, the load falling, the win and
+// the fail stings.
+enum class CueSound { impact, chime, load_lost, win, fail };
 
 struct AudioSnapshot {
   std::vector<VoiceSnapshot> voices;
   float master = 1.0f;
+  float music_volume = 1.0f;  // the player's levels under the master
+  float effects_volume = 1.0f;
   float throttle = 0.0f;       // the engine hum rises with it…
   float speed = 0.0f;          // …and with the vehicle's speed (m/s)
   float steer = 0.0f;          // hard turns at speed squeal the tyres
@@ -39,6 +42,9 @@ class Synth {
  public:
   explicit Synth(int rate) : rate_(rate) {}
   void set(const AudioSnapshot& snapshot);
+  // While an engine runs the music steps back this far (-9 dB), so the engine, the
+  // tyres and the hits are heard over it (it eases in and out over about 0.3 s).
+  static constexpr float kMusicUnderEngine = 0.355f;
   // Interleaved float frames, `channels` per frame; overwrites `out`.
   void mix(float* out, int frames, int channels);
   // The tune a clip name plays: one of a few styles (tempo, scale, bass line),
@@ -69,6 +75,8 @@ class Synth {
   AudioSnapshot snapshot_;
   float smooth_throttle_ = 0.0f;  // the engine's revs, smoothed
   float smooth_squeal_ = 0.0f;
+  float duck_ = 1.0f;             // the music's gain under a running engine, smoothed…
+  std::vector<float> duck_gain_;  // …sample by sample over the block being mixed
   double squeal_phase_ = 0.0, squeal_time_ = 0.0;
   struct Playing {
     CueSound kind;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <optional>
 
@@ -28,7 +29,7 @@ constexpr double kRetrySeconds = 1.0;
 // Expansions of the search a frame may do: planning takes frames, never stalls
 // one (a few milliseconds), and counted in expansions the drive is the same on
 // every machine. The vehicle stands braked meanwhile.
-constexpr int kExpansionsPerFrame = 400;
+constexpr int kExpansionsPerFrame = 300;
 // Planning starts from a standstill, so the plan starts where the vehicle is.
 constexpr float kStillSpeed = 0.3f;  // m/s
 // Searches tried in turn: forwards only first (a small search, and no shunting
@@ -195,8 +196,13 @@ class Driver {
       if (outcome.is(outcome.failed) || outcome.is(outcome.completed)) break;
       if (engine_.time().now() - start >= seconds) break;
       if (engine_.scene() != scene) break;  // the level left its scene
+      // Processor time, not the wall clock's: what the frame itself cost, whatever
+      // else the machine runs meanwhile.
+      const std::clock_t c0 = std::clock();
       steer(frame_seconds);
       engine_.frame(frame_seconds);
+      report_.worst_frame_ms = std::max(
+          report_.worst_frame_ms, 1000.0 * static_cast<double>(std::clock() - c0) / CLOCKS_PER_SEC);
       report_.distance += glm::length(vehicle_->position() - last);
       last = vehicle_->position();
       if (report_.route.empty() || glm::length(last - report_.route.back()) > 0.25f)
@@ -355,10 +361,11 @@ class Driver {
     PlannerSettings settings;
     settings.reverse = attempt.reverse;
     settings.max_expansions = attempt.budget;
-    p.search =
-        std::make_unique<Search>(*p.clearance, p.trailer ? &*p.trailer : nullptr, model_, p.from,
-                                 trailer_heading(model_, p.from),
-                                 goal_of(*fp_, course_.targets(), attempt.reverse), settings);
+    // The attempt before, from here to the same goal, may lend its distance field.
+    p.search = std::make_unique<Search>(*p.clearance, p.trailer ? &*p.trailer : nullptr, model_,
+                                        p.from, trailer_heading(model_, p.from),
+                                        goal_of(*fp_, course_.targets(), attempt.reverse), settings,
+                                        p.search.get());
     return true;
   }
 
@@ -369,10 +376,8 @@ class Driver {
     Progress out = Progress::searching;
     for (int budget = kExpansionsPerFrame; budget > 0 && planning_;) {
       Planning& p = *planning_;
-      const int before = p.search->expanded();
-      const bool over = p.search->run(budget);
-      budget -= std::max(p.search->expanded() - before, 1);
-      if (!over) break;
+      budget -= p.search->run(budget);
+      if (!p.search->done()) break;
       Plan plan = p.search->plan();
       note_attempt(p, plan);
       if (plan.found && plan.points.size() >= 2) {
@@ -434,11 +439,11 @@ std::string Report::summary() const {
   char line[256];
   std::snprintf(line, sizeof line,
                 "autopilot: %s in %.1f s, %.1f m driven, %d direction changes, tightest %.2f m, "
-                "%d plans in %.0f ms, %s",
+                "%d plans in %.0f ms, worst frame %.1f ms, %s",
                 completed ? "completed"
                 : failed  ? "failed"
                           : "not finished",
-                seconds, distance, direction_changes, tightest, plans, planning_ms,
+                seconds, distance, direction_changes, tightest, plans, planning_ms, worst_frame_ms,
                 loads == 0   ? "no load"
                 : loads_kept ? "load aboard"
                              : "load lost");
@@ -448,6 +453,49 @@ std::string Report::summary() const {
 Report drive(Engine& engine, double seconds, double frame_seconds) {
   Driver d(engine);
   return d.run(seconds, frame_seconds);
+}
+
+Held hold(Engine& engine, const VehicleInput& input, double seconds, double frame_seconds) {
+  Held out;
+  Scene* scene = engine.scene();
+  if (!scene) return out;
+  const Outcome outcome = find_outcome(*scene);
+  GameObject* vehicle = find_vehicle(*scene);
+  const double start = engine.time().now();
+  const long frames_per_check = std::max(1L, std::lround(1.0 / frame_seconds));
+  const long max_frames = std::lround(seconds / frame_seconds) * 4 + 1;
+  glm::vec3 last_at = vehicle ? vehicle->position() : glm::vec3(0.0f);
+  glm::quat last_turn = vehicle ? vehicle->rotation() : glm::quat(1, 0, 0, 0);
+  bool held_since = false;  // the level held the vehicle in the last second
+  for (long f = 1; f <= max_frames; ++f) {
+    if (outcome.is(outcome.failed) || outcome.is(outcome.completed)) break;
+    if (engine.time().now() - start >= seconds || engine.scene() != scene) break;
+    engine.input() = input;
+    engine.frame(frame_seconds);
+    if (!vehicle) continue;
+    const auto* rb = vehicle->get<Rigidbody>();
+    held_since = held_since || (rb && rb->kinematic);
+    if (f % frames_per_check != 0) continue;
+    const glm::vec3 at = vehicle->position();
+    out.route.push_back(at);
+    // The first seconds are the vehicle getting going (a heavy one takes a while).
+    const bool settling = f < 3 * frames_per_check;
+    const glm::quat turn = vehicle->rotation();
+    const bool still = glm::length(at - last_at) < 0.01f &&
+                       std::abs(glm::dot(turn, last_turn)) > std::cos(glm::radians(0.1f));
+    if (still && !held_since && !settling && !outcome.is(outcome.completed)) {
+      out.rested = true;
+      break;
+    }
+    last_at = at;
+    last_turn = turn;
+    held_since = false;
+  }
+  engine.input() = VehicleInput{};
+  out.seconds = engine.time().now() - start;
+  out.failed = outcome.is(outcome.failed);
+  out.completed = outcome.is(outcome.completed) && !out.failed;
+  return out;
 }
 
 namespace {

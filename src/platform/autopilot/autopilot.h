@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/core/engine.h"
+#include "platform/core/vehicle_input.h"
 
 namespace engine::autopilot {
 
@@ -21,6 +22,7 @@ struct Report {
   int direction_changes = 0;
   float tightest = 0.0f;  // m, nearest approach of a planned path to a wall or hazard
   double planning_ms = 0.0;
+  double worst_frame_ms = 0.0;  // processor time of the drive's longest frame (no drawing)
   int plans = 0;
   std::vector<std::string> trace;  // one line per search: where from, margins, result
   std::vector<glm::vec3> route;    // where the vehicle went, a point every 0.25 m or so
@@ -31,5 +33,17 @@ struct Report {
 // Runs frames of `frame_seconds` until the level ends or `seconds` of scaled time
 // have passed; the controls are left released.
 Report drive(Engine& engine, double seconds, double frame_seconds);
+
+// One constant input held on the loaded level, as a player's hands would hold it.
+struct Held {
+  bool completed = false, failed = false;
+  bool rested = false;           // stopped early: the vehicle stood still under the input
+  double seconds = 0.0;          // scaled time held
+  std::vector<glm::vec3> route;  // where the vehicle was, each second
+};
+// Holds `input` until the level is won or lost, `seconds` have passed, or the
+// vehicle (not held by the level) has stood still for a second: with the input
+// unchanging and nothing in the level moving it, it would stand there for good.
+Held hold(Engine& engine, const VehicleInput& input, double seconds, double frame_seconds);
 
 }  // namespace engine::autopilot

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <queue>
 
@@ -21,6 +22,8 @@ constexpr int kSamples = 5;      // poses checked along each arc
 constexpr float kBinXZ = 0.5f;   // m
 constexpr int kHeadings = 72;    // 5° bins
 constexpr float kCoarse = 0.4f;  // m, cells of the distance-to-target field
+// Growing this many cells of the field is about as much work as one expansion.
+constexpr int kFieldCellsPerExpansion = 32;
 constexpr float kInf = std::numeric_limits<float>::infinity();
 // m from any wall or hazard the field keeps to, even where it may squeeze.
 constexpr float kNearPassage = 0.25f;
@@ -48,45 +51,56 @@ Pose advance(const Pose& p, float k, float s) {
 
 // Shortest distances (m) around walls and hazards from every coarse cell to the
 // targets, for a disc as wide as the vehicle; grown outwards from the targets
-// until well past the start.
+// until well past the start, a bounded number of cells at a time (grow).
 class TargetField {
  public:
-  TargetField(const Clearance& c, const std::vector<Shape>& targets, glm::vec2 start, float near) {
+  TargetField(const Clearance& c, const std::vector<Shape>& targets, glm::vec2 start, float near)
+      : map_(c.map()), near_(near) {
     const TerrainMap& map = c.map();
     origin_ = map.cell_centre(0, 0) - glm::vec2(0.5f * TerrainMap::kCell);
     nx_ = static_cast<int>(std::ceil(map.nx() * TerrainMap::kCell / kCoarse));
     nz_ = static_cast<int>(std::ceil(map.nz() * TerrainMap::kCell / kCoarse));
     dist_.assign(static_cast<std::size_t>(nx_) * nz_, kInf);
     const float hw = c.footprint().half_width();
-    // 2: room for a disc as wide as the vehicle; 1: at least not in a wall or hazard.
-    std::vector<unsigned char> open(dist_.size(), 0);
-    using Item = std::pair<float, int>;
-    std::priority_queue<Item, std::vector<Item>, std::greater<>> queue;
-    for (int k = 0; k < nz_; ++k)
-      for (int i = 0; i < nx_; ++i) {
+    wide_wall_ = hw + 0.5f * c.margins().wall;
+    wide_hazard_ = hw + 0.5f * c.margins().hazard;
+    open_.assign(dist_.size(), kUnknown);
+    // The cells in the targets, in rows (the order the queue is filled in decides
+    // among paths of equal length).
+    glm::vec2 lo(kInf), hi(-kInf);
+    for (const Shape& t : targets) {
+      lo = glm::min(lo, t.min_xz());
+      hi = glm::max(hi, t.max_xz());
+    }
+    const int i0 = std::max(cell_x(lo.x), 0), i1 = std::min(cell_x(hi.x), nx_ - 1);
+    const int k0 = std::max(cell_z(lo.y), 0), k1 = std::min(cell_z(hi.y), nz_ - 1);
+    for (int k = k0; k <= k1; ++k)
+      for (int i = i0; i <= i1; ++i) {
         const glm::vec2 p = centre(i, k);
         const int at = k * nx_ + i;
-        const float w = map.wall_distance(p), h = map.hazard_distance(p);
-        open[at] = w >= hw + 0.5f * c.margins().wall && h >= hw + 0.5f * c.margins().hazard ? 2
-                   : w >= kNearPassage && h >= kNearPassage                                 ? 1
-                                                                                            : 0;
         for (const Shape& t : targets)
           if (t.covers(p.x, p.y)) {
             dist_[at] = 0.0f;
-            open[at] = 2;
-            queue.push({0.0f, at});
+            open_[at] = 2;
+            queue_.push({0.0f, at});
             break;
           }
       }
     const int si = cell_x(start.x), sk = cell_z(start.y);
-    const bool start_in = si >= 0 && sk >= 0 && si < nx_ && sk < nz_;
-    float stop = kInf;
-    while (!queue.empty()) {
-      auto [d, at] = queue.top();
-      queue.pop();
+    start_cell_ = si >= 0 && sk >= 0 && si < nx_ && sk < nz_ ? sk * nx_ + si : -1;
+  }
+
+  // Takes up to `cells` more cells off the queue; true once the field is whole.
+  bool grow(int cells) {
+    while (!queue_.empty() && cells-- > 0) {
+      auto [d, at] = queue_.top();
+      queue_.pop();
       if (d > dist_[at]) continue;
-      if (d > stop) break;
-      if (start_in && at == sk * nx_ + si) stop = 2.0f * d + 30.0f;
+      if (d > stop_) {
+        queue_ = {};
+        break;
+      }
+      if (at == start_cell_) stop_ = 2.0f * d + 30.0f;
       const int i = at % nx_, k = at / nx_;
       // Sixteen neighbours: knight's moves keep the field within 3% of the true
       // distance in open ground, so the search does not wander sideways.
@@ -98,21 +112,22 @@ class TargetField {
         if (ii < 0 || kk < 0 || ii >= nx_ || kk >= nz_) continue;
         const int to = kk * nx_ + ii;
         // Near a target the vehicle's middle may be closer to walls than half its
-        // width (its nose is in a bay): the field may pass there.
-        // It never passes through a wall or a hazard, though, nor over a deck's edge.
-        const unsigned char need = d < near ? 1 : 2;
-        if (open[to] < need) continue;
+        // width (its nose is in a bay): the field may pass there. It never passes
+        // through a wall or a hazard, though, nor over a deck's edge.
+        const unsigned char need = d < near_ ? 1 : 2;
+        if (open_at(to) < need) continue;
         // A knight's move also crosses the two cells beside its line.
         if (std::abs(m[0]) + std::abs(m[1]) == 3 &&
-            open[(k + m[1] / 2) * nx_ + (i + m[0] / 2)] < need)
+            open_at((k + m[1] / 2) * nx_ + (i + m[0] / 2)) < need)
           continue;
         const float nd = d + kCoarse * std::sqrt(static_cast<float>(m[0] * m[0] + m[1] * m[1]));
         if (nd < dist_[to]) {
           dist_[to] = nd;
-          queue.push({nd, to});
+          queue_.push({nd, to});
         }
       }
     }
+    return queue_.empty();
   }
 
   float at(glm::vec2 p) const {
@@ -128,9 +143,30 @@ class TargetField {
   int cell_x(float x) const { return floor_to_int((x - origin_.x) / kCoarse); }
   int cell_z(float z) const { return floor_to_int((z - origin_.y) / kCoarse); }
 
+  // 2: room for a disc as wide as the vehicle; 1: at least not in a wall or
+  // hazard; worked out for the cells the field reaches only.
+  static constexpr unsigned char kUnknown = 3;
+  unsigned char open_at(int at) {
+    unsigned char& o = open_[static_cast<std::size_t>(at)];
+    if (o == kUnknown) {
+      float w, h;
+      map_.distances(centre(at % nx_, at / nx_), w, h);
+      o = w >= wide_wall_ && h >= wide_hazard_ ? 2 : w >= kNearPassage && h >= kNearPassage ? 1 : 0;
+    }
+    return o;
+  }
+
+  const TerrainMap& map_;
+  float near_;
+  float wide_wall_ = 0.0f, wide_hazard_ = 0.0f;
   glm::vec2 origin_;
   int nx_ = 0, nz_ = 0;
   std::vector<float> dist_;
+  std::vector<unsigned char> open_;
+  using Item = std::pair<float, int>;
+  std::priority_queue<Item, std::vector<Item>, std::greater<>> queue_;
+  int start_cell_ = -1;
+  float stop_ = kInf;
 };
 
 struct Node {
@@ -350,8 +386,11 @@ class Bins {
 
 struct Search::Impl {
   Impl(const Clearance& clearance, const Clearance* trailer, const VehicleModel& model,
-       const Pose& start, float trailer_start, Goal goal, const PlannerSettings& settings);
+       const Pose& start, float trailer_start, Goal goal, const PlannerSettings& settings,
+       const Impl* same_field);
 
+  // Once the field is whole: the start on the open list, the finishing curves.
+  void begin();
   // The search: one node off the open list and its arcs; true when it ends there.
   bool step();
   // The arcs from node `at`, forwards and (when allowed) backwards; true when one
@@ -375,7 +414,8 @@ struct Search::Impl {
   float lock = 0.0f;    // 1/m, the tightest curve the plan may use
   float nose = 0.0f;    // m, the footprint's middle ahead of the axle
   float radius = 0.0f;  // m, of the finishing curves
-  std::optional<TargetField> field;
+  std::shared_ptr<TargetField> field;
+  bool begun = false;         // the field is whole and the start is on the open list
   std::vector<Arrival> ends;  // arrivals the vehicle fits at, forwards first
 
   std::vector<Node> nodes;
@@ -400,7 +440,7 @@ Margins loose_margins(const Clearance& c, const Pose& start) {
 
 Search::Impl::Impl(const Clearance& clearance_, const Clearance* trailer_, const VehicleModel& m,
                    const Pose& start_, float trailer_start_, Goal goal_,
-                   const PlannerSettings& settings_)
+                   const PlannerSettings& settings_, const Impl* same_field)
     : clearance(clearance_),
       escape(clearance_.map(), clearance_.footprint(), loose_margins(clearance_, start_)),
       model(m),
@@ -414,12 +454,19 @@ Search::Impl::Impl(const Clearance& clearance_, const Clearance* trailer_, const
     over = true;
     return;
   }
-  field.emplace(clearance, goal.regions, start.pos(),
-                0.5f * (fp.front() + fp.rear()) + fp.half_width());
+  const Margins &a = clearance.margins(), &b = same_field ? same_field->clearance.margins() : a;
+  if (same_field && same_field->field && a.wall == b.wall && a.hazard == b.hazard)
+    field = same_field->field;
+  else
+    field = std::make_shared<TargetField>(clearance, goal.regions, start.pos(),
+                                          0.5f * (fp.front() + fp.rear()) + fp.half_width());
   lock = std::tan(model.max_steer * settings.steer_fraction) / model.wheelbase;
   nose = 0.5f * (fp.front() - fp.rear());
   radius = 1.05f / lock;
+}
 
+void Search::Impl::begin() {
+  begun = true;
   // No way round the walls for a disc as wide as the vehicle: nor for the vehicle.
   bool connected = reaches(fp, start, goal.regions, 0.0f);
   for (const auto& c : fp.circles())
@@ -587,16 +634,34 @@ void Search::Impl::measure(Plan& plan) const {
 }
 
 Search::Search(const Clearance& clearance, const Clearance* trailer, const VehicleModel& model,
-               const Pose& start, float trailer_start, Goal goal, const PlannerSettings& settings)
+               const Pose& start, float trailer_start, Goal goal, const PlannerSettings& settings,
+               const Search* same_field)
     : impl_(std::make_unique<Impl>(clearance, trailer, model, start, trailer_start, std::move(goal),
-                                   settings)) {}
+                                   settings, same_field ? same_field->impl_.get() : nullptr)) {}
 
 Search::~Search() = default;
 
-bool Search::run(int budget) {
-  const int until = impl_->expanded + std::max(budget, 0);
-  while (!impl_->over && impl_->expanded < until) impl_->over = impl_->step();
-  return impl_->over;
+int Search::run(int budget) {
+  Impl& s = *impl_;
+  int used = 0;
+  if (!s.over && !s.begun) {
+    // The field first, kFieldCellsPerExpansion cells for each unit of the budget.
+    const int cells = std::max(budget, 0) * kFieldCellsPerExpansion;
+    int left = cells;
+    bool whole = false;
+    while (left > 0 && !whole) {
+      const int slice = std::min(left, 4096);
+      whole = s.field->grow(slice);
+      left -= slice;
+    }
+    used = (cells - std::max(left, 0) + kFieldCellsPerExpansion - 1) / kFieldCellsPerExpansion;
+    if (!whole) return std::max(used, 1);
+    s.begin();
+  }
+  const int until = s.expanded + std::max(budget - used, 0);
+  const int before = s.expanded;
+  while (!s.over && s.expanded < until) s.over = s.step();
+  return std::max(used + s.expanded - before, 1);
 }
 
 bool Search::done() const {
@@ -616,7 +681,7 @@ Plan plan_path(const Clearance& clearance, const Clearance* trailer, const Vehic
                const PlannerSettings& settings) {
   Search search(clearance, trailer, model, start, trailer_start,
                 goal_of(clearance.footprint(), targets, settings.reverse), settings);
-  search.run(settings.max_expansions);
+  while (!search.done()) search.run(settings.max_expansions);
   return search.plan();
 }
 

@@ -71,21 +71,23 @@ std::vector<Arrival> arrivals(const Footprint& fp, const std::vector<Shape>& reg
 // A goal of those regions and their arrivals.
 Goal goal_of(const Footprint& fp, std::vector<Shape> regions, bool reverse);
 
-// A search that can be run a bounded number of expansions at a time, so that a
-// frame never waits for it: the same expansions in the same order however it is
-// cut up. Keeps references to the clearances' map and footprints: they must
-// outlive it.
+// A search that can be run a bounded amount of work at a time, so that a frame
+// never waits for it: first its distance field, then its expansions, the same in
+// the same order however it is cut up. Keeps references to the clearances' map
+// and footprints: they must outlive it. `same_field`: an earlier search from the
+// same start to the same goal; with the same margins this one shares its field.
 class Search {
  public:
   Search(const Clearance& clearance, const Clearance* trailer, const VehicleModel& model,
-         const Pose& start, float trailer_start, Goal goal, const PlannerSettings& settings);
+         const Pose& start, float trailer_start, Goal goal, const PlannerSettings& settings,
+         const Search* same_field = nullptr);
   ~Search();
   Search(const Search&) = delete;
   Search& operator=(const Search&) = delete;
 
-  // Expands up to `budget` more nodes; true once the search is over (a path found,
-  // or none within its budget).
-  bool run(int budget);
+  // Does up to `budget` units of work (one expansion each, or growing the field by
+  // as much); returns the units used, at least 1. done() says when it is over.
+  int run(int budget);
   bool done() const;
   int expanded() const;
   // The path, once over (`found` false when there is none).

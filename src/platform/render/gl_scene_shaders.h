@@ -114,13 +114,11 @@ void main() {
   // Beyond the map the lookup clamps to its border, which is kept "lit".
   float lit = 1.0;
 #if SHADOWED
-  // Four filtered lookups three quarters of a texel apart: a soft edge instead of
-  // the map's stair steps.
-  vec2 t = 0.75 / vec2(textureSize(u_shadow_map, 0));
-  lit = 0.25 * (texture(u_shadow_map, v_shadow + vec3(-t.x, -t.y, 0.0)) +
-                texture(u_shadow_map, v_shadow + vec3(t.x, -t.y, 0.0)) +
-                texture(u_shadow_map, v_shadow + vec3(-t.x, t.y, 0.0)) +
-                texture(u_shadow_map, v_shadow + vec3(t.x, t.y, 0.0)));
+  // Two filtered lookups a texel and a half apart across a diagonal: with the
+  // map's own bilinear comparison, a soft edge instead of its stair steps.
+  vec2 t = vec2(0.75, 0.4) / vec2(textureSize(u_shadow_map, 0));
+  lit = 0.5 * (texture(u_shadow_map, v_shadow + vec3(t, 0.0)) +
+               texture(u_shadow_map, v_shadow - vec3(t, 0.0)));
 #endif
   vec3 sun = u_sun_color * (base * v_sun_shine.x + v_sun_shine.y);
   frag = vec4(base * v_lit + sun * lit + u_fog_color * (1.0 - v_fog), v_base.a);

@@ -19,7 +19,7 @@
 #include "platform/core/vehicle_input.h"
 #include "platform/services/ads.h"
 #include "platform/services/device.h"
-#include "platform/services/game_config.h"
+#include "platform/core/game_config.h"
 #include "platform/services/log.h"
 #include "platform/services/random.h"
 #include "platform/services/settings.h"

@@ -38,7 +38,10 @@ function launch(userDataDir) {
     userDataDir,
     args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
            '--autoplay-policy=no-user-gesture-required', '--mute-audio',
-           '--disable-dev-shm-usage', '--no-first-run', '--no-default-browser-check'],
+           '--disable-dev-shm-usage', '--no-first-run', '--no-default-browser-check',
+           // Nothing but the local server is reached: a link the game opens (to the
+           // game's own web addresses) resolves nowhere instead of going out.
+           '--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1'],
   });
 }
 

@@ -60,6 +60,9 @@ L.run('browser/phone_layout', async (ok) => {
     assert.ok(held[0] > 0 && held[1] > 0.99, `two fingers give throttle and steer ${held}`);
     await L.sleep(1200);
     await L.shot(page, 'phone-two-fingers');
+    // The README's picture of the phone view, at half the phone's pixels.
+    await page.screenshot({ path: require('path').join(L.shotDir(), 'phone-view.png'),
+                            clip: { x: 0, y: 0, width: 844, height: 390, scale: 0.5 } });
     await release();
     await L.sleep(300);
     const after = (await L.command(page, 'input')).split(' ').map(Number);

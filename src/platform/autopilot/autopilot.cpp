@@ -139,7 +139,7 @@ std::vector<const GameObject*> target_key(const Course& c) {
 
 class Driver {
  public:
-  Driver(Engine& engine) : engine_(engine) {}
+  Driver(Engine& engine, bool keyboard = false) : engine_(engine), keyboard_(keyboard) {}
 
   // Reads the vehicle and the course; false when there is nothing to drive.
   bool begin() {
@@ -152,6 +152,11 @@ class Driver {
     if (model_.trailer.present) trailer_fp_ = std::make_unique<Footprint>(model_.trailer);
     if (model_.front + model_.rear > 9.0f) model_.reverses = false;  // a rig: forwards only
     own_ = vehicle_->get<Vehicle>();
+    if (keyboard_) {
+      const auto* v = vehicle_->get<Vehicle>();
+      const float rate = v && v->max_steer > 0.0f ? v->steer_speed / v->max_steer : 3.0f;
+      hands_.emplace(rate);
+    }
     refresh(*scene_);
     riders_ = riders_on(*scene_, decks(*vehicle_, model_, *fp_, trailer_fp_.get()), *map_);
     report_.loads = static_cast<int>(riders_.size());
@@ -166,7 +171,8 @@ class Driver {
 
   // One frame's controls, put where the vehicle reads them.
   void steer(double frame_seconds) {
-    const VehicleInput in = control(*scene_, frame_seconds);
+    VehicleInput in = control(*scene_, frame_seconds);
+    if (hands_) in = hands_->step(in, engine_.time().now(), static_cast<float>(frame_seconds));
     if (own_) {
       own_->self_driven = true;
       own_->control = in;
@@ -264,7 +270,29 @@ class Driver {
           break;
       }
     }
+    if (hands_) {
+      // The player decides for where the vehicle will be when the keys move.
+      const float ahead = static_cast<float>(KeyHands::kLate);
+      const float turn =
+          has_last_ ? wrap_angle(pose.heading - last_heading_) / static_cast<float>(dt) : 0.0f;
+      last_heading_ = pose.heading;
+      has_last_ = true;
+      Pose p = pose;
+      p.heading = pose.heading + 0.5f * turn * ahead;
+      const glm::vec2 at = pose.pos() + p.forward() * (speed * ahead);
+      p.x = at.x;
+      p.z = at.y;
+      p.heading = wrap_angle(pose.heading + turn * ahead);
+      return follower_->step(p, speed, static_cast<float>(dt));
+    }
     return follower_->step(pose, speed, static_cast<float>(dt));
+  }
+
+  static float wrap_angle(float a) {
+    constexpr float kPi = 3.14159265358979f;
+    while (a > kPi) a -= 2 * kPi;
+    while (a < -kPi) a += 2 * kPi;
+    return a;
   }
 
   static VehicleInput brake() {
@@ -414,6 +442,10 @@ class Driver {
   }
 
   Engine& engine_;
+  bool keyboard_ = false;
+  std::optional<KeyHands> hands_;
+  float last_heading_ = 0.0f;
+  bool has_last_ = false;
   Scene* scene_ = nullptr;
   Report report_;
   GameObject* vehicle_ = nullptr;
@@ -450,9 +482,57 @@ std::string Report::summary() const {
   return line;
 }
 
-Report drive(Engine& engine, double seconds, double frame_seconds) {
-  Driver d(engine);
+Report drive(Engine& engine, double seconds, double frame_seconds, bool keyboard) {
+  Driver d(engine, keyboard);
   return d.run(seconds, frame_seconds);
+}
+
+void KeyHands::press(Key& k, int want, double now) {
+  if (want == k.down) return;
+  // A press is held its least; a new press waits its turn.
+  if (k.down != 0 && now - k.since < kMinHold) return;
+  if (want != 0 && now - k.last_press < kMinBetween) return;
+  k.down = want;
+  k.since = now;
+  if (want != 0) {
+    k.last_press = now;
+    ++presses_;
+  }
+}
+
+VehicleInput KeyHands::step(const VehicleInput& wanted, double now, float dt) {
+  // Steer: tap towards the wanted wheel angle, let go once it is there (the
+  // wheels come back to the middle with no key held).
+  constexpr float kNear = 0.08f;
+  int steer = 0;
+  if (wanted.steer > wheel_ + kNear)
+    steer = 1;
+  else if (wanted.steer < wheel_ - kNear)
+    steer = -1;
+  else if (std::abs(wanted.steer) > 0.5f && std::abs(wanted.steer - wheel_) <= kNear)
+    steer = wanted.steer > 0 ? 1 : -1;  // near full lock: hold it
+  int pedal = wanted.brake ? 0 : wanted.throttle > 0.2f ? 1 : wanted.throttle < -0.2f ? -1 : 0;
+  press(steer_, steer, now);
+  press(pedal_, pedal, now);
+  press(brake_, wanted.brake ? 1 : 0, now);
+  queue_.push_back({now + kLate, steer_.down, pedal_.down, brake_.down != 0});
+  std::size_t used = 0;
+  while (used < queue_.size() && queue_[used].at <= now + 1e-9) {
+    on_steer_ = queue_[used].steer;
+    on_pedal_ = queue_[used].pedal;
+    on_brake_ = queue_[used].brake;
+    ++used;
+  }
+  queue_.erase(queue_.begin(), queue_.begin() + static_cast<long>(used));
+  // Where the wheels go under the keys as the player decided them.
+  const float target = static_cast<float>(steer_.down);
+  const float move = wheel_rate_ * dt;
+  wheel_ = target > wheel_ ? std::min(target, wheel_ + move) : std::max(target, wheel_ - move);
+  VehicleInput in;
+  in.steer = static_cast<float>(on_steer_);
+  in.throttle = ramp_.step(static_cast<float>(on_pedal_), dt);
+  in.brake = on_brake_;
+  return in;
 }
 
 Held hold(Engine& engine, const VehicleInput& input, double seconds, double frame_seconds) {

@@ -134,6 +134,7 @@ class DesktopGame {
   bool scripted_ = false, running_ = true, held_ = false, portrait_ = false;
   bool view_error_told_ = false;
   long frame_ = 0;
+  std::size_t log_seen_ = 0;  // log lines looked at for errors to show on the page
   int exit_code_ = 0;
   bool shot_taken_ = false, first_noted_ = false;
   std::vector<GlWarmup::Job> later_warmup_;  // started once the first frame is up
@@ -536,6 +537,14 @@ bool DesktopGame::frame() {
   poll_events();
   if (!running_) return false;
   window_.settle();
+#ifdef __EMSCRIPTEN__
+  // An error of the game's (a content file that does not load) says so on the page.
+  const auto& lines = eng_->log().lines();
+  for (; log_seen_ < lines.size(); ++log_seen_)
+    if (lines[log_seen_].rfind("error: ", 0) == 0 &&
+        lines[log_seen_].substr(7) != eng_->notice().text)  // the game shows its notices
+      web::show_problem(lines[log_seen_].substr(7));
+#endif
   // A portrait window is refused as the game's screen: the game waits, as unfocused.
   if (window_.portrait() != portrait_) {
     portrait_ = !portrait_;

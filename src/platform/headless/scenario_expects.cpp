@@ -252,6 +252,11 @@ void expect_volume(ScenarioContext& s, const Args& a) {
   close_to(scenario_number(a[0]), s.eng().audio().master_volume(), 1e-6, "master volume");
 }
 
+void expect_volumes(ScenarioContext& s, const Args& a) {
+  close_to(scenario_number(a[0]), s.eng().audio().music_volume(), 1e-6, "music volume");
+  close_to(scenario_number(a[1]), s.eng().audio().effects_volume(), 1e-6, "effects volume");
+}
+
 void expect_vibrations(ScenarioContext& s, const Args& a) {
   const auto n = s.eng().device().vibrations();
   if (n != scenario_integer(a[0])) scenario_fail(a[0] + " vibrations", std::to_string(n));
@@ -307,6 +312,7 @@ const ScenarioCommand kExpectations[] = {
     {"expect", "playing", "expect playing N", 1, 1, expect_playing},
     {"expect", "routine", "expect routine NAME N", 2, 2, expect_routine},
     {"expect", "volume", "expect volume X", 1, 1, expect_volume},
+    {"expect", "volumes", "expect volumes MUSIC EFFECTS", 2, 2, expect_volumes},
     {"expect", "vibrations", "expect vibrations N", 1, 1, expect_vibrations},
     {"expect", "cued", "expect cued SOUND N", 2, 2, expect_cued},
     {"expect", "sleep", "expect sleep never|system", 1, 1, expect_sleep},

@@ -4,6 +4,9 @@ mergeInto(LibraryManager.library, {
   kerbside_page_error: function (line) {
     Module.kerbside.showError(UTF8ToString(line));
   },
+  kerbside_page_problem: function (line) {
+    Module.kerbside.showProblem(UTF8ToString(line));
+  },
   kerbside_page_closed: function () {
     Module.kerbside.closed();
   },

@@ -17,6 +17,10 @@ void run_frames(std::function<bool()> frame);
 // Shows one line on the page over the canvas, for a game that cannot start.
 void show_error(const std::string& line);
 
+// Shows one line on the page at the bottom of the game for a while: an error the
+// game plays on after (a level file that does not load, say).
+void show_problem(const std::string& line);
+
 // The settings store in the page's data folder, copied on to the browser's
 // IndexedDB after each write (see web_library.js: a write is durable once the copy
 // begun after it has completed). A copy the browser refused makes the next write

@@ -137,6 +137,17 @@ std::vector<const GameObject*> target_key(const Course& c) {
   return k;
 }
 
+// A search under way: which attempt, from where, on which clearances (they
+// point at the map and footprints, which stay while it runs). Kept out of Driver:
+// clang cannot tell a nested struct with member initialisers is default-constructible
+// inside its enclosing class, and std::optional::emplace() then finds no overload.
+struct Planning {
+  std::size_t attempt = 0;
+  Pose from;
+  std::optional<Clearance> clearance, trailer;
+  std::unique_ptr<Search> search;
+};
+
 class Driver {
  public:
   Driver(Engine& engine, bool keyboard = false) : engine_(engine), keyboard_(keyboard) {}
@@ -348,14 +359,6 @@ class Driver {
     targets_ = target_key(course_);
   }
 
-  // A search under way: which attempt, from where, on which clearances (they
-  // point at the map and footprints, which stay while it runs).
-  struct Planning {
-    std::size_t attempt = 0;
-    Pose from;
-    std::optional<Clearance> clearance, trailer;
-    std::unique_ptr<Search> search;
-  };
   enum class Progress { searching, found, none };
 
   void begin_planning(Scene& scene, const Pose& pose) {

@@ -30,6 +30,16 @@ function desktopFrame(scene) {
   return { median: Number(m[1]), p90: Number(m[2]) };
 }
 
+// A browser that went away under a loaded machine is tried once more.
+async function twice(what, fn) {
+  try {
+    return await fn();
+  } catch (e) {
+    console.error(`web_bench: ${what} failed (${e.message}); once more`);
+    return fn();
+  }
+}
+
 async function webFrame(server, query) {
   const browser = await L.launch(L.freshProfile());
   try {
@@ -70,12 +80,14 @@ async function firstFrame(server) {
 
   const server = await L.serve(webBuild);
   const firsts = [];
-  for (let i = 0; i < 5; ++i) firsts.push(await firstFrame(server));
+  for (let i = 0; i < 5; ++i) firsts.push(await twice('first frame', () => firstFrame(server)));
   const web = {}, desk = {};
   for (let r = 0; r < rounds; ++r)
     for (const c of cases) {
-      (web[c.label] ||= []).push(await webFrame(server, c.query));
+      (web[c.label] ||= []).push(await twice(c.label, () => webFrame(server, c.query)));
+      console.error(`web_bench: round ${r + 1} ${c.label}: chromium ${web[c.label].at(-1).median} ms`);
       (desk[c.label] ||= []).push(desktopFrame(c.desktop));
+      console.error(`web_bench: round ${r + 1} ${c.label}: desktop ${desk[c.label].at(-1).median} ms`);
     }
   await server.close();
 

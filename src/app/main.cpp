@@ -8,6 +8,7 @@
 
 #include "app/level_launch.h"
 #include "app/overview_route.h"
+#include "app/replay_file.h"
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
 #include "platform/headless/headless_runtime.h"
@@ -28,6 +29,7 @@ void usage() {
       "                [--verbose]\n"
       "       kerbside --headless [--scene NAME] [--level N] [--frames N] [--seed N] [--physics]\n"
       "                [--data-dir DIR] [--content DIR]\n"
+      "       kerbside --headless --replay FILE [--content DIR]\n"
       "       kerbside --overview MODE LEVEL FILE [--content DIR]\n"
       "\n"
       "  --scene NAME     start in scene NAME instead of the first of the build list\n"
@@ -46,6 +48,8 @@ void usage() {
       "                   wider than tall\n"
       "  --frames N       stop after N frames of 1/60 s (tests, pictures; headless: 600)\n"
       "  --screenshot F   with --frames: write the last frame to F as PNG\n"
+      "  --replay FILE    headless: drive FILE's level with its inputs; exit 0 when it\n"
+      "                   finishes as recorded (time and stars), 1 when it does not\n"
       "  --note-first-frame  with a window: print \"kerbside: first frame shown\" to\n"
       "                   standard error once the first frame is on screen (to time a start)\n"
       "  --script FILE    with a window: scripted input, one line per event, applied\n"
@@ -73,7 +77,7 @@ void usage() {
 struct Options {
   bool headless = false, verbose = false, physics = false;
   std::vector<std::string> scenarios;
-  std::string scene, data_dir, content_dir, screenshot, script;
+  std::string scene, data_dir, content_dir, screenshot, script, replay;
   std::vector<std::string> overview;  // MODE LEVEL FILE
   long frames = 600;
   bool frames_given = false;
@@ -128,7 +132,9 @@ int parse(int argc, char** argv, Options* o) {
     else if (a == "--frames") {
       o->frames = static_cast<long>(number("--frames"));
       o->frames_given = true;
-    } else if (a == "--screenshot")
+    } else if (a == "--replay")
+      o->replay = value("--replay");
+    else if (a == "--screenshot")
       o->screenshot = value("--screenshot");
     else if (a == "--script")
       o->script = value("--script");
@@ -269,6 +275,18 @@ int run_headless(const Options& o, const kerbside::LevelLaunch& launch) {
   return 0;
 }
 
+// --headless --replay FILE: the drive again, and whether it finished as recorded.
+int run_replay(const Options& o) {
+  engine::HeadlessOptions h;
+  h.content_dir = o.content_dir;
+  h.data_dir = o.data_dir.empty() ? engine::default_data_dir() : o.data_dir;
+  h.seed = o.seed;
+  h.physics = true;
+  auto eng = engine::make_headless_engine(h);
+  eng->log().set_echo(o.verbose);
+  return kerbside::check_replay_file(*eng, o.replay);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -282,7 +300,12 @@ int main(int argc, char** argv) {
   try {
     if (!o.overview.empty()) return run_overview(o);
     if (!o.scenarios.empty()) return run_scenario_files(o);
+    if (!o.headless && !o.replay.empty()) {
+      std::fprintf(stderr, "kerbside: --replay checks a replay with --headless\n");
+      return 2;
+    }
     if (!o.headless) return run_window(o, launch);
+    if (!o.replay.empty()) return run_replay(o);
     return run_headless(o, launch);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "kerbside: %s\n", e.what());

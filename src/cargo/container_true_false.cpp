@@ -1,6 +1,7 @@
 #include "cargo/container_true_false.h"
 
 #include "platform/core/registry.h"
+#include "state/game_names.h"
 
 namespace kerbside {
 
@@ -11,13 +12,13 @@ void ContainerTrueFalse::describe(engine::TypeBuilder<ContainerTrueFalse>& t) {
 KERB_COMPONENT(ContainerTrueFalse)
 
 void ContainerTrueFalse::on_trigger_enter(engine::GameObject& other) {
-  if (!other.compare_tag("Player")) return;
+  if (!other.compare_tag(names::PlayerTag)) return;
   container2->set_active(true);
   container1->set_active(false);
 }
 
 void ContainerTrueFalse::on_trigger_exit(engine::GameObject& other) {
-  if (!other.compare_tag("Player")) return;
+  if (!other.compare_tag(names::PlayerTag)) return;
   container2->set_active(false);
   container1->set_active(true);
 }

@@ -4,6 +4,7 @@
 #include "platform/core/registry.h"
 #include "state/run_state.h"
 #include "state/session.h"
+#include "state/game_names.h"
 
 namespace kerbside {
 
@@ -20,7 +21,7 @@ void FloorFail::load_down() {
 }
 
 void FloorFail::on_trigger_enter(engine::GameObject& other) {
-  if (!other.compare_tag("Box")) return;
+  if (!other.compare_tag(names::Box)) return;
   load_down();
   // Only the controller of the loaded scene reads its flag; the other one clears
   // its own flags when its scene starts.
@@ -30,7 +31,7 @@ void FloorFail::on_trigger_enter(engine::GameObject& other) {
 }
 
 void FloorFail::on_collision_enter(engine::GameObject& other) {
-  if (!other.compare_tag("Box")) return;
+  if (!other.compare_tag(names::Box)) return;
   load_down();
   run::fail(run::cargo_flags, run::FailReason::load_lost);
   engine().log().write("box");

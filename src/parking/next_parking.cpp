@@ -3,6 +3,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
 #include "platform/physics/physics.h"
+#include "state/game_names.h"
 
 namespace kerbside {
 
@@ -15,7 +16,7 @@ void NextParking::describe(engine::TypeBuilder<NextParking>& t) {
 KERB_COMPONENT(NextParking)
 
 void NextParking::on_trigger_enter(engine::GameObject& other) {
-  if (!other.compare_tag("Player")) return;
+  if (!other.compare_tag(names::PlayerTag)) return;
   // The collider may sit on a child of the vehicle: hold the body it belongs to.
   if (auto* rb = other.find_in_parents<engine::Rigidbody>()) rb->kinematic = true;
   info->set_active(true);

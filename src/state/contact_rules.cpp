@@ -6,6 +6,7 @@
 #include "platform/physics/physics.h"
 #include "platform/render/render_components.h"
 #include "state/session.h"
+#include "state/game_names.h"
 
 namespace kerbside {
 
@@ -25,20 +26,20 @@ void VehicleContacts::start() {
 }
 
 void VehicleContacts::on_trigger_enter(engine::GameObject& other) {
-  if (other.compare_tag("Finish")) {
+  if (other.compare_tag(names::Finish)) {
     // Stop where it is; the state of the load is not looked at.
     if (auto* rb = game_object().get<engine::Rigidbody>()) rb->kinematic = true;
     row_.flags->completed = true;
   }
-  if (row_.load_fails && other.compare_tag("Box"))
+  if (row_.load_fails && other.compare_tag(names::Box))
     run::fail(*row_.flags, run::FailReason::off_road);
-  if (other.compare_tag("Enemy2")) hazard(other, true);
+  if (other.compare_tag(names::Enemy2)) hazard(other, true);
   noted();
 }
 
 void VehicleContacts::on_collision_enter(engine::GameObject& other) {
-  if (other.compare_tag("Enemy")) hazard(other, true);
-  if (other.compare_tag("Enemy3")) hazard(other, false);
+  if (other.compare_tag(names::Enemy)) hazard(other, true);
+  if (other.compare_tag(names::Enemy3)) hazard(other, false);
   noted();
 }
 

@@ -7,6 +7,7 @@
 #include "platform/core/level_par.h"
 #include "platform/physics/physics.h"
 #include "state/keys.h"
+#include "state/replays.h"
 #include "state/scene_names.h"
 #include "state/session.h"
 #include "state/stars.h"
@@ -38,6 +39,7 @@ void LevelFlow::start() {
   run::hazards_touched = 0;
   stars_earned_ = 0;
   started_at_ = engine().time().now();
+  engine().start_tape();
   if (run::show_me_next) {
     run::show_me_next = false;
     demonstration_ = true;
@@ -170,6 +172,11 @@ void LevelFlow::award_stars() {
                              par ? par->seconds : 0.0};
   stars_earned_ = stars::earned(finish);
   stars::record(engine().records(), level(), stars_earned_);
+  if (const engine::GameObject* v = vehicle()) {
+    const glm::vec3 p = v->position();
+    const float end[3] = {p.x, p.y, p.z};
+    replays::won(engine(), game_object().scene().name(), level(), stars_earned_, end);
+  }
   each_below<engine::StarMark>(*CompletePanel, [&](engine::StarMark& m) {
     if (m.key.empty()) m.count = stars_earned_;
   });

@@ -1,12 +1,14 @@
 // The layers hold by the includes: game code reaches the engine only through
 // headers that need none of the backends' libraries, a mode's folder reads no
 // other mode's headers (what they share is in state/), the engine core looks at
-// no layer above it, and component headers leave the registry to their .cpp.
+// no layer above it, component headers leave the registry to their .cpp, and no
+// two folders include each other (directly or round a loop).
 // The build keeps the libraries PRIVATE; this keeps the headers honest too (a
 // header that only forwards to a backend is caught by its .cpp).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -27,6 +29,12 @@ const std::vector<std::string> kBackendFolders = {"platform/desktop/", "platform
 // Headers of the libraries only backends may use.
 const std::regex kBackendLibrary(
     R"(^(SDL|epoxy/|GL/|GLES|EGL/|bullet/|btBullet|BulletCollision/|BulletDynamics/|LinearMath/|sqlite3|stb_))");
+
+// Folders known to include each other, to be pulled apart; any other loop fails.
+// The browser build wraps the desktop runtime, which calls the page's hooks, and
+// its entry point (platform/web/web_main.cpp) plans the launch as app/ does.
+const std::vector<std::set<std::string>> kKnownLoops = {
+    {"app", "platform/desktop", "platform/web"}};
 
 struct Include {
   std::string target;  // as written between the quotes or brackets
@@ -84,7 +92,55 @@ class Layers {
     return out;
   }
 
+  // One line per group of folders that include each other round a loop, apart
+  // from the known ones: "folders A, B include each other".
+  std::vector<std::string> loops() const {
+    std::map<std::string, std::set<std::string>> edges;
+    for (const auto& [file, includes] : tree_)
+      for (const auto& inc : includes)
+        if (!inc.system && inc.target.find('/') != std::string::npos &&
+            folder(inc.target) != folder(file))
+          edges[folder(file)].insert(folder(inc.target));
+    // A folder is in a loop with every folder that reaches it and that it reaches.
+    auto reach = [&](const std::string& from) {
+      std::set<std::string> seen;
+      std::vector<std::string> todo = {from};
+      while (!todo.empty()) {
+        const std::string f = todo.back();
+        todo.pop_back();
+        for (const auto& to : edges[f])
+          if (seen.insert(to).second) todo.push_back(to);
+      }
+      return seen;
+    };
+    std::map<std::string, std::set<std::string>> reaches;
+    for (const auto& [f, _] : edges) reaches[f] = reach(f);
+    std::set<std::set<std::string>> groups;
+    for (const auto& [f, r] : reaches) {
+      if (!r.count(f)) continue;
+      std::set<std::string> group = {f};
+      for (const auto& g : r)
+        if (reaches[g].count(f)) group.insert(g);
+      groups.insert(group);
+    }
+    std::vector<std::string> out;
+    for (const auto& g : groups) {
+      if (std::find(kKnownLoops.begin(), kKnownLoops.end(), g) != kKnownLoops.end()) continue;
+      std::string line = "folders ";
+      for (const auto& f : g) line += (line.size() > 8 ? ", " : "") + f;
+      out.push_back(line + " include each other");
+    }
+    return out;
+  }
+
  private:
+  // platform/core, platform/ui, …; parking, state, …
+  static std::string folder(const std::string& file) {
+    const auto first = file.find('/');
+    if (file.starts_with("platform/")) return file.substr(0, file.find('/', first + 1));
+    return file.substr(0, first);
+  }
+
   static bool in_any(const std::string& file, const std::vector<std::string>& folders,
                      bool add_slash) {
     for (const auto& f : folders)
@@ -120,6 +176,54 @@ class Layers {
   std::map<std::string, bool> memo_;
 };
 
+// The game's names as state/game_names.h spells them.
+std::vector<std::string> game_names(const fs::path& header) {
+  static const std::regex value(R"re(=\s*"([^"]+)"\s*;)re");
+  std::vector<std::string> names;
+  std::ifstream in(header);
+  for (std::string line; std::getline(in, line);) {
+    std::smatch m;
+    if (std::regex_search(line, m, value)) names.push_back(m[1]);
+  }
+  return names;
+}
+
+// One line per engine file (under platform/) that writes one of `names` as a
+// string of its own: "FILE:LINE names \"X\"". Those files should be handed the name.
+std::vector<std::string> engine_files_naming(const fs::path& root,
+                                             const std::vector<std::string>& names,
+                                             const std::set<std::string>& known) {
+  std::vector<std::string> out;
+  for (const auto& entry : fs::recursive_directory_iterator(root / "platform")) {
+    const auto ext = entry.path().extension();
+    if (!entry.is_regular_file() || (ext != ".h" && ext != ".cpp")) continue;
+    const std::string file = fs::relative(entry.path(), root).generic_string();
+    if (known.count(file)) continue;
+    std::ifstream in(entry.path());
+    std::string text;
+    for (int n = 1; std::getline(in, text); ++n) {
+      text = text.substr(0, text.find("//"));  // a comment may say what it is about
+      for (const auto& name : names)
+        if (text.find('"' + name + '"') != std::string::npos)
+          out.push_back(file + ":" + std::to_string(n) + " names \"" + name + "\"");
+    }
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Engine files that still know game names by string, to be handed them: the
+// autopilot's reading of a course, the level tools (whose pieces make the game's
+// objects), the parking spot's vehicle and the default goal tag of the guidance
+// arrow and the top view.
+const std::set<std::string> kStillNaming = {
+    "platform/physics/chase_camera.h", "platform/physics/parking_spot.cpp",
+    "platform/ui/goal_arrow.h",        "platform/autopilot/autopilot.cpp",
+    "platform/autopilot/course.cpp",   "platform/levels/level_shapes.cpp",
+    "platform/levels/overview.cpp",    "platform/levels/pieces_common.cpp",
+    "platform/levels/pieces_road.cpp", "platform/levels/pieces_town.cpp",
+};
+
 std::string joined(const std::vector<std::string>& lines) {
   std::string s;
   for (const auto& l : lines) s += l + "\n";
@@ -127,8 +231,25 @@ std::string joined(const std::vector<std::string>& lines) {
 }
 
 TEST(Layers, HoldInTheSourceTree) {
-  const auto found = Layers(fs::path(KERBSIDE_SOURCE_DIR) / "src").violations();
+  Layers layers(fs::path(KERBSIDE_SOURCE_DIR) / "src");
+  const auto found = layers.violations();
   EXPECT_TRUE(found.empty()) << joined(found);
+  const auto loops = layers.loops();
+  EXPECT_TRUE(loops.empty()) << joined(loops);
+}
+
+TEST(Layers, NoGameNamesInTheEngine) {
+  const fs::path src = fs::path(KERBSIDE_SOURCE_DIR) / "src";
+  const auto names = game_names(src / "state/game_names.h");
+  ASSERT_GE(names.size(), 9u) << "state/game_names.h was not read";
+  const auto found = engine_files_naming(src, names, kStillNaming);
+  EXPECT_TRUE(found.empty()) << joined(found);
+  // A file on the list that no longer names any comes off it.
+  std::set<std::string> still;
+  for (const auto& line : engine_files_naming(src, names, {}))
+    still.insert(line.substr(0, line.find(':')));
+  for (const auto& file : kStillNaming)
+    EXPECT_TRUE(still.count(file)) << file << " names none now: take it off the list";
 }
 
 // A small tree with each kind of break, so the check above is known to see them.
@@ -150,6 +271,7 @@ TEST(Layers, EachKindOfBreakIsFound) {
   write("platform/render/shader.h", "#pragma once\n#include <epoxy/gl.h>\n");
   write("platform/render/mesh.h", "#pragma once\n#include \"platform/render/shader.h\"\n");
   write("platform/render/renderer.h", "#pragma once\n");
+  write("platform/render/renderer.cpp", "#include \"platform/core/scene.h\"\n");
   write("platform/core/scene.h", "#pragma once\n#include \"platform/render/renderer.h\"\n");
   write("platform/render/light.h",
         "#pragma once\n#include \"platform/core/component.h\"\n#include "
@@ -166,8 +288,17 @@ TEST(Layers, EachKindOfBreakIsFound) {
         "#include \"platform/physics/joint.h\"\n"
         "#include \"frontend/main_menu.h\"\n");
   write("parking/fine.cpp", "#include \"parking/ok.h\"\n#include \"state/run_state.h\"\n");
-  const auto found = Layers(root).violations();
+  write("state/game_names.h", "inline constexpr const char* Goal = \"Finish\";\n");
+  write("platform/ui/arrow.cpp", "bool goal(Tag t) { return t == \"Finish\"; }\n");
+  Layers layers(root);
+  const auto found = layers.violations();
+  const auto loops = layers.loops();
+  const auto named = engine_files_naming(root, game_names(root / "state/game_names.h"), {});
   fs::remove_all(root);
+  EXPECT_EQ(named, (std::vector<std::string>{"platform/ui/arrow.cpp:1 names \"Finish\""}));
+  EXPECT_EQ(loops,
+            (std::vector<std::string>{"folders platform/core, platform/render include each other"}))
+      << joined(loops);
   EXPECT_EQ(
       found,
       (std::vector<std::string>{

@@ -71,6 +71,16 @@ TEST_F(LevelReload, AChangedFileComesInAndTheCameraKeepsItsView) {
   EXPECT_NEAR(cone->position().z, -6.0f, 1e-4f);
   EXPECT_EQ(e_->scene()->all<engine::ChaseCamera>().at(0)->top_view(), top);
   EXPECT_FALSE(e_->notice().trouble);
+
+  // The high chase view is kept as well.
+  chase = e_->scene()->all<engine::ChaseCamera>().at(0);
+  chase->NextView();  // top → chase
+  chase->NextView();  // → high chase
+  ASSERT_EQ(chase->view, engine::ChaseCamera::kHigh);
+  write_level("cone 4 -6 name=NewCone\n");
+  ASSERT_TRUE(engine::reload_from_disk(*e_));
+  frames(2);
+  EXPECT_EQ(e_->scene()->all<engine::ChaseCamera>().at(0)->view, engine::ChaseCamera::kHigh);
 }
 
 TEST_F(LevelReload, ABrokenFileIsRefusedAndTheOldLevelRunsOn) {

@@ -137,9 +137,20 @@ std::vector<const GameObject*> target_key(const Course& c) {
   return k;
 }
 
+// A search under way: which attempt, from where, on which clearances (they
+// point at the map and footprints, which stay while it runs). Kept out of Driver:
+// clang cannot tell a nested struct with member initialisers is default-constructible
+// inside its enclosing class, and std::optional::emplace() then finds no overload.
+struct Planning {
+  std::size_t attempt = 0;
+  Pose from;
+  std::optional<Clearance> clearance, trailer;
+  std::unique_ptr<Search> search;
+};
+
 class Driver {
  public:
-  Driver(Engine& engine) : engine_(engine) {}
+  Driver(Engine& engine, bool keyboard = false) : engine_(engine), keyboard_(keyboard) {}
 
   // Reads the vehicle and the course; false when there is nothing to drive.
   bool begin() {
@@ -152,6 +163,11 @@ class Driver {
     if (model_.trailer.present) trailer_fp_ = std::make_unique<Footprint>(model_.trailer);
     if (model_.front + model_.rear > 9.0f) model_.reverses = false;  // a rig: forwards only
     own_ = vehicle_->get<Vehicle>();
+    if (keyboard_) {
+      const auto* v = vehicle_->get<Vehicle>();
+      const float rate = v && v->max_steer > 0.0f ? v->steer_speed / v->max_steer : 3.0f;
+      hands_.emplace(rate);
+    }
     refresh(*scene_);
     riders_ = riders_on(*scene_, decks(*vehicle_, model_, *fp_, trailer_fp_.get()), *map_);
     report_.loads = static_cast<int>(riders_.size());
@@ -166,7 +182,8 @@ class Driver {
 
   // One frame's controls, put where the vehicle reads them.
   void steer(double frame_seconds) {
-    const VehicleInput in = control(*scene_, frame_seconds);
+    VehicleInput in = control(*scene_, frame_seconds);
+    if (hands_) in = hands_->step(in, engine_.time().now(), static_cast<float>(frame_seconds));
     if (own_) {
       own_->self_driven = true;
       own_->control = in;
@@ -203,7 +220,9 @@ class Driver {
       engine_.frame(frame_seconds);
       report_.worst_frame_ms = std::max(
           report_.worst_frame_ms, 1000.0 * static_cast<double>(std::clock() - c0) / CLOCKS_PER_SEC);
-      report_.distance += glm::length(vehicle_->position() - last);
+      const glm::vec3 moved = vehicle_->position() - last;
+      report_.distance += glm::length(moved);
+      count_direction(glm::dot(moved, vehicle_->rotation() * glm::vec3(0, 0, 1)));
       last = vehicle_->position();
       if (report_.route.empty() || glm::length(last - report_.route.back()) > 0.25f)
         report_.route.push_back(last);
@@ -217,7 +236,10 @@ class Driver {
         report_.loads_kept =
             report_.loads_kept &&
             still_aboard(r, decks(*vehicle_, model_, *fp_, trailer_fp_.get()), *map_);
-    if (follower_) report_.direction_changes += follower_->direction_changes();
+    if (!rooms_.empty()) {
+      std::nth_element(rooms_.begin(), rooms_.begin() + rooms_.size() / 2, rooms_.end());
+      report_.spare = rooms_[rooms_.size() / 2];
+    }
     return report_;
   }
 
@@ -264,7 +286,29 @@ class Driver {
           break;
       }
     }
+    if (hands_) {
+      // The player decides for where the vehicle will be when the keys move.
+      const float ahead = static_cast<float>(KeyHands::kLate);
+      const float turn =
+          has_last_ ? wrap_angle(pose.heading - last_heading_) / static_cast<float>(dt) : 0.0f;
+      last_heading_ = pose.heading;
+      has_last_ = true;
+      Pose p = pose;
+      p.heading = pose.heading + 0.5f * turn * ahead;
+      const glm::vec2 at = pose.pos() + p.forward() * (speed * ahead);
+      p.x = at.x;
+      p.z = at.y;
+      p.heading = wrap_angle(pose.heading + turn * ahead);
+      return follower_->step(p, speed, static_cast<float>(dt));
+    }
     return follower_->step(pose, speed, static_cast<float>(dt));
+  }
+
+  static float wrap_angle(float a) {
+    constexpr float kPi = 3.14159265358979f;
+    while (a > kPi) a -= 2 * kPi;
+    while (a < -kPi) a += 2 * kPi;
+    return a;
   }
 
   static VehicleInput brake() {
@@ -273,8 +317,23 @@ class Driver {
     return in;
   }
 
+  // Changes of direction as driven, over the whole drive: a change counts once the
+  // vehicle has gone 0.3 m the other way (a rock on the springs is none).
+  void count_direction(float along) {
+    if (std::abs(along) < 1e-5f) return;
+    const int sign = along > 0 ? 1 : -1;
+    if (sign == driven_dir_) {
+      against_ = 0.0f;
+      return;
+    }
+    against_ += std::abs(along);
+    if (against_ < 0.3f) return;
+    if (driven_dir_ != 0) ++report_.direction_changes;
+    driven_dir_ = sign;
+    against_ = 0.0f;
+  }
+
   void drop_plan() {
-    if (follower_) report_.direction_changes += follower_->direction_changes();
     follower_.reset();
     planning_.reset();
   }
@@ -320,14 +379,6 @@ class Driver {
     targets_ = target_key(course_);
   }
 
-  // A search under way: which attempt, from where, on which clearances (they
-  // point at the map and footprints, which stay while it runs).
-  struct Planning {
-    std::size_t attempt = 0;
-    Pose from;
-    std::optional<Clearance> clearance, trailer;
-    std::unique_ptr<Search> search;
-  };
   enum class Progress { searching, found, none };
 
   void begin_planning(Scene& scene, const Pose& pose) {
@@ -385,6 +436,8 @@ class Driver {
             report_.planned ? std::min(report_.tightest, plan.tightest) : plan.tightest;
         report_.planned = true;
         follower_ = std::make_unique<PathFollower>(plan, model_, limits_);
+        // The room either side along the way, to a wall or hazard (open ground counts 5 m).
+        for (const PathPoint& pt : plan.points) rooms_.push_back(std::min(pt.room, 5.0f));
         planning_.reset();
         out = Progress::found;
       } else if (!start_attempt(p.attempt + 1)) {
@@ -414,6 +467,13 @@ class Driver {
   }
 
   Engine& engine_;
+  int driven_dir_ = 0;        // +1 forwards, -1 backing, 0 not yet moved
+  float against_ = 0.0f;      // m driven against it since
+  std::vector<float> rooms_;  // along the plans driven
+  bool keyboard_ = false;
+  std::optional<KeyHands> hands_;
+  float last_heading_ = 0.0f;
+  bool has_last_ = false;
   Scene* scene_ = nullptr;
   Report report_;
   GameObject* vehicle_ = nullptr;
@@ -439,20 +499,69 @@ std::string Report::summary() const {
   char line[256];
   std::snprintf(line, sizeof line,
                 "autopilot: %s in %.1f s, %.1f m driven, %d direction changes, tightest %.2f m, "
-                "%d plans in %.0f ms, worst frame %.1f ms, %s",
+                "spare %.2f m, %d plans in %.0f ms, worst frame %.1f ms, %s",
                 completed ? "completed"
                 : failed  ? "failed"
                           : "not finished",
-                seconds, distance, direction_changes, tightest, plans, planning_ms, worst_frame_ms,
+                seconds, distance, direction_changes, tightest, spare, plans, planning_ms,
+                worst_frame_ms,
                 loads == 0   ? "no load"
                 : loads_kept ? "load aboard"
                              : "load lost");
   return line;
 }
 
-Report drive(Engine& engine, double seconds, double frame_seconds) {
-  Driver d(engine);
+Report drive(Engine& engine, double seconds, double frame_seconds, bool keyboard) {
+  Driver d(engine, keyboard);
   return d.run(seconds, frame_seconds);
+}
+
+void KeyHands::press(Key& k, int want, double now) {
+  if (want == k.down) return;
+  // A press is held its least; a new press waits its turn.
+  if (k.down != 0 && now - k.since < kMinHold) return;
+  if (want != 0 && now - k.last_press < kMinBetween) return;
+  k.down = want;
+  k.since = now;
+  if (want != 0) {
+    k.last_press = now;
+    ++presses_;
+  }
+}
+
+VehicleInput KeyHands::step(const VehicleInput& wanted, double now, float dt) {
+  // Steer: tap towards the wanted wheel angle, let go once it is there (the
+  // wheels come back to the middle with no key held).
+  constexpr float kNear = 0.08f;
+  int steer = 0;
+  if (wanted.steer > wheel_ + kNear)
+    steer = 1;
+  else if (wanted.steer < wheel_ - kNear)
+    steer = -1;
+  else if (std::abs(wanted.steer) > 0.5f && std::abs(wanted.steer - wheel_) <= kNear)
+    steer = wanted.steer > 0 ? 1 : -1;  // near full lock: hold it
+  int pedal = wanted.brake ? 0 : wanted.throttle > 0.2f ? 1 : wanted.throttle < -0.2f ? -1 : 0;
+  press(steer_, steer, now);
+  press(pedal_, pedal, now);
+  press(brake_, wanted.brake ? 1 : 0, now);
+  queue_.push_back({now + kLate, steer_.down, pedal_.down, brake_.down != 0});
+  std::size_t used = 0;
+  while (used < queue_.size() && queue_[used].at <= now + 1e-9) {
+    on_steer_ = queue_[used].steer;
+    on_pedal_ = queue_[used].pedal;
+    on_brake_ = queue_[used].brake;
+    ++used;
+  }
+  queue_.erase(queue_.begin(), queue_.begin() + static_cast<long>(used));
+  // Where the wheels go under the keys as the player decided them.
+  const float target = static_cast<float>(steer_.down);
+  const float move = wheel_rate_ * dt;
+  wheel_ = target > wheel_ ? std::min(target, wheel_ + move) : std::max(target, wheel_ - move);
+  VehicleInput in;
+  in.steer = static_cast<float>(on_steer_);
+  in.throttle = ramp_.step(static_cast<float>(on_pedal_), dt);
+  in.brake = on_brake_;
+  return in;
 }
 
 Held hold(Engine& engine, const VehicleInput& input, double seconds, double frame_seconds) {

@@ -14,13 +14,15 @@ namespace engine::autopilot {
 struct Report {
   bool completed = false;  // the level's controller saw its completion flag first
   bool failed = false;
-  bool loads_kept = true;  // every load that started aboard is still aboard
-  int loads = 0;           // how many started aboard
-  bool planned = false;    // a path was found at least once
-  double seconds = 0.0;    // scaled time driven
-  float distance = 0.0f;   // m the vehicle moved
-  int direction_changes = 0;
-  float tightest = 0.0f;  // m, nearest approach of a planned path to a wall or hazard
+  bool loads_kept = true;     // every load that started aboard is still aboard
+  int loads = 0;              // how many started aboard
+  bool planned = false;       // a path was found at least once
+  double seconds = 0.0;       // scaled time driven
+  float distance = 0.0f;      // m the vehicle moved
+  int direction_changes = 0;  // as driven, over the whole drive
+  float tightest = 0.0f;      // m, nearest approach of a planned path to a wall or hazard
+  float spare = 0.0f;         // m, the middle (median) room to the nearest wall or hazard
+                              // along the plans driven (open ground counts as 5 m)
   double planning_ms = 0.0;
   double worst_frame_ms = 0.0;  // processor time of the drive's longest frame (no drawing)
   int plans = 0;
@@ -31,8 +33,48 @@ struct Report {
 };
 
 // Runs frames of `frame_seconds` until the level ends or `seconds` of scaled time
-// have passed; the controls are left released.
-Report drive(Engine& engine, double seconds, double frame_seconds);
+// have passed; the controls are left released. With `keyboard`, the drive's
+// commands go through a player's hands on the keys (see KeyHands) on their way.
+Report drive(Engine& engine, double seconds, double frame_seconds, bool keyboard = false);
+
+// A practised player on the keyboard: the wanted steer and pedals become keys
+// (steer left, none or right; up, none or down; brake or not), a key is pressed at
+// most 8 times a second and held at least 50 ms, what is decided reaches the keys
+// 200 ms later, and the player decides for where the vehicle will be by then. The
+// pedal keys build up as they do under a player's finger (PedalRamp); the steer
+// keys are tapped to hold the wanted wheel angle.
+class KeyHands {
+ public:
+  static constexpr double kLate = 0.2;          // s from deciding to the key moving
+  static constexpr double kMinHold = 0.05;      // s a press lasts at least
+  static constexpr double kMinBetween = 0.125;  // s from one press to the next: 8 a second
+  // `wheel_rate`: full lock per second the wheels turn (the vehicle's steer speed).
+  explicit KeyHands(float wheel_rate) : wheel_rate_(wheel_rate) {}
+  // What the keys give this frame for what the driver wants now (decided for the
+  // pose kLate ahead); `now` in scaled seconds, `dt` the frame.
+  VehicleInput step(const VehicleInput& wanted, double now, float dt);
+  int presses() const { return presses_; }
+
+ private:
+  struct Key {
+    int down = 0;  // -1, 0, 1 (for the two-way keys)
+    double since = -1e9, last_press = -1e9;
+  };
+  struct Change {
+    double at;
+    int steer, pedal;
+    bool brake;
+  };
+  void press(Key& k, int want, double now);
+  float wheel_rate_;
+  float wheel_ = 0.0f;  // where the player reckons the wheels are (-1…1)
+  Key steer_, pedal_, brake_;
+  std::vector<Change> queue_;  // decided, not yet on the keys
+  int on_steer_ = 0, on_pedal_ = 0;
+  bool on_brake_ = false;
+  PedalRamp ramp_;
+  int presses_ = 0;
+};
 
 // One constant input held on the loaded level, as a player's hands would hold it.
 struct Held {

@@ -1,5 +1,6 @@
 #include "platform/core/engine.h"
 
+#include "platform/core/replay.h"
 #include "platform/core/scene_catalog.h"
 
 namespace engine {
@@ -87,6 +88,8 @@ void Engine::switch_to(std::unique_ptr<Scene> next) {
     scene_.reset();
   }
   physics_accumulator_ = 0.0f;
+  recording_ = false;  // a level's start begins the next tape
+  feeding_ = false;
   ads_->scene_changed();
   scene_ = std::move(next);
   scene_->activate();
@@ -107,6 +110,24 @@ void Engine::apply_pending_load() {
   }
 }
 
+void Engine::start_tape() {
+  tape_.clear();
+  tape_full_ = false;
+  recording_ = true;
+  if (feed_armed_) {
+    feed_armed_ = false;
+    feeding_ = true;
+    feed_at_ = 0;
+  }
+}
+
+void Engine::arm_feed(std::vector<VehicleInput> steps) {
+  feed_ = std::move(steps);
+  feed_at_ = 0;
+  feeding_ = false;
+  feed_armed_ = true;
+}
+
 void Engine::frame(double real_dt) {
   time_.advance(real_dt);
   ads_->advance(real_dt);
@@ -115,7 +136,15 @@ void Engine::frame(double real_dt) {
       physics_accumulator_ += time_.delta();
       int steps = 0;
       while (physics_accumulator_ >= kFixedStep && steps < 8) {
+        if (feeding_) input_ = feed_at_ < feed_.size() ? feed_[feed_at_++] : VehicleInput{};
+        delivered_ = input_;
         physics_->step(*scene_, kFixedStep, input_);
+        if (recording_) {
+          if (tape_.size() < Replay::kMaxSteps)
+            tape_.push_back(delivered_);
+          else
+            recording_ = false, tape_full_ = true;
+        }
         physics_accumulator_ -= kFixedStep;
         ++steps;
       }

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/core/audio.h"
 #include "platform/core/scene.h"
@@ -18,7 +19,7 @@
 #include "platform/core/vehicle_input.h"
 #include "platform/services/ads.h"
 #include "platform/services/device.h"
-#include "platform/services/game_config.h"
+#include "platform/core/game_config.h"
 #include "platform/services/log.h"
 #include "platform/services/random.h"
 #include "platform/services/settings.h"
@@ -89,6 +90,22 @@ class Engine {
   // The player's driving controls this frame (the runtime fills them; the engine
   // hands them to each physics step).
   VehicleInput& input() { return input_; }
+
+  // The drive's tape: what the player's vehicle received at each physics step since
+  // start_tape() (a level's start calls it). A step past Replay::kMaxSteps ends the
+  // tape (tape_full()); loading another scene stops it.
+  void start_tape();
+  const std::vector<VehicleInput>& tape() const { return tape_; }
+  bool tape_full() const { return tape_full_; }
+  // A vehicle driving itself (the autopilot) got `in` this step, not the player's
+  // controls: the physics says so, and the tape keeps that.
+  void delivered(const VehicleInput& in) { delivered_ = in; }
+  // Drives the next start_tape()'s level with `steps`, through the player's
+  // controls (one a physics step; no input once they run out).
+  void arm_feed(std::vector<VehicleInput> steps);
+  bool feeding() const { return feeding_; }
+  std::size_t fed() const { return feed_at_; }
+  void stop_feed() { feeding_ = feed_armed_ = false; }
   // Every key press and tap of the player's, whatever it lands on (a shown
   // drive hands the wheel back on the next one).
   void player_touched() { ++player_touches_; }
@@ -173,6 +190,14 @@ class Engine {
   Random random_;
   GameConfig config_;
   VehicleInput input_;
+  VehicleInput delivered_;
+  std::vector<VehicleInput> tape_;
+  bool recording_ = false;
+  bool tape_full_ = false;
+  std::vector<VehicleInput> feed_;
+  std::size_t feed_at_ = 0;
+  bool feeding_ = false;
+  bool feed_armed_ = false;
   std::uint64_t player_touches_ = 0;
   std::unique_ptr<Settings> settings_;
   std::unique_ptr<Ads> ads_;

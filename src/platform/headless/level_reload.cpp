@@ -19,7 +19,7 @@ namespace {
 struct CameraView {
   std::string path;
   bool chase = false;
-  bool top = false;
+  int view = ChaseCamera::kChase;  // chase, high chase or top
   glm::vec3 position{0.0f};
   glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
 };
@@ -29,8 +29,8 @@ std::vector<CameraView> camera_views(Scene& scene) {
   for (Camera* c : scene.all<Camera>()) {
     GameObject& o = c->game_object();
     const auto* chase = o.get<ChaseCamera>();
-    views.push_back(
-        {o.path(), chase != nullptr, chase && chase->top_view(), o.position(), o.rotation()});
+    views.push_back({o.path(), chase != nullptr, chase ? chase->view : ChaseCamera::kChase,
+                     o.position(), o.rotation()});
   }
   return views;
 }
@@ -42,8 +42,9 @@ void restore(Scene& scene, const std::vector<CameraView>& views) {
     if (!v.chase) {
       o->set_position(v.position);
       o->set_rotation(v.rotation);
-    } else if (auto* chase = o->get<ChaseCamera>(); chase && chase->top_view() != v.top) {
-      chase->SwitchView();
+    } else if (auto* chase = o->get<ChaseCamera>()) {
+      // Round the camera's views to the one it had (each step a cut, not a glide).
+      for (int i = 0; i < 3 && chase->view != v.view; ++i) chase->NextView();
     }
   }
 }

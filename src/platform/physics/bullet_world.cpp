@@ -156,11 +156,15 @@ void BulletWorld::before_step(float dt, const VehicleInput& player, bool moved) 
   if (fixed_moved) wake_all();
 
   // Drivers first, so a trailer follows its tractor's brake of this step.
+  bool told = false;
   for (Entry* e : bodies_) {
     if (!e->rig) continue;
     const Vehicle* v = e->vehicle;
     if (v && !v->powered()) continue;
-    e->rig->drive(v && v->self_driven ? v->control : player, dt);
+    const bool itself = v && v->self_driven;
+    e->rig->drive(itself ? v->control : player, dt);
+    if (itself && !told) engine_.delivered(v->control);  // the drive's tape keeps this
+    told = told || itself;
   }
   for (Entry* e : bodies_) {
     if (!e->rig || !e->vehicle || e->vehicle->powered()) continue;

@@ -1,4 +1,4 @@
-#include "platform/services/game_config.h"
+#include "platform/core/game_config.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,0 +1,138 @@
+#include "app/replay_file.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "platform/core/engine.h"
+#include "platform/headless/scenario_commands.h"
+#include "state/replays.h"
+
+namespace kerbside {
+
+std::optional<engine::Replay> read_replay_file(const std::string& path, std::string* why) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    *why = "cannot open " + path;
+    return std::nullopt;
+  }
+  // One byte past the largest replay is enough to refuse a larger file unread.
+  std::vector<std::uint8_t> bytes(engine::Replay::kMaxBytes + 1);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  if (in.bad()) {
+    *why = "cannot read " + path;
+    return std::nullopt;
+  }
+  return engine::decode_replay(bytes, why);
+}
+
+bool write_replay_file(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                       std::string* why) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) {
+    *why = "cannot write " + path;
+    return false;
+  }
+  return true;
+}
+
+int check_replay_file(engine::Engine& engine, const std::string& path) {
+  std::string why;
+  const std::optional<engine::Replay> replay = read_replay_file(path, &why);
+  if (!replay) {
+    std::printf("replay %s: %s\n", path.c_str(), why.c_str());
+    return 1;
+  }
+  const replays::Check c = replays::check(engine, *replay);
+  std::printf("replay %s: %s\n", path.c_str(), c.line.c_str());
+  return c.ok ? 0 : 1;
+}
+
+namespace {
+
+using engine::scenario_fail;
+
+void save(engine::ScenarioContext& s, const engine::ScenarioArgs& a) {
+  const auto& drive = replays::last_drive();
+  if (!drive) scenario_fail("a won drive to save", "none since the scenario began");
+  const std::vector<std::uint8_t> bytes = engine::encode_replay(*drive);
+  if (bytes.empty()) scenario_fail("a drive short enough to keep", "a longer one");
+  std::string why;
+  if (!write_replay_file(a[1], bytes, &why)) scenario_fail("the file written", why);
+  s.results["replay bytes"] = std::to_string(bytes.size());
+  if (s.options().verbose)
+    std::printf("replay %s: %zu bytes, %.2f s\n", a[1].c_str(), bytes.size(), drive->seconds());
+}
+
+void best(engine::ScenarioContext& s, const engine::ScenarioArgs& a) {
+  const engine::Bytes* bytes = s.eng().records().blob(replays::kRecords, a[1]);
+  if (!bytes) scenario_fail("a best drive kept as replays/" + a[1], "none");
+  std::string why;
+  if (!write_replay_file(a[2], *bytes, &why)) scenario_fail("the file written", why);
+}
+
+void check(engine::ScenarioContext& s, const engine::ScenarioArgs& a) {
+  std::string why;
+  const std::optional<engine::Replay> replay = read_replay_file(a[1], &why);
+  if (!replay) scenario_fail("a replay", why);
+  s.reserve_frames(static_cast<std::int64_t>(replay->steps.size()) * 60 / 50 + 10 * 60);
+  const replays::Check c = replays::check(s.eng(), *replay);
+  if (s.options().verbose) std::printf("%s\n", c.line.c_str());
+  if (!c.ok) scenario_fail("the drive finished as recorded", c.line);
+}
+
+void refused(engine::ScenarioContext& s, const engine::ScenarioArgs& a) {
+  std::string why;
+  const std::optional<engine::Replay> replay = read_replay_file(a[1], &why);
+  if (replay) {
+    const replays::Check c = replays::check(s.eng(), *replay);
+    if (c.ok) scenario_fail("the replay refused: " + a[2], c.line);
+    why = c.line;
+  }
+  if (why.find(a[2]) == std::string::npos) scenario_fail("refused: " + a[2], why);
+}
+
+void alter(engine::ScenarioContext&, const engine::ScenarioArgs& a) {
+  std::string why;
+  std::optional<engine::Replay> replay = read_replay_file(a[1], &why);
+  if (!replay) scenario_fail("a replay", why);
+  std::vector<std::uint8_t> bytes;
+  if (a[3] == "build" && a.size() == 5) {
+    replay->build = a[4];
+    bytes = engine::encode_replay(*replay);
+  } else if (a[3] == "hash" && a.size() == 4) {
+    replay->level_hash ^= 1;
+    bytes = engine::encode_replay(*replay);
+  } else if (a[3] == "cut" && a.size() == 5) {
+    bytes = engine::encode_replay(*replay);
+    const auto n = static_cast<std::size_t>(engine::scenario_count(a[4]));
+    bytes.resize(n < bytes.size() ? bytes.size() - n : 0);
+  } else {
+    scenario_fail("build TEXT, hash or cut BYTES", a[3]);
+  }
+  if (!write_replay_file(a[2], bytes, &why)) scenario_fail("the file written", why);
+}
+
+void replay_line(engine::ScenarioContext& s, const engine::ScenarioArgs& a) {
+  if (a[0] == "save" && a.size() == 2) return save(s, a);
+  if (a[0] == "best" && a.size() == 3) return best(s, a);
+  if (a[0] == "check" && a.size() == 2) return check(s, a);
+  if (a[0] == "refused" && a.size() == 3) return refused(s, a);
+  if (a[0] == "alter" && a.size() >= 4) return alter(s, a);
+  scenario_fail(
+      "replay save FILE | best NAME FILE | check FILE | refused FILE \"TEXT\" | alter FILE OUT …",
+      a[0]);
+}
+
+const engine::ScenarioCommand kRows[] = {
+    {"", "replay", "replay save|best|check|refused|alter …", 2, 5, replay_line},
+};
+[[maybe_unused]] const bool registered = engine::register_scenario_commands(kRows);
+
+}  // namespace
+
+}  // namespace kerbside

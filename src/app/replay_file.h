@@ -1,0 +1,34 @@
+#pragma once
+// Replay files: `kerbside --headless --replay FILE` and the scenario lines
+//   replay save FILE                    the last won drive, to FILE
+//   replay best NAME FILE               the level's best drive kept in the records
+//                                       (replays/NAME: "parking-7"), to FILE
+//   replay check FILE                   FILE drives its level again and finishes as recorded
+//   replay refused FILE "TEXT"          FILE is refused, and the reason says TEXT
+//   replay alter FILE OUT build TEXT | hash | cut BYTES
+//                                       OUT: FILE from another build, of an edited level,
+//                                       or cut short by BYTES (for testing refusals)
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/replay.h"
+
+namespace engine {
+class Engine;
+}
+
+namespace kerbside {
+
+// The replay in the file, or nothing and *why says what is wrong (a file that will
+// not open or is too large is refused before it is read).
+std::optional<engine::Replay> read_replay_file(const std::string& path, std::string* why);
+bool write_replay_file(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                       std::string* why);
+
+// `--headless --replay FILE`: 0 when the drive finished as recorded, 1 otherwise;
+// prints the line either way.
+int check_replay_file(engine::Engine& engine, const std::string& path);
+
+}  // namespace kerbside

@@ -14,6 +14,7 @@
 #include "platform/autopilot/planner.h"
 #include "platform/autopilot/terrain_map.h"
 #include "platform/autopilot/vehicle_model.h"
+#include "platform/core/game_names.h"
 #include "platform/core/registry.h"
 #include "platform/core/self_drive.h"
 #include "platform/physics/physics.h"
@@ -107,7 +108,7 @@ bool over(const std::vector<Deck>& ds, const glm::vec3& at, float slack) {
 std::vector<Rider> riders_on(Scene& scene, const std::vector<Deck>& ds, const TerrainMap& map) {
   std::vector<Rider> out;
   scene.visit([&](GameObject& o) {
-    if (!o.active() || o.tag() != "Box") return;
+    if (!o.active() || o.tag() != game_names().load_tag) return;
     auto* rb = o.get<Rigidbody>();
     if (!rb || rb->kinematic) return;
     const glm::vec3 at = o.position();

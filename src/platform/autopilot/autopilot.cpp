@@ -385,7 +385,8 @@ class Driver {
   void begin_planning(Scene& scene, const Pose& pose) {
     const auto t0 = std::chrono::steady_clock::now();
     refresh(scene);
-    planning_.emplace();
+    planning_.emplace(
+        Planning{});  // (clang: a nested aggregate's defaults are not usable in emplace())
     planning_->from = pose;
     start_attempt(0);
     report_.planning_ms += since(t0);

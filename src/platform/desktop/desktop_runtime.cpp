@@ -97,6 +97,13 @@ class DesktopGame {
   bool start();
   void apply_script(long frame);
   glm::vec2 script_point(const ScriptEvent& e, int w, int h);
+  // The steps of start().
+  bool read_script();
+  void make_engine();
+  bool open_window();
+  bool start_drawing();
+  void bind_actions();
+  void enter_first_scene();
   void poll_events();
   void window_event(const SDL_WindowEvent& e);
   void hold(bool held);
@@ -147,6 +154,40 @@ class DesktopGame {
 
 bool DesktopGame::start() {
   scripted_ = options_.frames > 0;
+  if (!read_script()) return false;
+  make_engine();
+  // The first scene's file is read and expanded, and the physics world made, while
+  // the window and the drawing start (most of a start is spent there, in the driver).
+  const int first = options_.scene.empty() ? 0 : eng_->catalog().index_of(options_.scene);
+  std::unique_ptr<PhysicsWorld> physics;
+  auto read_first = [this, first, &physics] {
+    eng_->catalog().prepare(first);
+    try {
+      physics = make_bullet_world(*eng_);
+    } catch (...) {
+      // Made again below, where a fault stops the start with its message.
+    }
+  };
+#ifdef __EMSCRIPTEN__
+  read_first();  // one thread in a page
+#else
+  std::jthread reading(read_first);
+#endif
+
+  if (!open_window() || !start_drawing()) return false;
+  bind_actions();
+#ifndef __EMSCRIPTEN__
+  reading.join();
+#endif
+  eng_->set_physics(physics ? std::move(physics) : make_bullet_world(*eng_));
+  enter_first_scene();
+  last_ = SDL_GetPerformanceCounter();
+  ticks_ = static_cast<double>(SDL_GetPerformanceFrequency());
+  return true;
+}
+
+// A scripted run's events, when one was named.
+bool DesktopGame::read_script() {
   if (!options_.script.empty()) {
     std::string error;
     if (!load_script(options_.script, &script_, &error)) {
@@ -154,6 +195,10 @@ bool DesktopGame::start() {
       return false;
     }
   }
+  return true;
+}
+
+void DesktopGame::make_engine() {
   // The engine comes before the window: the stored settings hold the window's size.
   // The device reports refused links here: the engine's own log does not exist
   // before the engine, and the device is one of its parts.
@@ -178,25 +223,10 @@ bool DesktopGame::start() {
   if (!moved_aside.empty())
     eng_->log().write("settings file was damaged; kept it as " + moved_aside +
                       " and started with fresh settings");
+}
 
-  // The first scene's file is read and expanded, and the physics world made, while
-  // the window and the drawing start (most of a start is spent there, in the driver).
-  const int first = options_.scene.empty() ? 0 : eng_->catalog().index_of(options_.scene);
-  std::unique_ptr<PhysicsWorld> physics;
-  auto read_first = [this, first, &physics] {
-    eng_->catalog().prepare(first);
-    try {
-      physics = make_bullet_world(*eng_);
-    } catch (...) {
-      // Made again below, where a fault stops the start with its message.
-    }
-  };
-#ifdef __EMSCRIPTEN__
-  read_first();  // one thread in a page
-#else
-  std::jthread reading(read_first);
-#endif
-
+// The window, at the player's last size unless a run asked for one.
+bool DesktopGame::open_window() {
   // Before the driver starts: its shader cache must not be left on over a full or
   // refusing disk.
   if (const std::string told = check_cache_folders(); !told.empty()) eng_->log().write(told);
@@ -212,6 +242,12 @@ bool DesktopGame::start() {
     std::fprintf(stderr, "kerbside: %s\n", error.c_str());
     return false;
   }
+  return true;
+}
+
+// The renderers and the sound; the first frame's pixel code compiles meanwhile.
+bool DesktopGame::start_drawing() {
+  std::string error;
   // The first frame's pixel code, compiled meanwhile on other threads: the
   // interface's now (every scene draws it), and the 3D view's longest to compile
   // (its lit vertex stage, on a worker to spare); the rest of the view's once the
@@ -227,7 +263,11 @@ bool DesktopGame::start() {
     return false;
   }
   if (!audio_.open()) std::fprintf(stderr, "kerbside: no sound (%s)\n", SDL_GetError());
+  return true;
+}
 
+// What a click, a tap or a key does.
+void DesktopGame::bind_actions() {
   input_.on_pad = [this](SDL_GameController* pad) { device_->pad = pad; };
   actions_.click = [this](int px, int py) {
     int w = 1, h = 1;
@@ -252,11 +292,10 @@ bool DesktopGame::start() {
       if (Button* b = ui_->button_for_key(*s, name)) b->press();
   };
   actions_.to_pixels = [this](int x, int y, int* px, int* py) { window_.to_pixels(x, y, px, py); };
+}
 
-#ifndef __EMSCRIPTEN__
-  reading.join();
-#endif
-  eng_->set_physics(physics ? std::move(physics) : make_bullet_world(*eng_));
+// The first scene, with the rest of the view's pixel code compiling for it.
+void DesktopGame::enter_first_scene() {
   // Pictures and scripted runs stay as they were started; a played window follows edits.
 #ifndef __EMSCRIPTEN__  // a page's content is packaged: nothing is edited under it
   if (!scripted_) watch_ = std::make_unique<ContentWatch>(eng_->catalog().content_dir());
@@ -280,9 +319,6 @@ bool DesktopGame::start() {
     else
       later_warmup_ = std::move(jobs);
   }
-  last_ = SDL_GetPerformanceCounter();
-  ticks_ = static_cast<double>(SDL_GetPerformanceFrequency());
-  return true;
 }
 
 // ---- input -------------------------------------------------------------------

@@ -25,9 +25,19 @@ function desktopFrame(scene) {
     env: { ...process.env, SDL_VIDEODRIVER: 'offscreen', SDL_AUDIODRIVER: 'dummy', LP_NUM_THREADS: '2' },
     encoding: 'utf8',
   });
-  const m = out.match(/^frame .* median_ms ([\d.]+) p90_ms ([\d.]+)/m);
+  const m = out.match(/^frame \S+\s+median_ms\s+([\d.]+)\s+p90_ms\s+([\d.]+)/m);
   if (!m) throw new Error('no frame line from ' + renderBench + ':\n' + out);
   return { median: Number(m[1]), p90: Number(m[2]) };
+}
+
+// A browser that went away under a loaded machine is tried once more.
+async function twice(what, fn) {
+  try {
+    return await fn();
+  } catch (e) {
+    console.error(`web_bench: ${what} failed (${e.message}); once more`);
+    return fn();
+  }
 }
 
 async function webFrame(server, query) {
@@ -52,11 +62,16 @@ async function firstFrame(server) {
   try {
     const { page } = await L.open(browser, server.url);
     await L.ready(page);
-    return page.evaluate(() => window.kerbside.firstFrameAt);
+    const at = await page.evaluate(() => window.kerbside.firstFrameAt);
+    await L.sleep(300);  // the page's own pending calls settle before the browser goes
+    return at;
   } finally {
     await browser.close();
   }
 }
+
+// A call the page still had pending when its browser closed is no measurement's.
+process.on('unhandledRejection', (e) => console.error('web_bench: ignored: ' + e.message));
 
 (async () => {
   const files = ['index.html', 'kerbside.js', 'kerbside.wasm', 'kerbside.data'];
@@ -70,12 +85,14 @@ async function firstFrame(server) {
 
   const server = await L.serve(webBuild);
   const firsts = [];
-  for (let i = 0; i < 5; ++i) firsts.push(await firstFrame(server));
+  for (let i = 0; i < 5; ++i) firsts.push(await twice('first frame', () => firstFrame(server)));
   const web = {}, desk = {};
   for (let r = 0; r < rounds; ++r)
     for (const c of cases) {
-      (web[c.label] ||= []).push(await webFrame(server, c.query));
+      (web[c.label] ||= []).push(await twice(c.label, () => webFrame(server, c.query)));
+      console.error(`web_bench: round ${r + 1} ${c.label}: chromium ${web[c.label].at(-1).median} ms`);
       (desk[c.label] ||= []).push(desktopFrame(c.desktop));
+      console.error(`web_bench: round ${r + 1} ${c.label}: desktop ${desk[c.label].at(-1).median} ms`);
     }
   await server.close();
 
@@ -96,6 +113,26 @@ async function firstFrame(server) {
   });
   rows.push(['frame, 1280×720, chromium (SwiftShader WebGL 2, gl.finish per frame) vs desktop (llvmpipe 2 threads, glFinish per frame)',
              cells.join('; '), `worst ${worst.toFixed(2)}×`, '≤ 1.5×', worst <= 1.5 ? 'met' : 'not met']);
+
+  // The CI time the browser adds: the last `scripts/web --build` in this folder (its
+  // own record) and the browser tests' durations in the last ctest run of ./build.
+  const nativeBuild = process.env.KERBSIDE_NATIVE_BUILD || path.join(webBuild, '..', 'build');
+  let ci = 'not measured (no build-seconds or ctest record)';
+  try {
+    const timed = process.env.KERBSIDE_WEB_TIMED_BUILD || webBuild;  // a build made from nothing, say
+    const [secs, fresh, jobs] = fs.readFileSync(path.join(timed, 'build-seconds'), 'utf8')
+      .trim().split(' ').map(Number);
+    const cost = fs.readFileSync(path.join(nativeBuild, 'Testing', 'Temporary', 'CTestCostData.txt'), 'utf8');
+    const tests = new Map();
+    for (const line of cost.split('\n')) {
+      const m = line.match(/^(browser\/\S+) \d+ ([\d.]+)$/);
+      if (m) tests.set(m[1], Number(m[2]));
+    }
+    const total = [...tests.values()].reduce((a, b) => a + b, 0);
+    ci = `web build ${secs} s (${fresh ? 'libraries built too' : 'libraries cached'}, ${jobs} jobs); ` +
+         `browser tests ${total.toFixed(0)} s in all (${[...tests].map(([n, t]) => `${n} ${t.toFixed(0)} s`).join(', ')})`;
+  } catch (e) { /* not measured */ }
+  rows.push(['CI time added by the web build and the browser tests', ci, '', 'stated', '—']);
 
   const lines = ['## Browser', '',
     'Written by `scripts/web-bench` (scripts/bench keeps this section as it is). Medians: first frame over 5 navigations,',

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,7 @@ void usage() {
       "                [--verbose]\n"
       "       kerbside --headless [--scene NAME] [--level N] [--frames N] [--seed N] [--physics]\n"
       "                [--data-dir DIR] [--content DIR]\n"
-      "       kerbside --headless --replay FILE [--content DIR]\n"
+      "       kerbside [--headless] --replay FILE [--content DIR]\n"
       "       kerbside --overview MODE LEVEL FILE [--content DIR]\n"
       "\n"
       "  --scene NAME     start in scene NAME instead of the first of the build list\n"
@@ -48,8 +49,8 @@ void usage() {
       "                   wider than tall\n"
       "  --frames N       stop after N frames of 1/60 s (tests, pictures; headless: 600)\n"
       "  --screenshot F   with --frames: write the last frame to F as PNG\n"
-      "  --replay FILE    headless: drive FILE's level with its inputs; exit 0 when it\n"
-      "                   finishes as recorded (time and stars), 1 when it does not\n"
+      "  --replay FILE    play FILE's drive in the window; with --headless, drive it and\n"
+      "                   exit 0 when it finishes as recorded (time and stars), else 1\n"
       "  --note-first-frame  with a window: print \"kerbside: first frame shown\" to\n"
       "                   standard error once the first frame is on screen (to time a start)\n"
       "  --script FILE    with a window: scripted input, one line per event, applied\n"
@@ -225,6 +226,19 @@ int run_window(const Options& o, const kerbside::LevelLaunch& launch) {
   engine::DesktopOptions d;
   d.scene = launch.scene;
   kerbside::hand_over_level(launch);
+  // --replay FILE: the window opens the replay's level and drives it with its inputs.
+  std::optional<engine::Replay> watch;
+  if (!o.replay.empty()) {
+    std::string why;
+    watch = kerbside::replay_to_watch(
+        o.replay, o.content_dir.empty() ? engine::default_content_dir() : o.content_dir, &why);
+    if (!watch) {
+      std::fprintf(stderr, "kerbside: replay %s: %s\n", o.replay.c_str(), why.c_str());
+      return 1;
+    }
+    d.scene = watch->scene;
+    d.on_start = [&watch](engine::Engine& e) { kerbside::arm_replay(e, *watch); };
+  }
   d.on_exit = [&launch](engine::Engine& e) {
     if (const std::string line = kerbside::describe_level(e, launch); !line.empty())
       std::printf("%s\n", line.c_str());
@@ -300,10 +314,6 @@ int main(int argc, char** argv) {
   try {
     if (!o.overview.empty()) return run_overview(o);
     if (!o.scenarios.empty()) return run_scenario_files(o);
-    if (!o.headless && !o.replay.empty()) {
-      std::fprintf(stderr, "kerbside: --replay checks a replay with --headless\n");
-      return 2;
-    }
     if (!o.headless) return run_window(o, launch);
     if (!o.replay.empty()) return run_replay(o);
     return run_headless(o, launch);

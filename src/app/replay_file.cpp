@@ -40,6 +40,21 @@ bool write_replay_file(const std::string& path, const std::vector<std::uint8_t>&
   return true;
 }
 
+std::optional<engine::Replay> replay_to_watch(const std::string& path,
+                                              const std::string& content_dir, std::string* why) {
+  std::optional<engine::Replay> replay = read_replay_file(path, why);
+  if (!replay) return std::nullopt;
+  if (std::string refused = replays::refusal(content_dir, *replay); !refused.empty()) {
+    *why = refused;
+    return std::nullopt;
+  }
+  return replay;
+}
+
+void arm_replay(engine::Engine& engine, const engine::Replay& replay) {
+  replays::arm(engine, replay);
+}
+
 int check_replay_file(engine::Engine& engine, const std::string& path) {
   std::string why;
   const std::optional<engine::Replay> replay = read_replay_file(path, &why);

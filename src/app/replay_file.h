@@ -27,6 +27,13 @@ std::optional<engine::Replay> read_replay_file(const std::string& path, std::str
 bool write_replay_file(const std::string& path, const std::vector<std::uint8_t>& bytes,
                        std::string* why);
 
+// `--replay FILE` in the window: the replay to watch, or nothing and *why (it does
+// not read, or is of another build or of a level changed since).
+std::optional<engine::Replay> replay_to_watch(const std::string& path,
+                                              const std::string& content_dir, std::string* why);
+// Sets the replay's level and its inputs for the level's start.
+void arm_replay(engine::Engine& engine, const engine::Replay& replay);
+
 // `--headless --replay FILE`: 0 when the drive finished as recorded, 1 otherwise;
 // prints the line either way.
 int check_replay_file(engine::Engine& engine, const std::string& path);

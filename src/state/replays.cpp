@@ -45,18 +45,20 @@ std::string record_name(const std::string& scene, int level) {
   return mode ? std::string(mode) + "-" + std::to_string(level) : std::string();
 }
 
-std::uint64_t level_hash(engine::Engine& engine, const std::string& scene, int level) {
+std::uint64_t level_hash(const std::string& content_dir, const std::string& scene, int level) {
   const char* mode = mode_of(scene);
   if (!mode || level < 1 || level > 99) return 0;
   char name[8];
   std::snprintf(name, sizeof name, "%02d", level);
-  const std::string path =
-      engine.catalog().content_dir() + "/levels/" + mode + "/" + name + ".level";
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(content_dir + "/levels/" + mode + "/" + name + ".level", std::ios::binary);
   if (!in) return 0;
   std::ostringstream text;
   text << in.rdbuf();
   return engine::content_hash(text.str());
+}
+
+std::uint64_t level_hash(engine::Engine& engine, const std::string& scene, int level) {
+  return level_hash(engine.catalog().content_dir(), scene, level);
 }
 
 void won(engine::Engine& engine, const std::string& scene, int level, int stars,
@@ -105,22 +107,32 @@ std::optional<engine::Replay> best(const engine::Records& records, const std::st
   return engine::decode_replay(*bytes, &why);
 }
 
-Check check(engine::Engine& engine, const engine::Replay& replay) {
+std::string refusal(const std::string& content_dir, const engine::Replay& replay) {
   const std::string what = replay.scene + " level " + std::to_string(replay.level);
   if (replay.build != engine::build_id())
-    return {false, "the replay is from another build (" + replay.build + ", this is " +
-                       engine::build_id() + "): it may drive differently, so it is not played"};
-  const char* mode = mode_of(replay.scene);
-  if (!mode) return {false, "the replay is of \"" + replay.scene + "\", which is no level's scene"};
-  if (level_hash(engine, replay.scene, replay.level) != replay.level_hash)
-    return {false, "the replay's level (" + what +
-                       ") has changed since it was recorded: it is not played"};
+    return "the replay is from another build (" + replay.build + ", this is " + engine::build_id() +
+           "): it may drive differently, so it is not played";
+  if (!mode_of(replay.scene))
+    return "the replay is of \"" + replay.scene + "\", which is no level's scene";
+  if (level_hash(content_dir, replay.scene, replay.level) != replay.level_hash)
+    return "the replay's level (" + what + ") has changed since it was recorded: it is not played";
+  return {};
+}
+
+void arm(engine::Engine& engine, const engine::Replay& replay) {
   if (replay.scene == scenes::GamePlay)
     run::DrivingLevelNo = replay.level;
   else
     run::LevelNo = replay.level;
-  const std::uint64_t before = won_count;
   engine.arm_feed(replay.steps);
+}
+
+Check check(engine::Engine& engine, const engine::Replay& replay) {
+  const std::string what = replay.scene + " level " + std::to_string(replay.level);
+  if (std::string why = refusal(engine.catalog().content_dir(), replay); !why.empty())
+    return {false, why};
+  arm(engine, replay);
+  const std::uint64_t before = won_count;
   try {
     engine.load_scene_now(replay.scene);
   } catch (const std::exception& e) {

@@ -26,6 +26,7 @@ inline constexpr const char* kRecords = "replays";
 std::string record_name(const std::string& scene, int level);
 // The hash of the level's file as this content has it; 0 when it has none.
 std::uint64_t level_hash(engine::Engine& engine, const std::string& scene, int level);
+std::uint64_t level_hash(const std::string& content_dir, const std::string& scene, int level);
 
 // The drive on the tape just won the level: keep it.
 void won(engine::Engine& engine, const std::string& scene, int level, int stars,
@@ -42,6 +43,12 @@ struct Check {
   bool ok = false;
   std::string line;  // what the player reads: the time and stars, or what went wrong
 };
+// Why the replay cannot be driven here (another build, a changed level, no level's
+// scene), or empty.
+std::string refusal(const std::string& content_dir, const engine::Replay& replay);
+// Sets up the replay's level for the next load of its scene, and its inputs for
+// that level's start (the window plays it so).
+void arm(engine::Engine& engine, const engine::Replay& replay);
 // Loads the replay's level now and drives it; refuses a replay of another build or
 // of a level whose file has changed without driving anything.
 Check check(engine::Engine& engine, const engine::Replay& replay);

@@ -1,5 +1,6 @@
 // The page loads with no console error and draws a first frame that is not blank,
-// at the phone's full pixel ratio.
+// at the phone's full pixel ratio; its sound runs through Web Audio, and a browser
+// without Web Audio plays it silent.
 'use strict';
 const assert = require('assert');
 const L = require('./lib');
@@ -38,6 +39,28 @@ L.run('browser/first_frame', async (ok) => {
     await L.shot(page, 'splash');
     assert.deepStrictEqual(errors, [], 'console errors');
     ok('no console error');
+
+    // The sound plays through Web Audio, running after the first touch. (Headless
+    // chromium lets a page's audio start without a gesture, so the wait for the
+    // first touch itself cannot be seen here.)
+    const audio = () => page.evaluate(() => Module.SDL2 && Module.SDL2.audioContext &&
+                                            Module.SDL2.audioContext.state);
+    assert.ok(['suspended', 'running'].includes(await audio()), 'no Web Audio context');
+    await L.tapObject(page, 'UI/Canvas/Logo');
+    await L.until(page, 'the sound to start', async () => (await audio()) === 'running');
+    ok('sound through Web Audio, running after the first touch');
+    await page.close();
+
+    // A browser without Web Audio: the game plays, silent.
+    const silent = await L.open(browser, server.url, L.kPhone, () => {
+      delete window.AudioContext;
+      delete window.webkitAudioContext;
+    });
+    await L.ready(silent.page);
+    await L.tapThrough(silent.page, 'UI/Canvas/AcceptButton',
+                       async () => (await L.command(silent.page, 'scene')) === 'MM');
+    assert.ok(await silent.page.evaluate(() => !(Module.SDL2 && Module.SDL2.audioContext)));
+    ok('without Web Audio the game plays on, silent');
   } finally {
     await browser.close();
     await server.close();

@@ -37,7 +37,7 @@ function launch(userDataDir) {
     headless: true,
     userDataDir,
     args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-           '--autoplay-policy=no-user-gesture-required', '--mute-audio',
+           '--mute-audio',
            '--disable-dev-shm-usage', '--no-first-run', '--no-default-browser-check',
            // Nothing but the local server is reached: a link the game opens (to the
            // game's own web addresses) resolves nowhere instead of going out.

@@ -69,6 +69,14 @@ L.run('browser/phone_layout', async (ok) => {
     assert.ok(after[0] === 0 && after[1] === 0, `released fingers still drive: ${after}`);
     ok('two fingers steer and drive at once, and let go');
 
+    // The keyboard drives too (a phone with one, or the same page on a computer).
+    await page.keyboard.down('ArrowLeft');
+    await L.sleep(300);
+    const keyed = (await L.command(page, 'input')).split(' ').map(Number);
+    await page.keyboard.up('ArrowLeft');
+    assert.ok(keyed[1] < -0.99, `the left arrow key steers ${keyed}`);
+    ok('the arrow keys steer');
+
     // Portrait: the game holds and says why; landscape again: it goes on.
     await page.setViewport({ ...L.kPhone, width: 390, height: 844, isLandscape: false });
     await L.until(page, 'the hold', async () => (await L.command(page, 'held')) === 'portrait');

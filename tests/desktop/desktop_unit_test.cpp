@@ -305,6 +305,118 @@ TEST(DesktopSynth, CuesPlayOnceAndDieAway) {
   }
 }
 
+// Mixes `seconds` of mono sound at `rate` for one snapshot, in blocks like a device's.
+std::vector<float> render_at(int rate, const AudioSnapshot& snap, double seconds) {
+  Synth synth(rate);
+  synth.set(snap);
+  std::vector<float> out(static_cast<std::size_t>(seconds * rate));
+  for (std::size_t at = 0; at < out.size(); at += 512)
+    synth.mix(out.data() + at, static_cast<int>(std::min<std::size_t>(512, out.size() - at)), 1);
+  return out;
+}
+
+// The mean power between two times, so mixes at different rates compare.
+double power(const std::vector<float>& s, int rate, double from, double to) {
+  const auto a = static_cast<std::size_t>(from * rate), b = static_cast<std::size_t>(to * rate);
+  double e = 0.0;
+  for (std::size_t i = a; i < b && i < s.size(); ++i) e += double(s[i]) * s[i];
+  return e / static_cast<double>(b - a);
+}
+
+// The sound is written in seconds and hertz: at a low and a high sample rate the
+// cues last as long, and the fades, the revs and the squeal swell as fast.
+TEST(DesktopSynth, TheSoundIsTheSameAtAnySampleRate) {
+  const int low = 22050, high = 48000;
+  for (CueSound cue :
+       {CueSound::impact, CueSound::chime, CueSound::load_lost, CueSound::win, CueSound::fail}) {
+    AudioSnapshot snap;
+    snap.cues = {cue};
+    auto heard_for = [&](int rate) {
+      const auto s = render_at(rate, snap, 2.0);
+      std::size_t last = 0;
+      for (std::size_t i = 0; i < s.size(); ++i)
+        if (std::abs(s[i]) > 2e-3f) last = i;
+      return static_cast<double>(last) / rate;
+    };
+    const double seconds = heard_for(high);
+    EXPECT_GT(seconds, 0.1) << static_cast<int>(cue);
+    EXPECT_NEAR(heard_for(low), seconds, 0.01) << static_cast<int>(cue);
+  }
+  VoiceSnapshot hum;
+  hum.id = 7;
+  hum.music = false;
+  struct Case {
+    const char* what;
+    float throttle, steer, speed, volume;
+  };
+  const Case cases[] = {
+      {"the hum fading in", 0.0f, 0.0f, 0.0f, 1.0f},
+      {"the revs rising", 1.0f, 0.0f, 0.0f, 1.0f},
+      {"the squeal swelling", 0.0f, 1.0f, 15.0f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    AudioSnapshot snap;
+    hum.volume = c.volume;
+    snap.voices = {hum};
+    snap.throttle = c.throttle;
+    snap.steer = c.steer;
+    snap.speed = c.speed;
+    const auto a = render_at(low, snap, 0.5), b = render_at(high, snap, 0.5);
+    for (double from : {0.0, 0.01, 0.03, 0.1, 0.3}) {
+      const double to = from < 0.01 ? 0.01 : from * 2.0;
+      const double pb = power(b, high, from, to);
+      EXPECT_GT(pb, 1e-5) << c.what << " at " << from << " s";
+      EXPECT_NEAR(power(a, low, from, to) / pb, 1.0, 0.1) << c.what << " at " << from << " s";
+    }
+  }
+}
+
+// The mix of music, engine, tyres and cues at the device's rate, block by block,
+// as measured before the mixer was split into its sounds: the split changed no sample.
+TEST(DesktopSynth, TheMixAtTheDeviceRateIsAsBefore) {
+  const int rate = 48000;
+  Synth synth(rate);
+  std::vector<float> block(1024 * 2);
+  double stretch = 0.0;
+  std::vector<double> stretches;
+  for (int n = 0; n < 400; ++n) {
+    AudioSnapshot snap;
+    VoiceSnapshot tune = music("track1", 1);
+    tune.position = n * 1024.0 / rate;
+    VoiceSnapshot hum;
+    hum.id = 2;
+    hum.music = false;
+    hum.volume = n < 200 ? 0.8f : 0.3f;
+    VoiceSnapshot once = music("menu", 3);
+    once.loop = false;
+    snap.voices = {tune};
+    if (n > 20 && n < 300) snap.voices.push_back(hum);
+    if (n > 50 && n < 120) snap.voices.push_back(once);
+    snap.throttle = n < 100 ? 0.0f : (n < 250 ? 1.0f : 0.3f);
+    snap.speed = static_cast<float>(n) * 0.08f;
+    snap.steer = (n / 40) % 2 ? 1.0f : 0.1f;
+    snap.master = 0.9f;
+    snap.effects_volume = 0.8f;
+    if (n % 37 == 5) snap.cues = {CueSound::impact, CueSound::chime};
+    if (n == 60) snap.cues = {CueSound::load_lost};
+    if (n == 130) snap.cues = {CueSound::win};
+    if (n == 230) snap.cues = {CueSound::fail};
+    synth.set(snap);
+    synth.mix(block.data(), 1024, 2);
+    for (float v : block) stretch += double(v) * v;
+    if (n % 50 == 49) {
+      stretches.push_back(stretch);
+      stretch = 0.0;
+    }
+  }
+  const double before[] = {932.3756548322701, 829.8964457904437, 609.4265459633646,
+                           684.5522167425061, 535.0353181115152, 437.73452579657254,
+                           934.1939354523349, 1181.8186124856022};
+  ASSERT_EQ(stretches.size(), std::size(before));
+  for (std::size_t i = 0; i < stretches.size(); ++i)
+    EXPECT_NEAR(stretches[i], before[i], before[i] * 1e-5) << "stretch " << i;
+}
+
 TEST(DesktopWindow, TheWindowIsRememberedInItsOwnRecords) {
   Settings settings(std::make_unique<MemoryBacking>());
   Records& records = settings.records();

@@ -212,15 +212,13 @@ std::vector<std::string> engine_files_naming(const fs::path& root,
   return out;
 }
 
-// Engine files that still know game names by string, to be handed them: the
-// autopilot's reading of a course, the level tools (whose pieces make the game's
-// objects), the parking spot's vehicle and the default goal tag of the guidance
-// arrow and the top view.
+// Engine files that still know game names by string, to be handed them
+// (engine::game_names(), as the autopilot and the level checks are): the level
+// pieces (which make the game's objects), the parking spot's vehicle and the
+// default goal tag of the guidance arrow and the top view.
 const std::set<std::string> kStillNaming = {
     "platform/physics/chase_camera.h", "platform/physics/parking_spot.cpp",
-    "platform/ui/goal_arrow.h",        "platform/autopilot/autopilot.cpp",
-    "platform/autopilot/course.cpp",   "platform/levels/level_shapes.cpp",
-    "platform/levels/overview.cpp",    "platform/levels/pieces_common.cpp",
+    "platform/ui/goal_arrow.h",        "platform/levels/pieces_common.cpp",
     "platform/levels/pieces_road.cpp", "platform/levels/pieces_town.cpp",
 };
 

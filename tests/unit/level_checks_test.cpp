@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <glm/gtc/quaternion.hpp>
 #include <sstream>
 
@@ -15,6 +16,7 @@
 #include "platform/headless/headless_runtime.h"
 #include "platform/levels/level_modes.h"
 #include "platform/levels/level_shapes.h"
+#include "platform/physics/parking_spot.h"
 #include "platform/physics/physics.h"
 
 namespace {
@@ -183,6 +185,27 @@ TEST_P(LevelChecks, ACargoStartAgreesWithItsRoad) {
   EXPECT_NEAR(glm::dot(off, across), 0.0f, 0.05f) << "off the road's middle";
   EXPECT_GT(glm::dot(player_->forward(), along), std::cos(glm::radians(0.5f)))
       << "not pointing along the road";
+}
+
+// A theme that asks for reversing ("reverse", "back in") has a bay that counts only
+// backed in.
+TEST_P(LevelChecks, AReverseThemeEndsBackedIn) {
+  std::ifstream in(
+      fs::path(engine::default_content_dir()) / "levels" / GetParam().mode /
+      ((GetParam().level < 10 ? "0" : "") + std::to_string(GetParam().level) + ".level"));
+  std::string line, theme;
+  while (std::getline(in, line))
+    if (line.rfind("theme:", 0) == 0) theme = line;
+  ASSERT_FALSE(theme.empty());
+  const bool asks =
+      theme.find("reverse") != std::string::npos || theme.find("back in") != std::string::npos;
+  if (!asks) GTEST_SKIP() << "the theme asks for no reversing";
+  bool backed = false;
+  e_->scene()->visit([&](engine::GameObject& o) {
+    if (!under(&o, level_)) return;
+    if (const auto* spot = o.get<engine::ParkingSpot>()) backed = backed || spot->way < 0;
+  });
+  EXPECT_TRUE(backed) << "\"" << theme << "\" but no bay asks to be backed into (way=back)";
 }
 
 std::string case_name(const testing::TestParamInfo<LevelCase>& info) {

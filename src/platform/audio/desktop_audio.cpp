@@ -154,43 +154,66 @@ void Synth::set(const AudioSnapshot& snapshot) {
   snapshot_.cues.clear();
 }
 
-// An impact: a short burst of noise over a low thump. A chime: two bell notes. The
-// load falling: a heavy thud and the clatter after it. The win: a rising major
-// arpeggio; the fail: three falling notes.
-float Synth::cue_sample(CueSound kind, double t) {
-  auto noise = [this]() {
-    noise_ = noise_ * 1664525u + 1013904223u;
-    return static_cast<double>(noise_ >> 8) / static_cast<double>(1u << 24) * 2.0 - 1.0;
-  };
-  auto note = [](double hz, double u, double decay, float brightness) {
-    if (u < 0.0) return 0.0;
-    return static_cast<double>(osc(hz * u, brightness)) * std::exp(-u * decay) *
-           std::min(1.0, u / 0.005);
-  };
-  if (kind == CueSound::load_lost) {
-    const double thud = std::sin(2.0 * kPi * (55.0 - 20.0 * t) * t) * std::exp(-t * 9.0);
-    double clatter = 0.0;
-    for (double at : {0.0, 0.13, 0.29, 0.41})
-      if (t >= at) clatter += std::exp(-(t - at) * 45.0);
-    return static_cast<float>(0.5 * thud + 0.2 * noise() * clatter);
-  }
-  if (kind == CueSound::win) {
-    double v = 0.0;
-    const double hz[] = {523.25, 659.25, 783.99, 1046.5};
-    for (int i = 0; i < 4; ++i) v += note(hz[i], t - 0.11 * i, i == 3 ? 4.0 : 6.0, 0.25f);
-    return static_cast<float>(0.16 * v);
-  }
-  if (kind == CueSound::fail) {
-    double v = 0.0;
-    const double hz[] = {392.0, 311.13, 261.63};
-    for (int i = 0; i < 3; ++i) v += note(hz[i], t - 0.2 * i, i == 2 ? 4.0 : 6.0, 0.55f);
-    return static_cast<float>(0.16 * v);
-  }
-  if (kind == CueSound::impact) {
-    const double n = noise();
-    const double thump = std::sin(2.0 * kPi * (70.0 - 30.0 * t) * t) * std::exp(-t * 14.0);
-    return static_cast<float>(0.35 * thump + 0.22 * n * std::exp(-t * 30.0));
-  }
+namespace {
+
+// A voice's volume eases to its target over about 10 ms, so starts and stops do
+// not click.
+constexpr double kVoiceEaseSeconds = 1.0 / 96.0;
+// The engine's revs follow the pedal and the speed over about 0.1 s…
+constexpr double kRevsEaseSeconds = 1.0 / 9.6;
+// …and the tyres' squeal swells and fades over about 20 ms.
+constexpr double kSquealEaseSeconds = 1.0 / 48.0;
+// The music steps back under a running engine over about 0.3 s.
+constexpr float kDuckEaseSeconds = 0.3f;
+// The engine hum: a low note that climbs with the revs, an overtone a shade over
+// the octave, and a slow wobble of its loudness.
+constexpr double kHumIdleHz = 48.0;
+constexpr double kHumRevsHz = 46.0;  // added at full revs
+constexpr double kHumOvertone = 2.01;
+constexpr double kHumWobbleHz = 7.0;
+// The squeal: a whistle near 1 kHz that warbles.
+constexpr double kSquealHz = 1050.0;
+constexpr double kSquealWarbleDepthHz = 90.0;
+constexpr double kSquealWarbleHz = 6.0;
+// A cue is over (and dropped) this long after it started.
+constexpr double kCueSeconds = 1.5;
+
+// The step a one-pole ease takes each sample to settle over `seconds`.
+float ease_step(double seconds, int rate) {
+  return static_cast<float>(1.0 / (seconds * rate));
+}
+
+// A struck note for the stings: `u` seconds after it starts, dying away at `decay`.
+double sting_note(double hz, double u, double decay, float brightness) {
+  if (u < 0.0) return 0.0;
+  return static_cast<double>(osc(hz * u, brightness)) * std::exp(-u * decay) *
+         std::min(1.0, u / 0.005);
+}
+
+}  // namespace
+
+Synth::Synth(int rate)
+    : rate_(rate),
+      dt_(1.0 / rate),
+      voice_ease_(ease_step(kVoiceEaseSeconds, rate)),
+      revs_ease_(ease_step(kRevsEaseSeconds, rate)),
+      squeal_ease_(ease_step(kSquealEaseSeconds, rate)),
+      duck_ease_(1.0f - std::exp(-1.0f / (kDuckEaseSeconds * static_cast<float>(rate)))) {}
+
+double Synth::noise() {
+  noise_ = noise_ * 1664525u + 1013904223u;
+  return static_cast<double>(noise_ >> 8) / static_cast<double>(1u << 24) * 2.0 - 1.0;
+}
+
+// An impact: a short burst of noise over a low thump.
+float Synth::impact_sample(double t) {
+  const double n = noise();
+  const double thump = std::sin(2.0 * kPi * (70.0 - 30.0 * t) * t) * std::exp(-t * 14.0);
+  return static_cast<float>(0.35 * thump + 0.22 * n * std::exp(-t * 30.0));
+}
+
+// A bay reached: two bell notes.
+float Synth::chime_sample(double t) {
   auto bell = [](double hz, double u) {
     if (u < 0.0) return 0.0;
     return (std::sin(2.0 * kPi * hz * u) + 0.3 * std::sin(2.0 * kPi * hz * 2.76 * u)) *
@@ -199,84 +222,145 @@ float Synth::cue_sample(CueSound kind, double t) {
   return static_cast<float>(0.12 * (bell(1318.5, t) + bell(1975.5, t - 0.12)));
 }
 
-void Synth::mix(float* out, int frames, int channels) {
-  std::fill(out, out + static_cast<std::ptrdiff_t>(frames) * channels, 0.0f);
-  for (auto& [id, v] : voices_) v.seen = false;
-  const double dt = 1.0 / rate_;
-  // The engine revs with the pedal and climbs with the speed.
-  const float throttle_target =
-      std::min(1.0f, 0.6f * std::abs(snapshot_.throttle) + std::abs(snapshot_.speed) / 20.0f);
-  bool engine_running = false;
-  for (const VoiceSnapshot& s : snapshot_.voices) engine_running = engine_running || !s.music;
-  // The music steps back under a running engine and comes back when it stops.
+// The load falling: a heavy thud and the clatter after it.
+float Synth::load_lost_sample(double t) {
+  const double thud = std::sin(2.0 * kPi * (55.0 - 20.0 * t) * t) * std::exp(-t * 9.0);
+  double clatter = 0.0;
+  for (double at : {0.0, 0.13, 0.29, 0.41})
+    if (t >= at) clatter += std::exp(-(t - at) * 45.0);
+  return static_cast<float>(0.5 * thud + 0.2 * noise() * clatter);
+}
+
+// The win: a rising major arpeggio.
+float Synth::win_sample(double t) {
+  double v = 0.0;
+  const double hz[] = {523.25, 659.25, 783.99, 1046.5};
+  for (int i = 0; i < 4; ++i) v += sting_note(hz[i], t - 0.11 * i, i == 3 ? 4.0 : 6.0, 0.25f);
+  return static_cast<float>(0.16 * v);
+}
+
+// The fail: three falling notes.
+float Synth::fail_sample(double t) {
+  double v = 0.0;
+  const double hz[] = {392.0, 311.13, 261.63};
+  for (int i = 0; i < 3; ++i) v += sting_note(hz[i], t - 0.2 * i, i == 2 ? 4.0 : 6.0, 0.55f);
+  return static_cast<float>(0.16 * v);
+}
+
+float Synth::cue_sample(CueSound kind, double t) {
+  switch (kind) {
+    case CueSound::impact:
+      return impact_sample(t);
+    case CueSound::chime:
+      return chime_sample(t);
+    case CueSound::load_lost:
+      return load_lost_sample(t);
+    case CueSound::win:
+      return win_sample(t);
+    case CueSound::fail:
+      return fail_sample(t);
+  }
+  return 0.0f;
+}
+
+float Synth::hum_sample(Voice& v, float revs) const {
+  const double hz = kHumIdleHz + kHumRevsHz * revs;
+  v.hum_phase += hz * dt_;
+  v.hum_phase2 += hz * kHumOvertone * dt_;
+  v.hum_phase -= std::floor(v.hum_phase);
+  v.hum_phase2 -= std::floor(v.hum_phase2);
+  const double wobble = 0.85 + 0.15 * std::sin(2.0 * kPi * v.time * kHumWobbleHz);
+  return static_cast<float>(
+      (0.10 * std::sin(2.0 * kPi * v.hum_phase) + 0.05 * std::sin(2.0 * kPi * v.hum_phase2)) *
+      wobble * (0.6 + 0.4 * revs));
+}
+
+// The music steps back under a running engine and comes back when it stops.
+void Synth::ease_music_duck(int frames, bool engine_running) {
   const float duck_target = engine_running ? kMusicUnderEngine : 1.0f;
-  const float duck_rate = 1.0f - std::exp(-1.0f / (0.3f * static_cast<float>(rate_)));
   if (duck_gain_.size() < static_cast<std::size_t>(frames))
     duck_gain_.resize(static_cast<std::size_t>(frames));
   for (int i = 0; i < frames; ++i) {
-    duck_ += (duck_target - duck_) * duck_rate;
+    duck_ += (duck_target - duck_) * duck_ease_;
     duck_gain_[static_cast<std::size_t>(i)] = duck_;
   }
-  for (const VoiceSnapshot& s : snapshot_.voices) {
-    auto [it, fresh] = voices_.try_emplace(s.id);
-    Voice& v = it->second;
-    v.seen = true;
-    // A new source, or one started over (stop and play), takes the game's position.
-    if (fresh || s.position + 0.25 < v.last_snapshot) v.time = s.position;
-    if (s.music && (v.plan.melody.empty() || v.clip_hash != s.clip_hash)) {
-      v.clip_hash = s.clip_hash;
-      v.plan = plan_for(s.clip_hash);
-    }
-    v.last_snapshot = s.position;
-    const float target = std::clamp(s.volume, 0.0f, 1.0f) * snapshot_.master *
-                         (s.music ? snapshot_.music_volume : snapshot_.effects_volume);
-    float thr = smooth_throttle_;
-    for (int i = 0; i < frames; ++i) {
-      v.gain += (target - v.gain) * 0.002f;
-      float sample;
-      if (s.music) {
-        sample = music_sample(v.plan, v.time, s.loop) * duck_gain_[static_cast<std::size_t>(i)];
-      } else {
-        thr += (throttle_target - thr) * 0.0002f;
-        const double hz = 48.0 + 46.0 * thr;
-        v.hum_phase += hz * dt;
-        v.hum_phase2 += hz * 2.01 * dt;
-        v.hum_phase -= std::floor(v.hum_phase);
-        v.hum_phase2 -= std::floor(v.hum_phase2);
-        const double wobble = 0.85 + 0.15 * std::sin(2.0 * kPi * v.time * 7.0);
-        sample = static_cast<float>(
-            (0.10 * std::sin(2.0 * kPi * v.hum_phase) + 0.05 * std::sin(2.0 * kPi * v.hum_phase2)) *
-            wobble * (0.6 + 0.4 * thr));
-      }
-      v.time += dt;
-      for (int c = 0; c < channels; ++c) out[i * channels + c] += sample * v.gain;
-    }
+}
+
+// One source: a music source plays its tune under the duck, an effect source hums.
+void Synth::mix_voice(const VoiceSnapshot& s, float revs_target, float* out, int frames,
+                      int channels) {
+  auto [it, fresh] = voices_.try_emplace(s.id);
+  Voice& v = it->second;
+  v.seen = true;
+  // A new source, or one started over (stop and play), takes the game's position.
+  if (fresh || s.position + 0.25 < v.last_snapshot) v.time = s.position;
+  if (s.music && (v.plan.melody.empty() || v.clip_hash != s.clip_hash)) {
+    v.clip_hash = s.clip_hash;
+    v.plan = plan_for(s.clip_hash);
   }
-  for (int i = 0; i < frames; ++i)
-    smooth_throttle_ += (throttle_target - smooth_throttle_) * 0.0002f;
-  // Tyres squeal on a hard turn at speed, while an engine runs.
+  v.last_snapshot = s.position;
+  const float target = std::clamp(s.volume, 0.0f, 1.0f) * snapshot_.master *
+                       (s.music ? snapshot_.music_volume : snapshot_.effects_volume);
+  float revs = smooth_throttle_;
+  for (int i = 0; i < frames; ++i) {
+    v.gain += (target - v.gain) * voice_ease_;
+    float sample;
+    if (s.music) {
+      sample = music_sample(v.plan, v.time, s.loop) * duck_gain_[static_cast<std::size_t>(i)];
+    } else {
+      revs += (revs_target - revs) * revs_ease_;
+      sample = hum_sample(v, revs);
+    }
+    v.time += dt_;
+    for (int c = 0; c < channels; ++c) out[i * channels + c] += sample * v.gain;
+  }
+}
+
+// Tyres squeal on a hard turn at speed, while an engine runs.
+void Synth::mix_squeal(bool engine_running, float* out, int frames, int channels) {
   const float turn = std::clamp((std::abs(snapshot_.steer) - 0.4f) / 0.4f, 0.0f, 1.0f);
   const float fast = std::clamp((std::abs(snapshot_.speed) - 5.0f) / 5.0f, 0.0f, 1.0f);
   const float squeal_target = engine_running ? turn * fast : 0.0f;
   for (int i = 0; i < frames; ++i) {
-    smooth_squeal_ += (squeal_target - smooth_squeal_) * 0.001f;
+    smooth_squeal_ += (squeal_target - smooth_squeal_) * squeal_ease_;
     if (smooth_squeal_ < 1e-4f) continue;
-    squeal_time_ += dt;
-    squeal_phase_ += (1050.0 + 90.0 * std::sin(2.0 * kPi * 6.0 * squeal_time_)) * dt;
+    squeal_time_ += dt_;
+    squeal_phase_ +=
+        (kSquealHz + kSquealWarbleDepthHz * std::sin(2.0 * kPi * kSquealWarbleHz * squeal_time_)) *
+        dt_;
     squeal_phase_ -= std::floor(squeal_phase_);
     const float v = static_cast<float>(0.07 * std::sin(2.0 * kPi * squeal_phase_)) *
                     smooth_squeal_ * snapshot_.master * snapshot_.effects_volume;
     for (int c = 0; c < channels; ++c) out[i * channels + c] += v;
   }
+}
+
+void Synth::mix_cues(float* out, int frames, int channels) {
   for (Playing& p : cues_)
     for (int i = 0; i < frames; ++i) {
       const float v = cue_sample(p.kind, p.t) * snapshot_.master * snapshot_.effects_volume;
-      p.t += dt;
+      p.t += dt_;
       for (int c = 0; c < channels; ++c) out[i * channels + c] += v;
     }
-  std::erase_if(cues_, [](const Playing& p) { return p.t > 1.5; });
+  std::erase_if(cues_, [](const Playing& p) { return p.t > kCueSeconds; });
+}
+
+void Synth::mix(float* out, int frames, int channels) {
+  std::fill(out, out + static_cast<std::ptrdiff_t>(frames) * channels, 0.0f);
+  // The engine revs with the pedal and climbs with the speed.
+  const float revs_target =
+      std::min(1.0f, 0.6f * std::abs(snapshot_.throttle) + std::abs(snapshot_.speed) / 20.0f);
+  bool engine_running = false;
+  for (const VoiceSnapshot& s : snapshot_.voices) engine_running = engine_running || !s.music;
+  ease_music_duck(frames, engine_running);
+  for (auto& [id, v] : voices_) v.seen = false;
+  for (const VoiceSnapshot& s : snapshot_.voices) mix_voice(s, revs_target, out, frames, channels);
   for (auto it = voices_.begin(); it != voices_.end();)
     it = it->second.seen ? std::next(it) : voices_.erase(it);
+  for (int i = 0; i < frames; ++i)
+    smooth_throttle_ += (revs_target - smooth_throttle_) * revs_ease_;
+  mix_squeal(engine_running, out, frames, channels);
+  mix_cues(out, frames, channels);
   // Several tracks at once stay inside the range instead of clipping hard.
   for (int i = 0; i < frames * channels; ++i) out[i] = std::tanh(out[i]);
 }

@@ -40,7 +40,7 @@ struct AudioSnapshot {
 // Pure mixing, so it can be driven without a device.
 class Synth {
  public:
-  explicit Synth(int rate) : rate_(rate) {}
+  explicit Synth(int rate);
   void set(const AudioSnapshot& snapshot);
   // While an engine runs the music steps back this far (-9 dB), so the engine, the
   // tyres and the hits are heard over it (it eases in and out over about 0.3 s).
@@ -69,19 +69,36 @@ class Synth {
     std::uint32_t clip_hash = 0;
     TunePlan plan;
   };
+  struct Playing {
+    CueSound kind;
+    double t = 0.0;
+  };
   static float music_sample(const TunePlan& plan, double t, bool loop);
+  // The engine hum of one effect source at revs `revs` (0 idle … 1 flat out).
+  float hum_sample(Voice& v, float revs) const;
   float cue_sample(CueSound kind, double t);
+  float impact_sample(double t);
+  static float chime_sample(double t);
+  float load_lost_sample(double t);
+  static float win_sample(double t);
+  static float fail_sample(double t);
+  double noise();  // white noise in [-1, 1), from a fixed seed so a mix repeats
+  // Each adds its sound to `out` (interleaved, `channels` per frame).
+  void ease_music_duck(int frames, bool engine_running);
+  void mix_voice(const VoiceSnapshot& s, float revs_target, float* out, int frames, int channels);
+  void mix_squeal(bool engine_running, float* out, int frames, int channels);
+  void mix_cues(float* out, int frames, int channels);
   int rate_;
+  double dt_;  // seconds a sample
+  // How far a smoothed value moves toward its target each sample, from the time
+  // each takes in seconds, so the sound is the same at any sample rate.
+  float voice_ease_, revs_ease_, squeal_ease_, duck_ease_;
   AudioSnapshot snapshot_;
   float smooth_throttle_ = 0.0f;  // the engine's revs, smoothed
   float smooth_squeal_ = 0.0f;
   float duck_ = 1.0f;             // the music's gain under a running engine, smoothed…
   std::vector<float> duck_gain_;  // …sample by sample over the block being mixed
   double squeal_phase_ = 0.0, squeal_time_ = 0.0;
-  struct Playing {
-    CueSound kind;
-    double t = 0.0;
-  };
   std::vector<Playing> cues_;
   std::uint32_t noise_ = 12345u;
   std::unordered_map<std::uintptr_t, Voice> voices_;

@@ -14,6 +14,7 @@
 #include "platform/autopilot/planner.h"
 #include "platform/autopilot/terrain_map.h"
 #include "platform/autopilot/vehicle_model.h"
+#include "platform/core/game_names.h"
 #include "platform/core/registry.h"
 #include "platform/core/self_drive.h"
 #include "platform/physics/physics.h"
@@ -107,7 +108,7 @@ bool over(const std::vector<Deck>& ds, const glm::vec3& at, float slack) {
 std::vector<Rider> riders_on(Scene& scene, const std::vector<Deck>& ds, const TerrainMap& map) {
   std::vector<Rider> out;
   scene.visit([&](GameObject& o) {
-    if (!o.active() || o.tag() != "Box") return;
+    if (!o.active() || o.tag() != game_names().load_tag) return;
     auto* rb = o.get<Rigidbody>();
     if (!rb || rb->kinematic) return;
     const glm::vec3 at = o.position();
@@ -220,7 +221,9 @@ class Driver {
       engine_.frame(frame_seconds);
       report_.worst_frame_ms = std::max(
           report_.worst_frame_ms, 1000.0 * static_cast<double>(std::clock() - c0) / CLOCKS_PER_SEC);
-      report_.distance += glm::length(vehicle_->position() - last);
+      const glm::vec3 moved = vehicle_->position() - last;
+      report_.distance += glm::length(moved);
+      count_direction(glm::dot(moved, vehicle_->rotation() * glm::vec3(0, 0, 1)));
       last = vehicle_->position();
       if (report_.route.empty() || glm::length(last - report_.route.back()) > 0.25f)
         report_.route.push_back(last);
@@ -234,7 +237,10 @@ class Driver {
         report_.loads_kept =
             report_.loads_kept &&
             still_aboard(r, decks(*vehicle_, model_, *fp_, trailer_fp_.get()), *map_);
-    if (follower_) report_.direction_changes += follower_->direction_changes();
+    if (!rooms_.empty()) {
+      std::nth_element(rooms_.begin(), rooms_.begin() + rooms_.size() / 2, rooms_.end());
+      report_.spare = rooms_[rooms_.size() / 2];
+    }
     return report_;
   }
 
@@ -312,8 +318,23 @@ class Driver {
     return in;
   }
 
+  // Changes of direction as driven, over the whole drive: a change counts once the
+  // vehicle has gone 0.3 m the other way (a rock on the springs is none).
+  void count_direction(float along) {
+    if (std::abs(along) < 1e-5f) return;
+    const int sign = along > 0 ? 1 : -1;
+    if (sign == driven_dir_) {
+      against_ = 0.0f;
+      return;
+    }
+    against_ += std::abs(along);
+    if (against_ < 0.3f) return;
+    if (driven_dir_ != 0) ++report_.direction_changes;
+    driven_dir_ = sign;
+    against_ = 0.0f;
+  }
+
   void drop_plan() {
-    if (follower_) report_.direction_changes += follower_->direction_changes();
     follower_.reset();
     planning_.reset();
   }
@@ -364,7 +385,8 @@ class Driver {
   void begin_planning(Scene& scene, const Pose& pose) {
     const auto t0 = std::chrono::steady_clock::now();
     refresh(scene);
-    planning_.emplace();
+    planning_.emplace(
+        Planning{});  // (clang: a nested aggregate's defaults are not usable in emplace())
     planning_->from = pose;
     start_attempt(0);
     report_.planning_ms += since(t0);
@@ -416,6 +438,8 @@ class Driver {
             report_.planned ? std::min(report_.tightest, plan.tightest) : plan.tightest;
         report_.planned = true;
         follower_ = std::make_unique<PathFollower>(plan, model_, limits_);
+        // The room either side along the way, to a wall or hazard (open ground counts 5 m).
+        for (const PathPoint& pt : plan.points) rooms_.push_back(std::min(pt.room, 5.0f));
         planning_.reset();
         out = Progress::found;
       } else if (!start_attempt(p.attempt + 1)) {
@@ -445,6 +469,9 @@ class Driver {
   }
 
   Engine& engine_;
+  int driven_dir_ = 0;        // +1 forwards, -1 backing, 0 not yet moved
+  float against_ = 0.0f;      // m driven against it since
+  std::vector<float> rooms_;  // along the plans driven
   bool keyboard_ = false;
   std::optional<KeyHands> hands_;
   float last_heading_ = 0.0f;
@@ -474,11 +501,12 @@ std::string Report::summary() const {
   char line[256];
   std::snprintf(line, sizeof line,
                 "autopilot: %s in %.1f s, %.1f m driven, %d direction changes, tightest %.2f m, "
-                "%d plans in %.0f ms, worst frame %.1f ms, %s",
+                "spare %.2f m, %d plans in %.0f ms, worst frame %.1f ms, %s",
                 completed ? "completed"
                 : failed  ? "failed"
                           : "not finished",
-                seconds, distance, direction_changes, tightest, plans, planning_ms, worst_frame_ms,
+                seconds, distance, direction_changes, tightest, spare, plans, planning_ms,
+                worst_frame_ms,
                 loads == 0   ? "no load"
                 : loads_kept ? "load aboard"
                              : "load lost");

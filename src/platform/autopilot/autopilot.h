@@ -14,13 +14,15 @@ namespace engine::autopilot {
 struct Report {
   bool completed = false;  // the level's controller saw its completion flag first
   bool failed = false;
-  bool loads_kept = true;  // every load that started aboard is still aboard
-  int loads = 0;           // how many started aboard
-  bool planned = false;    // a path was found at least once
-  double seconds = 0.0;    // scaled time driven
-  float distance = 0.0f;   // m the vehicle moved
-  int direction_changes = 0;
-  float tightest = 0.0f;  // m, nearest approach of a planned path to a wall or hazard
+  bool loads_kept = true;     // every load that started aboard is still aboard
+  int loads = 0;              // how many started aboard
+  bool planned = false;       // a path was found at least once
+  double seconds = 0.0;       // scaled time driven
+  float distance = 0.0f;      // m the vehicle moved
+  int direction_changes = 0;  // as driven, over the whole drive
+  float tightest = 0.0f;      // m, nearest approach of a planned path to a wall or hazard
+  float spare = 0.0f;         // m, the middle (median) room to the nearest wall or hazard
+                              // along the plans driven (open ground counts as 5 m)
   double planning_ms = 0.0;
   double worst_frame_ms = 0.0;  // processor time of the drive's longest frame (no drawing)
   int plans = 0;

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "platform/core/component.h"
+#include "platform/core/game_names.h"
 #include "platform/core/game_object.h"
 #include "platform/core/registry.h"
 #include "platform/core/scene.h"
@@ -48,7 +49,7 @@ Shape shape_of(const Collider& c, GameObject& o) {
   return s;
 }
 
-bool has_component_named(const GameObject& o, const char* type) {
+bool has_component_named(const GameObject& o, const std::string& type) {
   for (auto& c : o.components())
     if (c->type() && c->type()->name == type && c->enabled()) return true;
   return false;
@@ -61,7 +62,7 @@ std::set<const GameObject*> lifted_barriers(Scene& scene) {
   scene.visit([&](GameObject& o) {
     if (!o.active()) return;
     for (auto& c : o.components()) {
-      if (!c->type() || c->type()->name != "ContainerTrueFalse" || !c->enabled()) continue;
+      if (!c->type() || c->type()->name != game_names().checkpoint_type || !c->enabled()) continue;
       if (const FieldInfo* f = c->type()->field("container1"))
         for (GameObject* g : f->objects(*c, -1)) out.insert(g);
     }
@@ -129,17 +130,18 @@ GameObject* find_vehicle(Scene& scene) {
   // The player's if there is one, else the first that drives.
   GameObject* found = nullptr;
   scene.visit([&](GameObject& o) {
-    if (!o.active() || (found && found->tag() == "Player")) return;
+    if (!o.active() || (found && found->tag() == game_names().vehicle_tag)) return;
     auto* rb = o.get<Rigidbody>();
     if (!rb || !rb->enabled()) return;
     const auto* v = o.get<Vehicle>();
     if (!(rb->vehicle || (v && v->powered()))) return;
-    if (!found || o.tag() == "Player") found = &o;
+    if (!found || o.tag() == game_names().vehicle_tag) found = &o;
   });
   return found;
 }
 
 Course read_course(Scene& scene) {
+  const GameNames& names = game_names();
   Course course;
   course.vehicle = find_vehicle(scene);
   const auto lifted = lifted_barriers(scene);
@@ -153,22 +155,22 @@ Course read_course(Scene& scene) {
       // The vehicle, what it pulls and what it carries move with it.
       if (rb && &rb->game_object() == course.vehicle) continue;
       if (rb && pulled_by(rb->game_object(), course.vehicle)) continue;
-      if (tag == "Player" || (tag == "Box" && rb)) continue;
+      if (tag == names.vehicle_tag || (tag == names.load_tag && rb)) continue;
       // A "Box" volume fails a truck that meets it (a ditch beside the road).
-      const bool hazard =
-          c->trigger ? (tag == "Enemy2" || tag == "Box") : (tag == "Enemy" || tag == "Enemy3");
+      const bool hazard = c->trigger ? (tag == names.hazard_volume_tag || tag == names.load_tag)
+                                     : (tag == names.hazard_tag || tag == names.quiet_hazard_tag);
       if (rb && !rb->kinematic && !hazard) continue;
       const Shape s = shape_of(*c, o);
       if (c->trigger) {
         if (o.get<ParkingSpot>())
           ;  // read from its spot below: its volume is on only once parked
-        else if (tag == "Finish")
+        else if (tag == names.goal_tag)
           course.goals.push_back(s);
-        else if (has_component_named(o, "NextParking"))
+        else if (has_component_named(o, names.bay_type))
           course.bays.push_back(s);
         else if (hazard)
           course.hazards.push_back(s);
-        else if (has_component_named(o, "FloorFail") && !tag.empty())
+        else if (has_component_named(o, names.floor_sensor_type) && !tag.empty())
           course.keep_off.push_back(s);
       } else if (hazard) {
         course.hazards.push_back(s);
@@ -182,8 +184,8 @@ Course read_course(Scene& scene) {
     if (!o.active()) return;
     const auto* spot = o.get<ParkingSpot>();
     if (!spot || !spot->enabled()) return;
-    const bool bay = has_component_named(o, "NextParking");
-    if (!bay && o.tag() != "Finish") return;
+    const bool bay = has_component_named(o, game_names().bay_type);
+    if (!bay && o.tag() != game_names().goal_tag) return;
     Shape s;
     const glm::quat q = o.rotation();
     s.center = o.position() + q * spot->center;

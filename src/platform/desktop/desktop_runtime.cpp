@@ -261,6 +261,7 @@ bool DesktopGame::start() {
 #ifndef __EMSCRIPTEN__  // a page's content is packaged: nothing is edited under it
   if (!scripted_) watch_ = std::make_unique<ContentWatch>(eng_->catalog().content_dir());
 #endif
+  if (options_.on_start) options_.on_start(*eng_);
   if (options_.scene.empty())
     eng_->load_scene_now(0);
   else

@@ -23,6 +23,8 @@ struct DesktopOptions {
   bool note_first_frame = false;
   // After the last frame, while the game is still there (the command line reports).
   std::function<void(Engine&)> on_exit;
+  // Before the first scene loads (a replay to watch arms its inputs here).
+  std::function<void(Engine&)> on_start;
 };
 
 // Returns the process exit code.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/core/game_names.h"
 #include "platform/core/registry.h"
 #include "platform/physics/physics.h"
 #include "platform/render/render_components.h"
@@ -101,8 +102,8 @@ std::vector<Shape> shapes_under(const engine::GameObject& root, bool include_ina
       if (s.cylinder) s.half.z = s.half.x;
       for (auto& other : o.components()) {
         const std::string type = other->type() ? other->type()->name : "";
-        if (type == "NextParking") s.bay = true;
-        if (type == "FloorFail") s.floor_sensor = true;
+        if (type == engine::game_names().bay_type) s.bay = true;
+        if (type == engine::game_names().floor_sensor_type) s.floor_sensor = true;
         if (auto* r = dynamic_cast<const engine::Renderer*>(other.get())) {
           s.mesh = r->mesh;
           if (r->material) {

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "platform/core/engine.h"
+#include "platform/core/game_names.h"
 #include "platform/core/registry.h"
 #include "platform/core/scene.h"
 #include "platform/core/scene_text.h"
@@ -95,9 +96,9 @@ void fill_polygon(Image& img, const std::vector<glm::vec2>& poly, glm::vec3 c, f
 }
 
 glm::vec3 colour_of(const Shape& s, const engine::Scene& scene) {
-  if (s.tag == "Finish") return {0.25f, 0.85f, 0.35f};
+  if (s.tag == engine::game_names().goal_tag) return {0.25f, 0.85f, 0.35f};
   if (s.bay) return {0.96f, 0.77f, 0.19f};
-  if (s.tag == "Enemy2") return {0.95f, 0.82f, 0.12f};
+  if (s.tag == engine::game_names().hazard_volume_tag) return {0.95f, 0.82f, 0.12f};
   if (s.floor_sensor) return {0.3f, 0.55f, 0.95f};
   glm::vec3 c(s.colour);
   // A textured material is tinted white; its texture's main colour is what shows.
@@ -152,10 +153,10 @@ std::string write_overview(const std::string& content_dir, const std::string& mo
   std::vector<Shape> closed;  // bays of the level that open later
   if (const engine::GameObject* lvl = scene.find_path("Levels/Lvl" + std::to_string(level)))
     for (auto& s : shapes_under(*lvl, true))
-      if (!s.active && (s.bay || s.tag == "Finish")) closed.push_back(s);
+      if (!s.active && (s.bay || s.tag == engine::game_names().goal_tag)) closed.push_back(s);
 
   const engine::GameObject* player = nullptr;
-  for (auto* o : scene.find_all_with_tag("Player"))
+  for (auto* o : scene.find_all_with_tag(engine::game_names().vehicle_tag))
     if (o->active() && o->get<engine::Rigidbody>()) player = o;
 
   // The picture covers the fences, or else everything but the ground.
@@ -210,7 +211,8 @@ std::string write_overview(const std::string& content_dir, const std::string& mo
   for (auto& s : shapes) {
     if (s.half.x > 60 && s.half.z > 60) continue;  // the ground itself
     if (player && s.object == player) continue;
-    if (player && s.tag == "Box") continue;  // the load rides with the vehicle
+    if (player && s.tag == engine::game_names().load_tag)
+      continue;  // the load rides with the vehicle
     fill_polygon(img, poly(s), colour_of(s, scene),
                  s.trigger ? (s.floor_sensor ? 0.15f : 0.55f) : 1.0f, false);
   }

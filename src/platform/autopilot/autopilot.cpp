@@ -289,7 +289,7 @@ class Driver {
     }
     if (hands_) {
       // The player decides for where the vehicle will be when the keys move.
-      const float ahead = static_cast<float>(KeyHands::kLate);
+      const float ahead = static_cast<float>(KeyHands::kLate) + hands_->lead();
       const float turn =
           has_last_ ? wrap_angle(pose.heading - last_heading_) / static_cast<float>(dt) : 0.0f;
       last_heading_ = pose.heading;

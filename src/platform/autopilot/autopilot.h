@@ -54,6 +54,9 @@ class KeyHands {
   // pose kLate ahead); `now` in scaled seconds, `dt` the frame.
   VehicleInput step(const VehicleInput& wanted, double now, float dt);
   int presses() const { return presses_; }
+  // How much further ahead a practised player looks: the wheels take time to get
+  // where they are sent (half a lock's travel).
+  float lead() const { return 0.5f / wheel_rate_; }
 
  private:
   struct Key {

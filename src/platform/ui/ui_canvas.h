@@ -1,7 +1,7 @@
 #pragma once
 // The interface's drawing surface: quads batched in window pixels, rounded boxes,
 // rings and triangles (a distance shader only where edges are soft), and text
-// wrapped into boxes from the DejaVu faces (stb_truetype atlases per pixel size).
+// wrapped into boxes (laid out by UiFonts, ui_text.h, and batched with the rest).
 // Needs a current GL context.
 #include <algorithm>
 #include <glm/glm.hpp>

@@ -23,6 +23,10 @@ L.run('browser/first_frame', async (ok) => {
     assert.ok(v.other > v.total * 0.05 && v.colours > 8, `a blank frame: ${JSON.stringify(v)}`);
     ok(`frame read back: ${v.other} of ${v.total} pixels off the background, ${v.colours} colours`);
     assert.strictEqual(await L.command(page, 'scene'), 'Splash');
+    // The buttons' labels and the titles are drawn in the bold face, as in the window.
+    const fonts = await page.evaluate(() => ['DejaVuSans.ttf', 'DejaVuSans-Bold.ttf'].map(
+      (f) => FS.analyzePath('/usr/share/fonts/truetype/dejavu/' + f).exists));
+    assert.deepStrictEqual(fonts, [true, true], 'the regular and the bold face are packaged');
     // The page does not scroll or zoom.
     const still = await page.evaluate(() => {
       window.scrollTo(0, 500);

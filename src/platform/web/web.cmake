@@ -67,9 +67,11 @@ target_link_libraries(kerbside_web_page PRIVATE kerbside_engine
   "${KERBSIDE_WEB_DEPS}/lib/libLinearMath.a" "${KERBSIDE_WEB_DEPS}/lib/libSDL2.a"
   "${KERBSIDE_WEB_DEPS}/lib/libsqlite3.a")
 
-# The content folder and the interface's font, packaged once into kerbside.data and
-# preloaded by the page before the game starts.
+# The content folder and the interface's font (with its bold face, which the labels and
+# titles are drawn in: the canvas looks for it beside the regular one), packaged once
+# into kerbside.data and preloaded by the page before the game starts.
 set(web_font /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf)
+set(web_font_bold /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf)
 file(GLOB_RECURSE web_content CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/content/*")
 set_property(TARGET kerbside_web_page APPEND PROPERTY LINK_DEPENDS ${web_content}
              "${web_dir}/web_library.js")
@@ -79,6 +81,7 @@ target_link_options(kerbside_web_page PRIVATE
   "SHELL:--js-library ${web_dir}/web_library.js"
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/content@/content"
   "SHELL:--preload-file ${web_font}@${web_font}"
+  "SHELL:--preload-file ${web_font_bold}@${web_font_bold}"
   "-sEXPORTED_FUNCTIONS=['_main','_kerbside_web_command']"
   "-sEXPORTED_RUNTIME_METHODS=['ccall','cwrap','FS','IDBFS']")
 

@@ -40,15 +40,40 @@ bool write_replay_file(const std::string& path, const std::vector<std::uint8_t>&
   return true;
 }
 
-std::optional<engine::Replay> replay_to_watch(const std::string& path,
-                                              const std::string& content_dir, std::string* why) {
-  std::optional<engine::Replay> replay = read_replay_file(path, why);
+namespace {
+
+// A replay that read, unless it is of another build or of a level changed since.
+std::optional<engine::Replay> playable(std::optional<engine::Replay> replay,
+                                       const std::string& content_dir, std::string* why) {
   if (!replay) return std::nullopt;
   if (std::string refused = replays::refusal(content_dir, *replay); !refused.empty()) {
     *why = refused;
     return std::nullopt;
   }
   return replay;
+}
+
+}  // namespace
+
+std::optional<engine::Replay> replay_to_watch(const std::string& path,
+                                              const std::string& content_dir, std::string* why) {
+  return playable(read_replay_file(path, why), content_dir, why);
+}
+
+std::optional<engine::Replay> replay_link_to_watch(std::string_view text,
+                                                   const std::string& content_dir,
+                                                   std::string* why) {
+  // Four characters carry three bytes: anything longer holds more than a replay may.
+  if (text.size() > (engine::Replay::kMaxBytes + 2) / 3 * 4) {
+    *why = "the link is too long for a replay";
+    return std::nullopt;
+  }
+  std::vector<std::uint8_t> bytes;
+  if (!engine::from_base64url(text, &bytes)) {
+    *why = "the link is not a replay (it is not base64url)";
+    return std::nullopt;
+  }
+  return playable(engine::decode_replay(bytes, why), content_dir, why);
 }
 
 void arm_replay(engine::Engine& engine, const engine::Replay& replay) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/replay.h"
@@ -31,6 +32,11 @@ bool write_replay_file(const std::string& path, const std::vector<std::uint8_t>&
 // not read, or is of another build or of a level changed since).
 std::optional<engine::Replay> replay_to_watch(const std::string& path,
                                               const std::string& content_dir, std::string* why);
+// The browser build's `#replay=TEXT` link (base64url of a replay's bytes), refused as
+// a file is; text longer than the largest replay's is refused undecoded.
+std::optional<engine::Replay> replay_link_to_watch(std::string_view text,
+                                                   const std::string& content_dir,
+                                                   std::string* why);
 // Sets the replay's level and its inputs for the level's start.
 void arm_replay(engine::Engine& engine, const engine::Replay& replay);
 

@@ -679,6 +679,8 @@ std::string DesktopGame::command(const std::string& line) {
     const std::string key = line.substr(5);
     return eng_->settings().has(key) ? std::to_string(eng_->settings().get(key)) : "absent";
   }
+  if (options_.command)
+    if (std::string answer = options_.command(*eng_, line); !answer.empty()) return answer;
   return "error: unknown command \"" + line + "\"";
 }
 #endif

@@ -25,6 +25,9 @@ struct DesktopOptions {
   std::function<void(Engine&)> on_exit;
   // Before the first scene loads (a replay to watch arms its inputs here).
   std::function<void(Engine&)> on_start;
+  // The page's commands the game itself does not know (the browser build's
+  // "replay-link NAME"); an empty answer means unknown here too.
+  std::function<std::string(Engine&, const std::string&)> command;
 };
 
 // Returns the process exit code.

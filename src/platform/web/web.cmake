@@ -57,7 +57,8 @@ kerbside_layer(kerbside_game DIRS ambience cargo driving frontend parking state
 set(web_layers kerbside_game kerbside_levels kerbside_autopilot kerbside_headless kerbside_sqlite
                kerbside_physics kerbside_render kerbside_audio kerbside_desktop kerbside_web
                kerbside_engine)
-add_executable(kerbside_web_page "${CMAKE_SOURCE_DIR}/src/app/level_launch.cpp")
+add_executable(kerbside_web_page "${CMAKE_SOURCE_DIR}/src/app/level_launch.cpp"
+                                 "${CMAKE_SOURCE_DIR}/src/app/replay_file.cpp")
 set_target_properties(kerbside_web_page PROPERTIES OUTPUT_NAME kerbside SUFFIX ".js")
 foreach(layer ${web_layers})
   target_sources(kerbside_web_page PRIVATE $<TARGET_OBJECTS:${layer}>)

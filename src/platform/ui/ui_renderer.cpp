@@ -18,6 +18,10 @@
 
 namespace engine {
 
+namespace {
+constexpr float kAdsDimmed = 0.7f;  // how dark the banners go under a panel in front
+}  // namespace
+
 using Rect = ScreenRect;
 
 // How each widget looks; the drawing itself is the canvas's, the symbols the
@@ -107,9 +111,9 @@ struct UiRenderer::Impl {
     const float w = 26.0f * k, h = 30.0f * k;
     // Where the marker would meet a HUD plate (the hint, the chances) it is left
     // out: the arrow still points.
-    if (v.on_screen && !under_plate({v.screen.x - w - 9 * k, v.screen.y - h - 9 * k,
-                                     2 * w + 18 * k, h + 19 * k},
-                                    g)) {
+    if (v.on_screen &&
+        !under_plate({v.screen.x - w - 9 * k, v.screen.y - h - 9 * k, 2 * w + 18 * k, h + 19 * k},
+                     g)) {
       // A chevron over the goal itself, bobbing so it reads as a marker, not scenery.
       const float bob = static_cast<float>(std::sin(now * 4.0)) * 6.0f * k;
       const glm::vec2 at{v.screen.x, v.screen.y + bob};
@@ -226,8 +230,14 @@ void UiRenderer::Impl::record(Scene& scene, const Ads& ads, int width, int heigh
     canvas.mark();
     draw_notice_banner(scene.engine().notice());
   }
+  // A panel in front of everything (options) dims the banners, as it dims what
+  // it covers.
+  float dim = 0.0f;
+  for (const PlacedWidget& p : placed)
+    if (const auto* panel = dynamic_cast<const Panel*>(p.widget); panel && panel->dims_ads)
+      dim = std::max(dim, kAdsDimmed * p.opacity);
   canvas.mark();
-  this->ads.draw(canvas, mapping);
+  this->ads.draw(canvas, mapping, dim);
 }
 
 void UiRenderer::draw(Scene& scene, const Ads& ads, int width, int height, double real_seconds) {

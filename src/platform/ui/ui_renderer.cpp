@@ -19,7 +19,8 @@
 namespace engine {
 
 namespace {
-constexpr float kAdsDimmed = 0.7f;  // how dark the banners go under a panel in front
+constexpr float kAdsDimmed = 0.7f;     // how dark the banners go under a panel in front
+constexpr float kHeldPadAlpha = 0.8f;  // a held on-screen pad's plate
 }  // namespace
 
 using Rect = ScreenRect;
@@ -40,6 +41,7 @@ struct UiRenderer::Impl {
   // Pointer, for hover and pressed looks.
   int pointer_x = -1, pointer_y = -1;
   bool pointer_down = false;
+  std::set<std::string> held_pads;  // icons of the pads held now: drawn lit
 
   // ---- widgets ----------------------------------------------------------------
   void place(Scene& scene, int width, int height) {
@@ -180,8 +182,12 @@ struct UiRenderer::Impl {
       canvas.text(t->text, {r.x + pad, r.y, r.w - pad * 2.0f, r.h}, t->font_size * mapping.scale(),
                   t->text_color, t->align, false);
     } else if (auto* im = dynamic_cast<Image*>(&w)) {
-      canvas.rect(r, w.color, std::min(r.w, r.h) * 0.14f);
-      const bool light_fill = w.color.a > 0.5f && luminance(w.color) > 0.6f;
+      // A held pad lights up: its plate nearly solid, its symbol dark on it.
+      glm::vec4 fill = w.color;
+      if (!im->icon.empty() && held_pads.count(im->icon) != 0)
+        fill = glm::vec4(glm::vec3(lighten(fill, 0.3f)), std::max(fill.a, kHeldPadAlpha));
+      canvas.rect(r, fill, std::min(r.w, r.h) * 0.14f);
+      const bool light_fill = fill.a > 0.5f && luminance(fill) > 0.6f;
       const glm::vec4 ink = light_fill ? glm::vec4(0.12f, 0.12f, 0.14f, 0.95f)
                                        : glm::vec4(0.96f, 0.96f, 0.96f, 0.92f);
       // A wide plate (a caption's backing) carries its symbol at the left end.
@@ -280,6 +286,10 @@ void UiRenderer::draw_caption(const std::string& text, int width, int height) {
   m.canvas.rect(band, glm::vec4(0.04f, 0.06f, 0.09f, 0.85f));
   m.canvas.text(text, band, 30.0f * k, glm::vec4(1.0f), "center", true);
   m.canvas.end();
+}
+
+void UiRenderer::set_held_pads(std::set<std::string> icons) {
+  impl_->held_pads = std::move(icons);
 }
 
 void UiRenderer::set_pointer(int x, int y, bool down) {

@@ -465,6 +465,7 @@ void DesktopGame::step() {
         finger_icons.insert(im->icon);
   input_.set_finger_icons(std::move(finger_icons));
   ui_->set_pointer(input_.pointer_x(), input_.pointer_y(), input_.pointer_held());
+  ui_->set_held_pads(input_.held_pads());
 
   // Scripted runs step a fixed 1/60 s so their pictures do not depend on speed.
   const Uint64 now = SDL_GetPerformanceCounter();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -13,7 +14,9 @@
 #include <vector>
 
 #include "platform/core/engine.h"
+#include "platform/core/game_object.h"
 #include "platform/core/registry.h"
+#include "platform/core/scene.h"
 #include "platform/headless/headless_runtime.h"
 #include "platform/render/gl_renderer.h"
 #include "platform/ui/ui_renderer.h"
@@ -260,3 +263,41 @@ TEST(UiPicture, AStillSceneLooksTheSameWhileItsLitVariantsComeIn) {
 }
 
 }  // namespace
+
+// The options panel reads as a panel in front: nothing of the menu behind it shows
+// through, and the banner ads in the corners are dimmed while it is up.
+TEST(UiPicture, TheOptionsPanelHidesTheMenuAndDimsTheBanners) {
+  const fs::path cache = fs::temp_directory_path() / ("kerbside-ui-" + std::to_string(::getpid()));
+  setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+  Gl gl;
+  if (!gl.open()) GTEST_SKIP() << "no OpenGL ES 3 context: " << SDL_GetError();
+  if (!fs::exists(kFont)) GTEST_SKIP() << "no DejaVu font";
+  auto eng = engine::make_headless_engine({});
+  eng->load_scene_now("MM");
+  for (int f = 0; f < 5; ++f) eng->frame(engine::kHeadlessFrame);
+  ASSERT_TRUE(eng->ads().top_left_shown() && eng->ads().top_right_shown());
+  std::string error;
+  engine::UiRenderer ui;
+  ASSERT_TRUE(ui.init(kFont, &error)) << error;
+  gl.size(1280, 720);
+  engine::GameObject* panel = eng->scene()->find_path("UI/OptionsPanel");
+  ASSERT_NE(panel, nullptr);
+  auto channels = [](unsigned c) {
+    return std::array<int, 3>{int(c >> 16), int(c >> 8 & 255), int(c & 255)};
+  };
+
+  const auto menu = gl.frame(ui, *eng, 0.0f);
+  panel->set_active(true);
+  const auto options = gl.frame(ui, *eng, 0.0f);
+  // The banner's gold edge along its foot, left and right.
+  for (const int x : {100, 1180}) {
+    const auto lit = channels(gl.rgb(menu, x, 48)), dimmed = channels(gl.rgb(options, x, 48));
+    EXPECT_GT(lit[0], 200) << x << ": the banner's edge is drawn";
+    for (int c = 0; c < 3; ++c) EXPECT_LE(dimmed[c], lit[c] * 4 / 10 + 2) << x << " channel " << c;
+  }
+  // Where the menu's buttons and title are, only the panel's own colour.
+  for (const auto& [x, y] : {std::pair{60, 100}, {1175, 104}, {640, 115}, {262, 610}, {1000, 600}})
+    EXPECT_EQ(gl.rgb(options, x, y), 0x0b1622u) << x << "," << y;
+  gl.size(0, 0);
+  fs::remove_all(cache);
+}

@@ -1,7 +1,8 @@
 // The layers hold by the includes: game code reaches the engine only through
 // headers that need none of the backends' libraries, a mode's folder reads no
 // other mode's headers (what they share is in state/), the engine core looks at
-// no layer above it, component headers leave the registry to their .cpp, and no
+// no layer above it, the desktop runtime none of the headless one's (what both
+// use lives below them), component headers leave the registry to their .cpp, and no
 // two folders include each other (directly or round a loop).
 // The build keeps the libraries PRIVATE; this keeps the headers honest too (a
 // header that only forwards to a backend is caught by its .cpp).
@@ -71,6 +72,7 @@ class Layers {
       const bool game = in_any(file, kGameFolders, true);
       const bool core =
           file.starts_with("platform/core/") || file.starts_with("platform/services/");
+      const bool desktop = file.starts_with("platform/desktop/");
       for (const auto& inc : includes) {
         const std::string where = file + ":" + std::to_string(inc.line) + " includes " + inc.target;
         if (game && inc.system && std::regex_search(inc.target, kBackendLibrary))
@@ -85,6 +87,8 @@ class Layers {
                  !inc.target.starts_with("platform/core/") &&
                  !inc.target.starts_with("platform/services/"))
           out.push_back(where + " (a layer above the engine core)");
+        else if (desktop && !inc.system && inc.target.starts_with("platform/headless/"))
+          out.push_back(where + " (the headless runtime; what both runtimes use lives below them)");
         else if (inc.target == "platform/core/registry.h" && declares_component(file))
           out.push_back(where + " (a component header needs only component.h)");
       }
@@ -285,6 +289,8 @@ TEST(Layers, EachKindOfBreakIsFound) {
         "#include <sqlite3.h>\n"
         "#include \"platform/physics/joint.h\"\n"
         "#include \"frontend/main_menu.h\"\n");
+  write("platform/desktop/window.cpp",
+        "#include \"platform/core/scene.h\"\n#include \"platform/headless/headless_runtime.h\"\n");
   write("parking/fine.cpp", "#include \"parking/ok.h\"\n#include \"state/run_state.h\"\n");
   write("state/game_names.h", "inline constexpr const char* Goal = \"Finish\";\n");
   write("platform/ui/arrow.cpp", "bool goal(Tag t) { return t == \"Finish\"; }\n");
@@ -310,6 +316,8 @@ TEST(Layers, EachKindOfBreakIsFound) {
           "lives in state/)",
           "platform/core/scene.h:2 includes platform/render/renderer.h (a layer above the engine "
           "core)",
+          "platform/desktop/window.cpp:2 includes platform/headless/headless_runtime.h (the "
+          "headless runtime; what both runtimes use lives below them)",
           "platform/render/light.h:3 includes platform/core/registry.h (a component header needs "
           "only component.h)",
       }))

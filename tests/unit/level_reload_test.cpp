@@ -2,7 +2,7 @@
 // disk comes into the running level, the camera keeps its view; a broken one is
 // refused with its one-line message while the old level runs on, and the last
 // good copy is what a replay builds.
-#include "platform/headless/level_reload.h"
+#include "platform/reload/level_reload.h"
 
 #include <gtest/gtest.h>
 

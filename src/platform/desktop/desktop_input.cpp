@@ -131,6 +131,16 @@ void DesktopInput::handle(const SDL_Event& ev, const Actions& act) {
   }
 }
 
+std::set<std::string> DesktopInput::held_pads() const {
+  std::set<std::string> pads = finger_icons_;
+  if (!touch_icon_.empty()) pads.insert(touch_icon_);
+  if (down("W") || down("Up")) pads.insert("arrow-up");
+  if (down("S") || down("Down")) pads.insert("arrow-down");
+  if (down("A") || down("Left")) pads.insert("arrow-left");
+  if (down("D") || down("Right")) pads.insert("arrow-right");
+  return pads;
+}
+
 VehicleInput DesktopInput::vehicle(float dt) {
   VehicleInput in;
   float pressed = 0.0f, steer = 0.0f;

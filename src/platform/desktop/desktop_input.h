@@ -48,6 +48,9 @@ class DesktopInput {
   // This frame's controls; `dt` (real seconds) paces the keys' and pads' throttle,
   // which builds up as a gamepad's trigger held gently would (PedalRamp).
   VehicleInput vehicle(float dt);
+  // The on-screen pads held now, by their icon ("arrow-up", …): by the pointer, a
+  // finger or the key that drives as the pad does, so a held key shows on its pad.
+  std::set<std::string> held_pads() const;
   SDL_GameController* pad() const { return pad_; }
   std::function<void(SDL_GameController*)> on_pad;  // the rumbling pad changed
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/audio/desktop_audio.h"
+#include "platform/core/content_dir.h"
 #include "platform/core/engine.h"
 #include "platform/core/scene_catalog.h"
 #include "platform/core/self_drive.h"
@@ -21,9 +22,8 @@
 #include "platform/desktop/desktop_input.h"
 #include "platform/desktop/desktop_script.h"
 #include "platform/desktop/desktop_window.h"
-#include "platform/headless/headless_runtime.h"
-#include "platform/headless/level_reload.h"
 #include "platform/physics/bullet_world.h"
+#include "platform/reload/level_reload.h"
 #include "platform/render/disk_cache.h"
 #include "platform/render/gl_renderer.h"
 #include "platform/render/gl_warmup.h"
@@ -465,6 +465,7 @@ void DesktopGame::step() {
         finger_icons.insert(im->icon);
   input_.set_finger_icons(std::move(finger_icons));
   ui_->set_pointer(input_.pointer_x(), input_.pointer_y(), input_.pointer_held());
+  ui_->set_held_pads(input_.held_pads());
 
   // Scripted runs step a fixed 1/60 s so their pictures do not depend on speed.
   const Uint64 now = SDL_GetPerformanceCounter();

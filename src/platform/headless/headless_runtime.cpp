@@ -1,7 +1,6 @@
 #include "platform/headless/headless_runtime.h"
 
 #include <cstdio>
-#include <filesystem>
 
 #include "platform/physics/bullet_world.h"
 
@@ -60,18 +59,6 @@ std::unique_ptr<Engine> make_headless_engine(const HeadlessOptions& options) {
   if (const std::string& why = engine->settings().save_problem(); !why.empty())
     std::fprintf(stderr, "kerbside: progress not saved: %s; playing on in memory\n", why.c_str());
   return engine;
-}
-
-std::string default_content_dir() {
-  if (const char* env = std::getenv("KERBSIDE_CONTENT_DIR"); env && *env) return env;
-  // Beside the binary when installed, else the source tree it was built from.
-  std::error_code ec;
-  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (!ec) {
-    auto beside = exe.parent_path() / "content";
-    if (std::filesystem::exists(beside / "scenes" / "build.json", ec)) return beside.string();
-  }
-  return std::string(KERBSIDE_SOURCE_DIR) + "/content";
 }
 
 }  // namespace engine

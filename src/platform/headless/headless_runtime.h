@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/core/content_dir.h"  // default_content_dir, which the runtime falls back on
 #include "platform/core/engine.h"
 
 namespace engine {
@@ -21,8 +22,5 @@ struct HeadlessOptions {
 };
 
 std::unique_ptr<Engine> make_headless_engine(const HeadlessOptions& options);
-
-// Where the game's content lives when no --content is given.
-std::string default_content_dir();
 
 }  // namespace engine

@@ -1,6 +1,6 @@
 // Scenario line for the level designer's reload:
 //   reload     the running scene and its level files read again from disk (F5 in the window)
-#include "platform/headless/level_reload.h"
+#include "platform/reload/level_reload.h"
 #include "platform/headless/scenario_commands.h"
 
 namespace engine {

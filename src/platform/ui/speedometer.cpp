@@ -33,7 +33,13 @@ void Speedometer::on_enable() {
 
 void Speedometer::update(float dt) {
   if (!vehicle || dt <= 0.0f) return;  // paused: the reading holds
-  const glm::vec3 now = vehicle->position();
+  // Where the vehicle is drawn (between its last two physics steps), not where the
+  // last step left it: frames and steps do not come in step, so a frame may see
+  // no step or two, and the reading would flicker a km/h either side.
+  glm::vec3 now = vehicle->position();
+  glm::quat turned;
+  if (PhysicsWorld* physics = engine().physics())
+    physics->drawn_pose(*vehicle, engine().step_fraction(), now, turned);
   if (!have_last_) {
     last_ = now;
     have_last_ = true;

@@ -49,6 +49,7 @@ float Widget::fade_opacity(double now) const {
 
 void Panel::describe(TypeBuilder<Panel>& t) {
   describe_widget(t);
+  t.field("dims_ads", &Panel::dims_ads);
 }
 KERB_COMPONENT(Panel)
 

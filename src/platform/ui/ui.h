@@ -51,6 +51,9 @@ void read_anchor(Widget& w, LoadContext& ctx);
 class Panel : public Widget {
  public:
   static void describe(TypeBuilder<Panel>& t);
+  // A panel in front of everything (options): while it shows, the banner ads in
+  // the window's corners are dimmed so that they read as behind it.
+  bool dims_ads = false;
 };
 
 class Text : public Widget {

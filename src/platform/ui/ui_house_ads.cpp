@@ -1,5 +1,7 @@
 #include "platform/ui/ui_house_ads.h"
 
+#include <algorithm>
+
 #include "platform/services/ads.h"
 
 namespace engine {
@@ -20,14 +22,22 @@ void HouseAds::update(const Ads& ads, double now) {
   banner_bl_ = ads.bottom_left_shown();
 }
 
-void HouseAds::draw(UiCanvas& canvas, const Layout& mapping) {
+void HouseAds::draw(UiCanvas& canvas, const Layout& mapping, float dim) {
   if (interstitial_) {
     draw_interstitial(canvas, mapping);  // it covers everything, banners too
     return;
   }
-  if (banner_tl_) draw_banner(canvas, mapping, banner_rect(mapping, 0));
-  if (banner_tr_) draw_banner(canvas, mapping, banner_rect(mapping, 1));
-  if (banner_bl_) draw_rectangle_ad(canvas, mapping, banner_rect(mapping, 2));
+  const glm::vec4 veil(0.0f, 0.0f, 0.0f, std::clamp(dim, 0.0f, 1.0f));
+  const bool shown[3] = {banner_tl_, banner_tr_, banner_bl_};
+  for (int slot = 0; slot < 3; ++slot) {
+    if (!shown[slot]) continue;
+    const ScreenRect r = banner_rect(mapping, slot);
+    if (slot < 2)
+      draw_banner(canvas, mapping, r);
+    else
+      draw_rectangle_ad(canvas, mapping, r);
+    if (veil.a > 0.0f) canvas.rect(r, veil);
+  }
 }
 
 bool HouseAds::click(const Layout& mapping, float x, float y) {

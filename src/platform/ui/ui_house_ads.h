@@ -15,7 +15,8 @@ class HouseAds {
  public:
   // What the service shows now; `now` is the window's real clock in seconds.
   void update(const Ads& ads, double now);
-  void draw(UiCanvas& canvas, const Layout& mapping);
+  // `dim` (0 to 1) darkens the banners, under a panel in front of them.
+  void draw(UiCanvas& canvas, const Layout& mapping, float dim = 0.0f);
   // A click at window pixels; true when it was the ads' (the interstitial is up,
   // or the point is on a shown banner).
   bool click(const Layout& mapping, float x, float y);

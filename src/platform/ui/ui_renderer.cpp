@@ -18,6 +18,11 @@
 
 namespace engine {
 
+namespace {
+constexpr float kAdsDimmed = 0.7f;     // how dark the banners go under a panel in front
+constexpr float kHeldPadAlpha = 0.8f;  // a held on-screen pad's plate
+}  // namespace
+
 using Rect = ScreenRect;
 
 // How each widget looks; the drawing itself is the canvas's, the symbols the
@@ -36,6 +41,7 @@ struct UiRenderer::Impl {
   // Pointer, for hover and pressed looks.
   int pointer_x = -1, pointer_y = -1;
   bool pointer_down = false;
+  std::set<std::string> held_pads;  // icons of the pads held now: drawn lit
 
   // ---- widgets ----------------------------------------------------------------
   void place(Scene& scene, int width, int height) {
@@ -107,9 +113,9 @@ struct UiRenderer::Impl {
     const float w = 26.0f * k, h = 30.0f * k;
     // Where the marker would meet a HUD plate (the hint, the chances) it is left
     // out: the arrow still points.
-    if (v.on_screen && !under_plate({v.screen.x - w - 9 * k, v.screen.y - h - 9 * k,
-                                     2 * w + 18 * k, h + 19 * k},
-                                    g)) {
+    if (v.on_screen &&
+        !under_plate({v.screen.x - w - 9 * k, v.screen.y - h - 9 * k, 2 * w + 18 * k, h + 19 * k},
+                     g)) {
       // A chevron over the goal itself, bobbing so it reads as a marker, not scenery.
       const float bob = static_cast<float>(std::sin(now * 4.0)) * 6.0f * k;
       const glm::vec2 at{v.screen.x, v.screen.y + bob};
@@ -176,8 +182,12 @@ struct UiRenderer::Impl {
       canvas.text(t->text, {r.x + pad, r.y, r.w - pad * 2.0f, r.h}, t->font_size * mapping.scale(),
                   t->text_color, t->align, false);
     } else if (auto* im = dynamic_cast<Image*>(&w)) {
-      canvas.rect(r, w.color, std::min(r.w, r.h) * 0.14f);
-      const bool light_fill = w.color.a > 0.5f && luminance(w.color) > 0.6f;
+      // A held pad lights up: its plate nearly solid, its symbol dark on it.
+      glm::vec4 fill = w.color;
+      if (!im->icon.empty() && held_pads.count(im->icon) != 0)
+        fill = glm::vec4(glm::vec3(lighten(fill, 0.3f)), std::max(fill.a, kHeldPadAlpha));
+      canvas.rect(r, fill, std::min(r.w, r.h) * 0.14f);
+      const bool light_fill = fill.a > 0.5f && luminance(fill) > 0.6f;
       const glm::vec4 ink = light_fill ? glm::vec4(0.12f, 0.12f, 0.14f, 0.95f)
                                        : glm::vec4(0.96f, 0.96f, 0.96f, 0.92f);
       // A wide plate (a caption's backing) carries its symbol at the left end.
@@ -226,8 +236,14 @@ void UiRenderer::Impl::record(Scene& scene, const Ads& ads, int width, int heigh
     canvas.mark();
     draw_notice_banner(scene.engine().notice());
   }
+  // A panel in front of everything (options) dims the banners, as it dims what
+  // it covers.
+  float dim = 0.0f;
+  for (const PlacedWidget& p : placed)
+    if (const auto* panel = dynamic_cast<const Panel*>(p.widget); panel && panel->dims_ads)
+      dim = std::max(dim, kAdsDimmed * p.opacity);
   canvas.mark();
-  this->ads.draw(canvas, mapping);
+  this->ads.draw(canvas, mapping, dim);
 }
 
 void UiRenderer::draw(Scene& scene, const Ads& ads, int width, int height, double real_seconds) {
@@ -270,6 +286,10 @@ void UiRenderer::draw_caption(const std::string& text, int width, int height) {
   m.canvas.rect(band, glm::vec4(0.04f, 0.06f, 0.09f, 0.85f));
   m.canvas.text(text, band, 30.0f * k, glm::vec4(1.0f), "center", true);
   m.canvas.end();
+}
+
+void UiRenderer::set_held_pads(std::set<std::string> icons) {
+  impl_->held_pads = std::move(icons);
 }
 
 void UiRenderer::set_pointer(int x, int y, bool down) {

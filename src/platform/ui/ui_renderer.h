@@ -9,6 +9,7 @@
 // buttons below from being pressed, while empty layout panels let clicks through.
 #include <glm/glm.hpp>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,8 @@ class UiRenderer {
   void draw_caption(const std::string& text, int width, int height);
   // The pointer, for the hover and pressed look of buttons (window pixels).
   void set_pointer(int x, int y, bool down);
+  // The on-screen pads held now (their icons: "arrow-up", …), drawn lit.
+  void set_held_pads(std::set<std::string> icons);
   // The topmost active widget that takes a click at a window point (see above).
   Widget* widget_at(Scene& scene, int x, int y, int width, int height);
   // Where `widget` is drawn on a window of that size (its centre); false when it is

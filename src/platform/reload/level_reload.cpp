@@ -1,4 +1,4 @@
-#include "platform/headless/level_reload.h"
+#include "platform/reload/level_reload.h"
 
 #include <string>
 #include <vector>

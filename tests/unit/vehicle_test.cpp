@@ -52,6 +52,23 @@ class Vehicles : public ::testing::Test {
   }
   void ground() { collider(object("Ground", {0, -0.5f, 0}), {400, 1, 400}); }
 
+  // A car on four wheels with a chase camera ("Cam", its one child) 8 m behind it.
+  GameObject& chased_car() {
+    GameObject& car = object("Car", {0, 0.3f, 0});
+    car.add<Rigidbody>().mass = 1250;
+    Vehicle& v = car.add<Vehicle>();
+    v.wheels = {{0.79f, 0.58f, 1.28f},
+                {-0.79f, 0.58f, 1.28f},
+                {0.79f, 0.58f, -1.25f},
+                {-0.79f, 0.58f, -1.25f}};
+    collider(car, {1.76f, 0.55f, 4.1f}, {0, 0.615f, 0});
+    GameObject& cam = object("Cam", {0, 3.5f, -8}, &car);
+    engine::ChaseCamera& c = cam.add<engine::ChaseCamera>();
+    c.target = &car;
+    c.top_height = 20;
+    return car;
+  }
+
   // A tractor with its trailer hitched behind, ground level y = 0 in both frames.
   struct Rig {
     GameObject* tractor;
@@ -324,18 +341,9 @@ TEST_F(Vehicles, DrawingPosesBodiesBetweenStepsAndPutsThemBack) {
 
 TEST_F(Vehicles, TheChaseCameraTrailsPullsInAtAWallAndLooksDownInTheTopView) {
   ground();
-  GameObject& car = object("Car", {0, 0.3f, 0});
-  car.add<Rigidbody>().mass = 1250;
-  Vehicle& v = car.add<Vehicle>();
-  v.wheels = {{0.79f, 0.58f, 1.28f},
-              {-0.79f, 0.58f, 1.28f},
-              {0.79f, 0.58f, -1.25f},
-              {-0.79f, 0.58f, -1.25f}};
-  collider(car, {1.76f, 0.55f, 4.1f}, {0, 0.615f, 0});
-  GameObject& cam = object("Cam", {0, 3.5f, -8}, &car);
-  engine::ChaseCamera& c = cam.add<engine::ChaseCamera>();
-  c.target = &car;
-  c.top_height = 20;
+  GameObject& car = chased_car();
+  GameObject& cam = *car.child("Cam");
+  engine::ChaseCamera& c = *cam.get<engine::ChaseCamera>();
   seconds(1);
   const glm::vec3 behind = cam.position() - car.position();
   EXPECT_NEAR(behind.z, -8.0f, 0.3f);
@@ -380,18 +388,9 @@ glm::vec2 in_picture(const GameObject& cam, glm::vec3 p) {
 
 TEST_F(Vehicles, TheCameraStepsThroughItsViewsFramesTheGoalFromAboveAndLooksBackReversing) {
   ground();
-  GameObject& car = object("Car", {0, 0.3f, 0});
-  car.add<Rigidbody>().mass = 1250;
-  Vehicle& v = car.add<Vehicle>();
-  v.wheels = {{0.79f, 0.58f, 1.28f},
-              {-0.79f, 0.58f, 1.28f},
-              {0.79f, 0.58f, -1.25f},
-              {-0.79f, 0.58f, -1.25f}};
-  collider(car, {1.76f, 0.55f, 4.1f}, {0, 0.615f, 0});
-  GameObject& cam = object("Cam", {0, 3.5f, -8}, &car);
-  engine::ChaseCamera& c = cam.add<engine::ChaseCamera>();
-  c.target = &car;
-  c.top_height = 20;
+  GameObject& car = chased_car();
+  GameObject& cam = *car.child("Cam");
+  engine::ChaseCamera& c = *cam.get<engine::ChaseCamera>();
   c.top_max_height = 60;
   c.reverse_swing = true;
   GameObject& goal = object("Goal", {-6, 0, -4});  // near, behind and to the left

@@ -161,16 +161,9 @@ struct Includer {
           if (!safe_ref(level_ref))
             throw engine::SceneError(where +
                                      ": expected a name like \"parking/7\" (letters, digits, '/')");
-          const std::string file = level_file(level_ref);
-          const std::string text = read_text(content_dir + "/" + file, where);
-          BuiltLevel level;
-          try {
-            level = build_level(text, file, path);
-          } catch (const engine::SceneError& e) {
-            throw engine::SceneError(scene_file + ": " + path + ": " + e.what());
-          }
+          const BuiltLevel level = load_level(level_ref, path, where);
           if (!level.has_start)
-            throw engine::SceneError(where + ": " + file + " has no start line");
+            throw engine::SceneError(where + ": " + level_file(level_ref) + " has no start line");
           it = starts.emplace(level_ref, Start{level.start, level.start_heading}).first;
         }
         glm::vec3 offset(0.0f);
@@ -186,6 +179,19 @@ struct Includer {
         o.erase("start_of");
       }
       if (auto children = o.find("children"); children != o.end()) place_starts(*children, path);
+    }
+  }
+
+  // Reads and builds the level `level_ref` names for the entry at `path`; a fault in
+  // the level's text is told with the scene file and the entry in front.
+  BuiltLevel load_level(const std::string& level_ref, const std::string& path,
+                        const std::string& where) const {
+    const std::string file = level_file(level_ref);
+    const std::string text = read_text(content_dir + "/" + file, where);
+    try {
+      return build_level(text, file, path);
+    } catch (const engine::SceneError& e) {
+      throw engine::SceneError(scene_file + ": " + path + ": " + e.what());
     }
   }
 
@@ -207,14 +213,7 @@ struct Includer {
         throw engine::SceneError(where +
                                  ": expected a name like \"parking/7\" (letters, digits, '/')");
       const std::string level_ref = ref->get<std::string>();
-      const std::string file = level_file(level_ref);
-      const std::string text = read_text(content_dir + "/" + file, where);
-      BuiltLevel level;
-      try {
-        level = build_level(text, file, path);
-      } catch (const engine::SceneError& e) {
-        throw engine::SceneError(scene_file + ": " + path + ": " + e.what());
-      }
+      BuiltLevel level = load_level(level_ref, path, where);
       if (level.has_start)
         starts[level_ref] = Start{level.start, level.start_heading};
       else

@@ -120,7 +120,8 @@ Quantized quantize(const Pose& p) {
   Quantized q{};
   for (int i = 0; i < 3; ++i)
     q.v[i] = static_cast<std::int32_t>(
-        std::clamp(std::lround(p.position[i] * kCentimetres), -kMostCentimetres, kMostCentimetres));
+        std::llround(std::clamp(p.position[i] * kCentimetres, -static_cast<float>(kMostCentimetres),
+                                static_cast<float>(kMostCentimetres))));
   const float r[4] = {p.rotation.x, p.rotation.y, p.rotation.z, p.rotation.w};
   for (int i = 0; i < 4; ++i)
     q.v[3 + i] =

@@ -30,7 +30,6 @@
 namespace engine {
 class Engine;
 class GameObject;
-class Material;
 class Records;
 }  // namespace engine
 

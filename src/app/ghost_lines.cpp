@@ -3,6 +3,7 @@
 //                                       a ghost drives in the level (and its vehicle is
 //                                       within DISTANCE metres of REF, its trailer of
 //                                       TRAILER)
+//   expect ghost faded                  the ghost's drive is over, and it has faded away
 //   expect ghost hidden                 no ghost drives in the level
 //   ghost alter NAME build TEXT | hash  the records' track ghosts/NAME as if of another
 //                                       build, or of the level's file before an edit
@@ -38,6 +39,12 @@ void expect_ghost(engine::ScenarioContext& s, const engine::ScenarioArgs& a) {
                 : why;
     return "none: " + why;
   };
+  if (a[0] == "faded" && a.size() == 1) {
+    if (!g) scenario_fail("a ghost at the end of its drive", absent());
+    if (g->drawn() > 0.0f)
+      scenario_fail("the ghost faded away", "drawn at " + engine::scenario_fmt(g->drawn()));
+    return;
+  }
   if (a[0] == "hidden" && a.size() == 1) {
     if (g)
       scenario_fail("no ghost", "a ghost of " + g->track().scene + " level " +
@@ -45,8 +52,9 @@ void expect_ghost(engine::ScenarioContext& s, const engine::ScenarioArgs& a) {
     return;
   }
   if (a[0] != "shown" || a.size() == 2)
-    scenario_fail("expect ghost shown [REF DISTANCE [TRAILER]] | hidden", a[0]);
+    scenario_fail("expect ghost shown [REF DISTANCE [TRAILER]] | faded | hidden", a[0]);
   if (!g) scenario_fail("a ghost driving", absent());
+  if (g->drawn() <= 0.0f) scenario_fail("a ghost driving", "one faded away at its drive's end");
   if (a.size() == 1) return;
   const double most = engine::scenario_number(a[2]);
   for (int part = 0; part < static_cast<int>(a.size()) - 2; ++part) {
@@ -76,7 +84,8 @@ void ghost_line(engine::ScenarioContext& s, const engine::ScenarioArgs& a) {
 }
 
 const engine::ScenarioCommand kRows[] = {
-    {"expect", "ghost", "expect ghost shown [REF DISTANCE [TRAILER]] | hidden", 1, 4, expect_ghost},
+    {"expect", "ghost", "expect ghost shown [REF DISTANCE [TRAILER]] | faded | hidden", 1, 4,
+     expect_ghost},
     {"", "ghost", "ghost alter NAME build TEXT | hash", 3, 4, ghost_line},
 };
 [[maybe_unused]] const bool registered = engine::register_scenario_commands(kRows);

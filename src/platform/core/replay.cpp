@@ -95,31 +95,35 @@ std::optional<Replay> refuse(std::string* why, std::string text) {
 // ---- the inputs, coded -------------------------------------------------------------
 //
 // Each step codes its brake (by the brake of the step before), then throttle and
-// steer as grid levels (-kInputGrid … kInputGrid), each as its difference from a
-// guess drawn on from the two steps before: a held input, a steady ramp and a
-// controller's small corrections all cost a fraction of a bit. A difference is
-// coded as: is it nought; which way; how many binary digits (one by one); those
-// digits under the top one. Every choice has its own learning chance, picked by
-// what the channel did at the step before. A value off the grid is kept whole.
+// steer as grid levels (-kInputGrid … kInputGrid), each as its change from the step
+// before: a held input costs a fraction of a bit, and a controller's small
+// corrections little more. A change is coded as: is it nought; which way; how many
+// binary digits (one by one); those digits under the top one. Every choice has its
+// own learning chance, picked by how the channel changed at the two steps before.
+// A value off the grid is kept whole.
 
-constexpr int kClasses = 8;  // a difference is at most 2 × kInputGrid < 2^8
+constexpr int kClasses = 8;    // a change is at most 2 × kInputGrid < 2^8
+constexpr int kContexts = 25;  // the last two changes, each as -2 (or less) … 2 (or more)
 
 struct Channel {
   BitChance on_grid[2];  // by whether the last one was
-  BitChance zero[3];     // by the last difference: nought, one, more
-  BitChance down[3];     // by the way the last one that was not nought went: none, up, down
-  BitChance more[3][kClasses];
+  BitChance zero[kContexts];
+  BitChance down[kContexts];
+  BitChance more[kContexts][kClasses];
   BitChance digit[kClasses][kClasses];
-  int prev = 0, prev2 = 0;  // the levels at the two steps before
-  int last = 0, last_way = 0;
+  int prev = 0;                   // the level at the step before
+  int last = 0, before_last = 0;  // the changes at the two steps before
   bool was_on_grid = true;
 
-  int guess() const { return std::clamp(2 * prev - prev2, -kInputGrid, kInputGrid); }
+  int guess() const { return prev; }
+  int context() const {
+    auto clip = [](int d) { return std::clamp(d, -2, 2) + 2; };
+    return clip(last) * 5 + clip(before_last);
+  }
   void saw(int level, int diff) {
-    prev2 = prev;
     prev = level;
-    last = diff == 0 ? 0 : (diff == 1 || diff == -1) ? 1 : 2;
-    if (diff != 0) last_way = diff > 0 ? 1 : 2;
+    before_last = last;
+    last = diff;
   }
 };
 
@@ -166,12 +170,14 @@ std::uint32_t code_bits(Coder& c, std::uint32_t bits) {
 
 template <class Coder>
 int code_difference(Coder& c, Channel& ch, int diff) {
-  if (!c.bit(ch.zero[ch.last], diff != 0)) return 0;
-  const bool down = c.bit(ch.down[ch.last_way], diff < 0);
+  const int at = ch.context();
+  if (!c.bit(ch.zero[at], diff != 0)) return 0;
+  const bool down = c.bit(ch.down[at], diff < 0);
   const int size = std::abs(diff);
   const int want = size > 0 ? floor_log2(size) : 0;
   int n = 0;
-  while (n < kClasses - 1 && c.bit(ch.more[ch.last][n], n < want)) ++n;
+  // The first digits' count by the context; beyond, a large change is rare enough.
+  while (n < kClasses - 1 && c.bit(ch.more[n < 2 ? at : 0][n], n < want)) ++n;
   int v = 1;
   for (int i = n - 1; i >= 0; --i) v = (v << 1) | c.bit(ch.digit[n][i], (size >> i) & 1);
   return down ? -v : v;

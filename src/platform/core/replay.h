@@ -9,11 +9,10 @@
 //   "KRPL" | version u8 | build: u8 length, bytes | scene: u8 length, bytes |
 //   level u16 | level hash u64 | stars u8 | end position 3 × f32 | steps u32 |
 //   the inputs: an adaptive range coder's bytes (range_coder.h), to the end.
-// A vehicle gets its throttle and steer on a grid of hundredths (on_grid()), so a
-// step's input is its brake and two whole levels; each level is coded by how far it
-// is from a straight line through the two steps before (replay.cpp says how), and
-// a held input or a steady ramp costs next to nothing. A value off the grid is kept
-// whole (its 32 bits), so what comes back is always what went in, bit for bit.
+// Throttle and steer are coded as levels on the grid of hundredths (on_grid()), each
+// by its change from the step before (replay.cpp says how): a held input costs next
+// to nothing, a controller's small corrections a bit or two. A value off the grid
+// is kept whole (its 32 bits), so what comes back is always what went in, bit for bit.
 // decode() refuses anything else with a sentence a player can read: bad bytes
 // never reach the game.
 #include <cstddef>

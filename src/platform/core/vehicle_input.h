@@ -12,11 +12,9 @@ struct VehicleInput {
   bool brake = false;
 };
 
-// What reaches a vehicle is on a grid: throttle and steer in whole hundredths (fits
-// a signed byte; a scripted 0.35 stays 0.35f). Every input, a key's ramp, a pad, a gamepad's stick
-// or the autopilot's controller, passes through on_grid() on its way to the wheels, so a drive's
-// replay holds exactly what the vehicle got in a byte a channel, and a smooth controller's output
-// changes by whole steps a replay codes in a few bits.
+// The grid a replay keeps throttle and steer on: whole hundredths (a signed byte
+// each; a scripted 0.35 stays 0.35f). A value on the grid costs a replay a few bits
+// at most, one off it its whole 32.
 inline constexpr int kInputGrid = 100;
 
 // The grid step nearest `v` (-kInputGrid … kInputGrid); nothing for what is not a number.

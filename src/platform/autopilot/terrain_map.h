@@ -3,6 +3,7 @@
 // which cells are walls (a rise the wheels cannot take), which are hazards, and
 // how far each cell is from the nearest of either.
 #include <glm/glm.hpp>
+#include <memory>
 #include <vector>
 
 #include "platform/autopilot/course.h"
@@ -23,6 +24,19 @@ class TerrainMap {
 
   // Covers the course's ground, clipped to `limit` metres around `centre`.
   TerrainMap(const Course& course, glm::vec2 centre, float limit);
+  // The same map, built a slice at a time by build() so that no frame waits for
+  // it (it keeps a copy of what it needs of the course); nothing to look up until
+  // ready().
+  struct Sliced {};
+  TerrainMap(const Course& course, glm::vec2 centre, float limit, Sliced);
+  ~TerrainMap();
+  TerrainMap(const TerrainMap&) = delete;
+  TerrainMap& operator=(const TerrainMap&) = delete;
+
+  // Does up to about `cells` cells' worth of the building (at least one row of
+  // one step); true once the map is whole. Cut up any way, it ends the same.
+  bool build(long cells);
+  bool ready() const { return !work_; }
 
   int nx() const { return nx_; }
   int nz() const { return nz_; }
@@ -51,9 +65,14 @@ class TerrainMap {
   // Between the four nearest cell centres: distances good to a few centimetres.
   float smooth(const std::vector<float>& f, glm::vec2 p) const;
 
+  struct Work;  // the building still to do
+  // One row (or column) of the building; the cells it took.
+  long build_row();
+
   glm::vec2 origin_{0.0f};
   int nx_ = 0, nz_ = 0;
   std::vector<float> height_, rough_, wall_dist_, hazard_dist_;
+  std::unique_ptr<Work> work_;
 };
 
 // Exact Euclidean distance (in cells) from every cell to the nearest set cell.

@@ -193,8 +193,9 @@ long TerrainMap::build_row() {
     return nx_;
   };
   // Columns a few at a time: the rows of the grid are read once for all of them.
-  auto transform_columns = [&](std::vector<float>& out) -> long {
-    if (out.size() != cells) out.assign(cells, 0.0f);
+  auto transform_columns = [&](int offset) -> long {
+    std::vector<float>& out = dist_;
+    if (out.size() != 2 * cells) out.assign(2 * cells, 0.0f);
     const int i0 = w.line, n = std::min(Work::kColumns, nx_ - i0);
     if (w.columns.size() != static_cast<std::size_t>(Work::kColumns) * nz_)
       w.columns.assign(static_cast<std::size_t>(Work::kColumns) * nz_, 0.0);
@@ -208,12 +209,12 @@ long TerrainMap::build_row() {
       std::copy(w.d.begin(), w.d.begin() + nz_, col);
     }
     for (int k = 0; k < nz_; ++k) {
-      float* to = out.data() + static_cast<std::size_t>(k) * nx_ + i0;
+      float* to = out.data() + 2 * (static_cast<std::size_t>(k) * nx_ + i0) + offset;
       for (int c = 0; c < n; ++c) {
         float dist =
             static_cast<float>(std::sqrt(w.columns[static_cast<std::size_t>(c) * nz_ + k]));
         dist *= kCell;
-        to[c] = dist;
+        to[2 * c] = dist;
       }
     }
     w.line += n - 1;  // the caller steps past the last
@@ -280,7 +281,7 @@ long TerrainMap::build_row() {
       return used;
     }
     case Work::wall_columns: {
-      const long used = transform_columns(wall_dist_);
+      const long used = transform_columns(0);
       if (++w.line >= nx_) next(Work::hazard_rows);
       return used;
     }
@@ -290,7 +291,7 @@ long TerrainMap::build_row() {
       return used;
     }
     case Work::hazard_columns: {
-      const long used = transform_columns(hazard_dist_);
+      const long used = transform_columns(1);
       if (++w.line >= nx_) next(Work::done);
       return used;
     }
@@ -308,35 +309,37 @@ bool TerrainMap::distances(glm::vec2 p, float& wall, float& hazard) const {
   const float gx = (p.x - origin_.x) / kCell - 0.5f, gz = (p.y - origin_.y) / kCell - 0.5f;
   const int i = floor_to_int(gx), k = floor_to_int(gz);
   if (i < 0 || k < 0 || i + 1 >= nx_ || k + 1 >= nz_) {
-    wall = sample(wall_dist_, p);
-    hazard = sample(hazard_dist_, p);
+    wall = sample(dist_, p, 2, 0);
+    hazard = sample(dist_, p, 2, 1);
     return true;
   }
   const float u = gx - static_cast<float>(i), v = gz - static_cast<float>(k);
-  const std::size_t at = static_cast<std::size_t>(k) * nx_ + i;
-  auto mix = [&](const std::vector<float>& f) {
-    return (f[at] * (1 - u) + f[at + 1] * u) * (1 - v) +
-           (f[at + nx_] * (1 - u) + f[at + nx_ + 1] * u) * v;
+  const float* f = dist_.data() + 2 * (static_cast<std::size_t>(k) * nx_ + i);
+  const std::size_t row = 2 * static_cast<std::size_t>(nx_);
+  auto mix = [&](std::size_t o) {
+    return (f[o] * (1 - u) + f[o + 2] * u) * (1 - v) +
+           (f[o + row] * (1 - u) + f[o + row + 2] * u) * v;
   };
-  wall = mix(wall_dist_);
-  hazard = mix(hazard_dist_);
+  wall = mix(0);
+  hazard = mix(1);
   return true;
 }
 
-float TerrainMap::sample(const std::vector<float>& f, glm::vec2 p) const {
+float TerrainMap::sample(const std::vector<float>& f, glm::vec2 p, int stride, int offset) const {
   const int i = index_x(p.x), k = index_z(p.y);
   if (i < 0 || k < 0 || i >= nx_ || k >= nz_) return 0.0f;
-  return f[static_cast<std::size_t>(k) * nx_ + i];
+  return f[(static_cast<std::size_t>(k) * nx_ + i) * stride + offset];
 }
 
-float TerrainMap::smooth(const std::vector<float>& f, glm::vec2 p) const {
+float TerrainMap::smooth(const std::vector<float>& f, glm::vec2 p, int stride, int offset) const {
   const float gx = (p.x - origin_.x) / kCell - 0.5f, gz = (p.y - origin_.y) / kCell - 0.5f;
   const int i = floor_to_int(gx), k = floor_to_int(gz);
-  if (i < 0 || k < 0 || i + 1 >= nx_ || k + 1 >= nz_) return sample(f, p);
+  if (i < 0 || k < 0 || i + 1 >= nx_ || k + 1 >= nz_) return sample(f, p, stride, offset);
   const float u = gx - static_cast<float>(i), v = gz - static_cast<float>(k);
-  const std::size_t at = static_cast<std::size_t>(k) * nx_ + i;
-  return (f[at] * (1 - u) + f[at + 1] * u) * (1 - v) +
-         (f[at + nx_] * (1 - u) + f[at + nx_ + 1] * u) * v;
+  const std::size_t at = (static_cast<std::size_t>(k) * nx_ + i) * stride + offset;
+  const std::size_t s = stride, row = static_cast<std::size_t>(nx_) * stride;
+  return (f[at] * (1 - u) + f[at + s] * u) * (1 - v) +
+         (f[at + row] * (1 - u) + f[at + row + s] * u) * v;
 }
 
 }  // namespace engine::autopilot

@@ -45,8 +45,8 @@ class TerrainMap {
     return i >= 0 && k >= 0 && i < nx_ && k < nz_;
   }
   // Distances in metres from a point to the nearest wall / hazard cell (0 off the map).
-  float wall_distance(glm::vec2 p) const { return smooth(wall_dist_, p); }
-  float hazard_distance(glm::vec2 p) const { return smooth(hazard_dist_, p); }
+  float wall_distance(glm::vec2 p) const { return smooth(dist_, p, 2, 0); }
+  float hazard_distance(glm::vec2 p) const { return smooth(dist_, p, 2, 1); }
   // Both at once, for the price of one lookup; false off the map (both 0 there).
   bool distances(glm::vec2 p, float& wall, float& hazard) const;
   // 0 on flat ground, up to 1 on a kerb or bump the wheels must climb.
@@ -61,9 +61,11 @@ class TerrainMap {
   int index_z(float z) const { return floor_to_int((z - origin_.y) / kCell); }
 
  private:
-  float sample(const std::vector<float>& f, glm::vec2 p) const;
+  // A field's value in the cell at `p`; a field of `stride` values a cell is read
+  // at `offset` in each.
+  float sample(const std::vector<float>& f, glm::vec2 p, int stride = 1, int offset = 0) const;
   // Between the four nearest cell centres: distances good to a few centimetres.
-  float smooth(const std::vector<float>& f, glm::vec2 p) const;
+  float smooth(const std::vector<float>& f, glm::vec2 p, int stride, int offset) const;
 
   struct Work;  // the building still to do
   // One row (or column) of the building; the cells it took.
@@ -71,7 +73,8 @@ class TerrainMap {
 
   glm::vec2 origin_{0.0f};
   int nx_ = 0, nz_ = 0;
-  std::vector<float> height_, rough_, wall_dist_, hazard_dist_;
+  std::vector<float> height_, rough_;
+  std::vector<float> dist_;  // each cell's wall distance and hazard distance, side by side
   std::unique_ptr<Work> work_;
 };
 

@@ -26,9 +26,19 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/scenario_context.h"
-
 namespace engine {
+
+// What a command works on: the game being driven (platform/headless/scenario_context.h).
+// The registry only passes it through, so it stands on its own below the runtimes.
+class ScenarioContext;
+
+// A failed expectation or a malformed line.
+struct ScenarioFailure {
+  std::string expected;
+  std::string actual;
+};
+
+[[noreturn]] void scenario_fail(std::string expected, std::string actual);
 
 using ScenarioArgs = std::vector<std::string>;
 using ScenarioHandler = void (*)(ScenarioContext&, const ScenarioArgs&);

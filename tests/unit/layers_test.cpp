@@ -222,15 +222,10 @@ std::vector<std::string> engine_files_naming(const fs::path& root,
   return out;
 }
 
-// Engine files that still know game names by string, to be handed them
-// (engine::game_names(), as the autopilot and the level checks are): the level
-// pieces (which make the game's objects), the parking spot's vehicle and the
-// default goal tag of the guidance arrow and the top view.
-const std::set<std::string> kStillNaming = {
-    "platform/physics/chase_camera.h", "platform/physics/parking_spot.cpp",
-    "platform/ui/goal_arrow.h",        "platform/levels/pieces_common.cpp",
-    "platform/levels/pieces_road.cpp", "platform/levels/pieces_town.cpp",
-};
+// Engine files allowed to know game names by string: none. Every engine file is
+// handed them (engine::game_names(), filled by state/game_names.cpp); one that
+// must spell a name after all is listed here, with the reason.
+const std::set<std::string> kStillNaming = {};
 
 std::string joined(const std::vector<std::string>& lines) {
   std::string s;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/game_names.h"
 #include "platform/ui/ui.h"
 
 namespace engine {
@@ -22,9 +23,9 @@ class CoursePoint : public Component {
 class GoalArrow : public Widget {
  public:
   static void describe(TypeBuilder<GoalArrow>& t);
-  GameObject* from = nullptr;         // the vehicle
-  std::string toward_tag = "Finish";  // objects with this tag are goals…
-  std::string toward_type;            // …and so are objects carrying this component (bays)
+  GameObject* from = nullptr;                      // the vehicle
+  std::string toward_tag = game_names().goal_tag;  // objects with this tag are goals…
+  std::string toward_type;  // …and so are objects carrying this component (bays)
   glm::vec4 arrow_color{1.0f, 0.75f, 0.1f, 1.0f};
   std::vector<GameObject*> hide_under;  // panels that, while shown, put the guide away
   float look_along = 15.0f;             // m ahead along the road the arrow points at

@@ -33,10 +33,8 @@ const std::regex kBackendLibrary(
     R"(^(SDL|epoxy/|GL/|GLES|EGL/|bullet/|btBullet|BulletCollision/|BulletDynamics/|LinearMath/|sqlite3|stb_))");
 
 // Folders known to include each other, to be pulled apart; any other loop fails.
-// The browser build wraps the desktop runtime, which calls the page's hooks, and
-// its entry point (platform/web/web_main.cpp) plans the launch as app/ does.
-const std::vector<std::set<std::string>> kKnownLoops = {
-    {"app", "platform/desktop", "platform/web"}};
+// None are left.
+const std::vector<std::set<std::string>> kKnownLoops = {};
 
 struct Include {
   std::string target;  // as written between the quotes or brackets

@@ -60,7 +60,10 @@ kerbside_layer(kerbside_game DIRS ambience cargo driving frontend parking state
 set(web_layers kerbside_game kerbside_levels kerbside_autopilot kerbside_headless kerbside_scenario
                kerbside_reload kerbside_sqlite kerbside_physics kerbside_render kerbside_audio kerbside_desktop kerbside_web
                kerbside_engine)
-add_executable(kerbside_web_page "${CMAKE_SOURCE_DIR}/src/app/level_launch.cpp"
+# Its entry point sits in app/ beside the desktop's main: like it, it picks the
+# runtime and plans the launch, so platform/web needs nothing above it.
+add_executable(kerbside_web_page "${CMAKE_SOURCE_DIR}/src/app/web_main.cpp"
+                                 "${CMAKE_SOURCE_DIR}/src/app/level_launch.cpp"
                                  "${CMAKE_SOURCE_DIR}/src/app/replay_file.cpp")
 set_target_properties(kerbside_web_page PROPERTIES OUTPUT_NAME kerbside SUFFIX ".js")
 foreach(layer ${web_layers})

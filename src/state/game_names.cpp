@@ -22,6 +22,7 @@ namespace {
   n.checkpoint_type = ContainerTrueFalse;
   n.checkpoint_closed_field = ContainerClosed;
   n.checkpoint_open_field = ContainerOpen;
+  n.gate_type = DrivingGate;
   return true;
 }();
 

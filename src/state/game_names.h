@@ -22,5 +22,6 @@ inline constexpr const char* BayLines = "BayLines";  // paints a bay's lines as 
 inline constexpr const char* ContainerTrueFalse = "ContainerTrueFalse";
 inline constexpr const char* ContainerClosed = "container1";  // its fields
 inline constexpr const char* ContainerOpen = "container2";
+inline constexpr const char* DrivingGate = "DrivingGate";
 
 }  // namespace kerbside::names

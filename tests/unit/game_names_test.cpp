@@ -13,6 +13,7 @@
 
 #include "cargo/container_true_false.h"
 #include "cargo/floor_fail.h"
+#include "driving/gates.h"
 #include "parking/next_parking.h"
 #include "platform/core/registry.h"
 #include "state/bay_lines.h"
@@ -36,6 +37,7 @@ TEST(GameNames, EveryNameIsHanded) {
       {"checkpoint_type", &n.checkpoint_type},
       {"checkpoint_closed_field", &n.checkpoint_closed_field},
       {"checkpoint_open_field", &n.checkpoint_open_field},
+      {"gate_type", &n.gate_type},
   };
   // Every member is in the table above: a member added without a row changes the size.
   EXPECT_EQ(sizeof(engine::GameNames), all.size() * sizeof(std::string));
@@ -61,6 +63,7 @@ TEST(GameNames, TypesAndFieldsAreTheGamesComponents) {
       {n.checkpoint_type,
        typeid(kerbside::ContainerTrueFalse),
        {n.checkpoint_closed_field, n.checkpoint_open_field}},
+      {n.gate_type, typeid(kerbside::DrivingGate), {}},
   };
   for (const Row& r : rows) {
     const engine::TypeInfo* t = engine::Registry::instance().find(r.type);

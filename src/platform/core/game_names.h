@@ -21,6 +21,7 @@ struct GameNames {
   std::string checkpoint_type;          // a barrier that opens for the vehicle
   std::string checkpoint_closed_field;  // …its field naming the arm shown while closed
   std::string checkpoint_open_field;    // …and the arm shown once open
+  std::string gate_type;  // a gate to drive through on the way (its volume on when next)
 };
 
 inline GameNames& game_names() {

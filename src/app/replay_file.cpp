@@ -8,7 +8,8 @@
 #include <system_error>
 
 #include "platform/core/engine.h"
-#include "platform/headless/scenario_commands.h"
+#include "platform/headless/scenario_context.h"
+#include "platform/scenario/scenario_commands.h"
 #include "state/replays.h"
 
 namespace kerbside {

@@ -35,7 +35,7 @@ struct Pen {
   glm::vec2 at{0.0f};
   float heading = 0.0f, width = 10.0f, y = kRoadTop;
   int stretches = 0, ditches = 0, bridges = 0, bumps = 0, checkpoints = 0, gates = 0;
-  int finishes = 0, points = 0;
+  int finishes = 0, points = 0, limits = 0;
   glm::vec2 lo{1e9f}, hi{-1e9f};
 
   void cover(glm::vec2 p, float reach) {
@@ -415,6 +415,45 @@ const bool road_pieces = [] {
          out.add(n + "/BarrierUp", std::move(up));
          out.use_material("booth", "#a8a59e");
          out.use_material("barrier", "#d23c2a");
+       }});
+
+  // A speed limit over the road straight ahead (a depot yard): the truck's engine
+  // pulls no faster than kmh inside it. Round signs stand either side where it
+  // begins; the pen stays where it is.
+  register_piece(
+      {"limit",
+       {"kmh:3..120"},
+       {"l=50:2..2000", "name="},
+       "a speed limit of kmh over the next l metres of road straight on from the pen "
+       "(SpeedLimit), signs either side at its start; the pen stays",
+       [](const PieceArgs& a, LevelOut& out) {
+         Pen& pen = pen_of(a, out);
+         const float l = a.num("l"), h = pen.heading;
+         const std::string n =
+             a.given("name") ? out.name(a, "Limit") : numbered("Limit", ++pen.limits);
+         // Across the road and its verges: the truck's middle is inside wherever it
+         // is still on the road.
+         const float across = pen.width + 2 * kVerge;
+         Json o = object_at(at3(pen.at + forward(h) * (l / 2), pen.y), h);
+         o["components"].push_back(
+             {{"type", "SpeedLimit"}, {"w", across}, {"l", l}, {"speed", a.num("kmh") / 3.6}});
+         out.add(n, std::move(o));
+         for (int side : {-1, 1}) {
+           const glm::vec2 c = pen.at + right(h) * (side * (pen.width / 2 + 0.3f));
+           const std::string s = n + (side < 0 ? "SignLeft" : "SignRight");
+           Json post = object_at(at3(c, pen.y + 1.1f), h);
+           post["components"].push_back(renderer("box", {0.1f, 2.2f, 0.1f}, "signpost"));
+           out.add(s + "Post", std::move(post));
+           Json ring = object_at(at3(c, pen.y + 2.4f), h);
+           ring["components"].push_back(renderer("box", {0.9f, 0.9f, 0.06f}, "limitring"));
+           out.add(s, std::move(ring));
+           Json face = object_at(at3(c - forward(h) * 0.04f, pen.y + 2.4f), h);
+           face["components"].push_back(renderer("box", {0.6f, 0.6f, 0.02f}, "limitface"));
+           out.add(s + "Face", std::move(face));
+         }
+         out.use_material("signpost", "#8a8f96");
+         out.use_material("limitring", "#d23c2a");
+         out.use_material("limitface", "#f2f2f2");
        }});
 
   // The finish is an unloading zone on the road: the trailer parks in its lines

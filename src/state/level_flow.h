@@ -21,6 +21,7 @@
 #include "platform/core/self_drive.h"
 #include "platform/services/ads.h"
 #include "platform/ui/ui.h"
+#include "state/ghosts.h"
 #include "state/run_state.h"
 #include "state/scene_names.h"
 
@@ -115,6 +116,8 @@ class LevelFlow : public engine::Component {
   bool showing() const { return showing_; }
   // Stars the player's last finish of this visit earned (0: none yet).
   int stars_earned() const { return stars_earned_; }
+  // The best drive's ghost driving beside the player this visit, or null.
+  const ghosts::Ghost* ghost() const { return ghost_; }
 
  protected:
   explicit LevelFlow(const LevelMode& mode) : mode_(mode) {}
@@ -160,6 +163,8 @@ class LevelFlow : public engine::Component {
   void award_stars();
   void drive_shown(float dt);
   void end_shown();
+  void start_ghost();
+  void keep_ghost(double seconds);
 
   const LevelMode& mode_;
   Phase phase_ = Phase::playing;
@@ -168,6 +173,10 @@ class LevelFlow : public engine::Component {
   bool starting_result_ad_ = false;
   int stars_earned_ = 0;
   bool showing_ = false;
+  // The drive's poses, kept as the ghost's track when it becomes the best.
+  ghosts::Recorder recorder_;
+  engine::GameObject* trailer_ = nullptr;  // hitched to the vehicle this level
+  ghosts::Ghost* ghost_ = nullptr;
   std::unique_ptr<engine::SelfDrive> pilot_;
   std::uint64_t touches_at_show_ = 0;
   int shown_frames_ = 0;

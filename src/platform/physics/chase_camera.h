@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/core/component.h"
+#include "platform/core/game_names.h"
 
 namespace engine {
 
@@ -34,10 +35,10 @@ class ChaseCamera : public Component {
   float top_fov = 60.0f;                  // degrees the camera sees from top to bottom
   float top_max_height = 0.0f;            // m: the top view rises at most this high to
                                           // frame the goal (0: 3 × top_height)
-  std::string frame_tag = "Finish";       // the top view frames the nearest goal with
-  std::string frame_type;                 // this tag, or carrying this component (bays)
-  bool reverse_swing = false;             // backing up, it swings round to look back
-  int view = 0;                           // 0 chase, 1 high chase, 2 top
+  std::string frame_tag = game_names().goal_tag;  // the top view frames the nearest goal with
+  std::string frame_type;                         // this tag, or carrying this component (bays)
+  bool reverse_swing = false;                     // backing up, it swings round to look back
+  int view = 0;                                   // 0 chase, 1 high chase, 2 top
 
   void SwitchView();
   void NextView();

@@ -544,7 +544,7 @@ const bool road_pieces = [] {
          const std::string n = a.given("name") ? out.name(a, "Dock") : "Dock";
          const float lift = 1.1f, beyond = kCabReach;
          Json o = object_at(at3(c, y + lift), h);
-         o["tag"] = "Finish";
+         o["tag"] = engine::game_names().goal_tag;
          Json volume = collider("box", {w, 2.4f, l + beyond}, true, {0, 0, -beyond / 2});
          volume["enabled"] = false;
          o["components"].push_back(std::move(volume));
@@ -555,7 +555,7 @@ const bool road_pieces = [] {
                                     {"way", -1},
                                     {"speed", 0.5},
                                     {"trailer", true}});
-         o["components"].push_back({{"type", "BayLines"}});
+         o["components"].push_back({{"type", engine::game_names().bay_lines_type}});
          Json mark = object_at({0, 0.02f - lift, 0}, 0);
          mark["name"] = "Marking";
          mark["components"].push_back(renderer("box", {w, 0.02f, l}, "finish"));

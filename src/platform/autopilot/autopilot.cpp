@@ -16,6 +16,7 @@
 #include "platform/autopilot/terrain_map.h"
 #include "platform/autopilot/vehicle_model.h"
 #include "platform/core/game_names.h"
+#include "platform/core/moving.h"
 #include "platform/core/registry.h"
 #include "platform/core/self_drive.h"
 #include "platform/physics/physics.h"
@@ -297,6 +298,10 @@ class Driver {
     const Pose pose = pose_of(*vehicle_, model_);
     const glm::vec3 fwd = vehicle_->rotation() * glm::vec3(0, 0, 1);
     const float speed = own_ ? own_->speed : rb ? glm::dot(rb->velocity, fwd) : 0.0f;
+    if (follower_ && waits_for_mover(pose, speed)) {
+      moving_since_ = now;  // waiting on a cycle is not being stuck
+      return brake();
+    }
     if (follower_) {
       if (std::abs(speed) > 0.05f || follower_->target_speed() < 0.3f) moving_since_ = now;
       if (follower_->lost() || follower_->finished() || now - moving_since_ > kStuckSeconds) {
@@ -354,6 +359,30 @@ class Driver {
       return follower_->step(p, speed, static_cast<float>(dt), hitched);
     }
     return follower_->step(pose, speed, static_cast<float>(dt), hitched);
+  }
+
+  // Something on a cycle (a barrier arm) in the way ahead that will not stay clear
+  // while the vehicle passes it: stop short and wait for it. Looked for straight
+  // ahead, over the braking distance and a little more, a vehicle's width wide.
+  bool waits_for_mover(const Pose& pose, float speed) const {
+    if (course_.movers.empty()) return false;
+    const float v = std::max(speed, 0.0f);
+    const float look = fp_->front() + 2.5f + v * v / (2.0f * 3.0f);
+    const float wide = fp_->half_width() + 0.4f;
+    for (const Course::Mover& m : course_.movers) {
+      if (!m.object->active()) continue;
+      const Shape s = shape_now(m);
+      for (float d = 0.0f; d <= look; d += 0.5f)
+        for (int k = -1; k <= 1; ++k) {
+          const glm::vec2 q = pose.pos() + pose.forward() * d + pose.side() * (wide * k);
+          if (!s.covers(q.x, q.y)) continue;
+          // Clear long enough to drive past it from here, getting going if standing.
+          const float length = fp_->front() + fp_->rear() + 1.0f;
+          const double pass = (d + length) / std::max(v, 4.0f) + 0.5;
+          return !m.moving->clear_for(pass);
+        }
+    }
+    return false;
   }
 
   static float wrap_angle(float a) {
@@ -750,7 +779,9 @@ Held hold(Engine& engine, const VehicleInput& input, double seconds, double fram
     const glm::quat turn = vehicle->rotation();
     const bool still = glm::length(at - last_at) < 0.01f &&
                        std::abs(glm::dot(turn, last_turn)) > std::cos(glm::radians(0.1f));
-    if (still && !held_since && !settling && !outcome.is(outcome.completed)) {
+    // Beside something on a cycle (a barrier arm) standing still is not for good.
+    if (still && !held_since && !settling && !scene->has_steppers() &&
+        !outcome.is(outcome.completed)) {
       out.rested = true;
       break;
     }

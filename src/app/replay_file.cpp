@@ -77,7 +77,7 @@ std::optional<engine::Replay> replay_link_to_watch(std::string_view text,
 }
 
 void arm_replay(engine::Engine& engine, const engine::Replay& replay) {
-  replays::arm(engine, replay);
+  replays::watch(engine, replay, true);
 }
 
 int check_replay_file(engine::Engine& engine, const std::string& path) {

@@ -37,7 +37,8 @@ std::optional<engine::Replay> replay_to_watch(const std::string& path,
 std::optional<engine::Replay> replay_link_to_watch(std::string_view text,
                                                    const std::string& content_dir,
                                                    std::string* why);
-// Sets the replay's level and its inputs for the level's start.
+// Sets the replay's level and its inputs for the level's start, to be watched there
+// with the watching controls (speed, camera, progress, a tap to leave).
 void arm_replay(engine::Engine& engine, const engine::Replay& replay);
 
 // `--headless --replay FILE`: 0 when the drive finished as recorded, 1 otherwise;

@@ -39,6 +39,9 @@ void LevelFlow::start() {
   run::hazards_touched = 0;
   stars_earned_ = 0;
   started_at_ = engine().time().now();
+  finished_.reset();
+  watching_ = false;
+  if (WatchBar) WatchBar->set_active(false);
   engine().start_tape();
   if (run::show_me_next) {
     run::show_me_next = false;
@@ -61,6 +64,13 @@ void LevelFlow::start() {
     track().play();
   else
     track().stop();
+  // A drive asked to be watched is driven from here, through the player's controls.
+  if (std::optional<replays::Watch> w = replays::take_watch()) {
+    if (WatchBar && w->drive.scene == game_object().scene().name() && w->drive.level == level())
+      start_watching(std::move(*w));
+    else
+      engine().stop_feed();  // not this level's: the player drives
+  }
 }
 
 bool LevelFlow::show_level(int level, engine::GameObject* vehicle,
@@ -82,12 +92,17 @@ bool LevelFlow::show_level(int level, engine::GameObject* vehicle,
 void LevelFlow::update(float dt) {
   RemainingChances->text = std::to_string(*mode_.chances);
   flash_chances();
+  if (watching_) {
+    watch_frame(dt);
+    return;
+  }
   if (showing_) drive_shown(dt);
   switch (check_level_end(mode_.flags->failed, mode_.flags->completed, latch_)) {
     case LevelEnd::failed:
       phase_ = Phase::ending;
       TakeOver();
       name_fail_reason();
+      keep_finished(false, false);
       start_routine("GameFailed");
       break;
     case LevelEnd::completed:
@@ -100,7 +115,11 @@ void LevelFlow::update(float dt) {
       // sequence starts.
       if (level() == mode_.first_level) store_completed(level());
       start_routine("GameCompleted");
-      award_stars();  // after the level's own key, which matters more if saving fails
+      {
+        const std::uint64_t won_before = replays::drives_won();
+        award_stars();  // after the level's own key, which matters more if saving fails
+        keep_finished(true, replays::drives_won() != won_before);
+      }
       break;
     case LevelEnd::none:
       break;

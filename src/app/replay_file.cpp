@@ -168,8 +168,18 @@ void replay_line(engine::ScenarioContext& s, const engine::ScenarioArgs& a) {
       a[0]);
 }
 
+// One frame of SECONDS, as a window's is after a stall or a scene's load (the
+// window takes at most 0.1 s a frame); scenarios otherwise step 1/60 s frames.
+void one_frame(engine::ScenarioContext& s, const engine::ScenarioArgs& a) {
+  const double seconds = engine::scenario_seconds(a[0]);
+  if (!(seconds > 0.0 && seconds <= 1.0)) scenario_fail("a frame of 0 to 1 s", a[0]);
+  s.reserve_frames(1);
+  s.eng().frame(seconds);
+}
+
 const engine::ScenarioCommand kRows[] = {
     {"", "replay", "replay save|best|check|refused|alter …", 2, 5, replay_line},
+    {"", "frame", "frame SECONDS", 1, 1, one_frame},
 };
 [[maybe_unused]] const bool registered = engine::register_scenario_commands(kRows);
 

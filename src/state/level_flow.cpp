@@ -327,8 +327,10 @@ void LevelFlow::set_vehicle_kinematic(bool kinematic) {
 
 void LevelFlow::Pause() {
   TakeOver();  // the pause is a tap like any other
-  // Only the vehicle freezes at once; the game keeps running until the panel is up.
+  // The vehicle and the world freeze at once (the vehicle is held too, as it
+  // always was); the game's clock keeps running until the panel is up.
   set_vehicle_kinematic(true);
+  engine().hold_physics(true);
   show_ad_panel(engine::AdMoment::pause);
   if (mode_.panel_with_ad) PausePanel->set_active(true);
   Controlbtnzpanel->set_active(false);
@@ -340,6 +342,7 @@ void LevelFlow::Pause() {
 void LevelFlow::Resume() {
   engine().time().set_scale(1);
   set_vehicle_kinematic(false);
+  engine().hold_physics(false);
   Controlbtnzpanel->set_active(true);
   PausePanel->set_active(false);
   const bool ending = phase_ == Phase::ending || phase_ == Phase::ended;

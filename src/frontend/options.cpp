@@ -5,6 +5,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
 #include "platform/physics/chase_camera.h"
+#include "state/ghosts.h"
 
 namespace kerbside {
 
@@ -31,13 +32,15 @@ void Options::describe(engine::TypeBuilder<Options>& t) {
       .field("MusicValue", &Options::MusicValue)
       .field("EffectsValue", &Options::EffectsValue)
       .field("CameraButton", &Options::CameraButton)
+      .field("GhostButton", &Options::GhostButton)
       .op("OpenOptions", &Options::OpenOptions)
       .op("CloseOptions", &Options::CloseOptions)
       .op("MusicDown", &Options::MusicDown)
       .op("MusicUp", &Options::MusicUp)
       .op("EffectsDown", &Options::EffectsDown)
       .op("EffectsUp", &Options::EffectsUp)
-      .op("NextCamera", &Options::NextCamera);
+      .op("NextCamera", &Options::NextCamera)
+      .op("ToggleGhost", &Options::ToggleGhost);
 }
 KERB_COMPONENT(Options)
 
@@ -91,6 +94,17 @@ void Options::NextCamera() {
   show();
 }
 
+// Off takes a ghost driving now away at once; on brings one at the next start.
+void Options::ToggleGhost() {
+  engine::Records& r = engine().records();
+  const bool on = !ghosts::enabled(r);
+  ghosts::set_enabled(r, on);
+  if (!on)
+    for (ghosts::Ghost* g : game_object().scene().all<ghosts::Ghost>())
+      g->game_object().set_active(false);
+  show();
+}
+
 void Options::change(const char* name, int by) {
   engine::Records& r = engine().records();
   r.set_integer(kRecords, name, std::clamp(percent(r, name) + by, 0, 100));
@@ -109,6 +123,7 @@ void Options::show() {
   if (MusicValue) MusicValue->text = std::to_string(percent(r, kMusic)) + " %";
   if (EffectsValue) EffectsValue->text = std::to_string(percent(r, kEffects)) + " %";
   if (CameraButton) CameraButton->label = camera_name(camera(r));
+  if (GhostButton) GhostButton->label = ghosts::enabled(r) ? "On" : "Off";
 }
 
 }  // namespace kerbside

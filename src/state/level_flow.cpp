@@ -5,6 +5,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/level_par.h"
+#include "platform/physics/hitch.h"
 #include "platform/physics/physics.h"
 #include "state/keys.h"
 #include "state/replays.h"
@@ -60,6 +61,7 @@ void LevelFlow::start() {
                          " to " + std::to_string(mode_.last_level) +
                          "): the scene runs without one");
   set_up_level(level());
+  start_ghost();
   if (music_on(engine().settings()))
     track().play();
   else
@@ -97,6 +99,8 @@ void LevelFlow::update(float dt) {
     return;
   }
   if (showing_) drive_shown(dt);
+  if (phase_ == Phase::playing || phase_ == Phase::paused)
+    recorder_.sample(static_cast<std::uint32_t>(engine().tape().size()), vehicle(), trailer_);
   switch (check_level_end(mode_.flags->failed, mode_.flags->completed, latch_)) {
     case LevelEnd::failed:
       phase_ = Phase::ending;
@@ -194,14 +198,58 @@ void LevelFlow::award_stars() {
   if (const engine::GameObject* v = vehicle()) {
     const glm::vec3 p = v->position();
     const float end[3] = {p.x, p.y, p.z};
-    replays::won(engine(), game_object().scene().name(), level(), stars_earned_, end);
+    if (replays::won(engine(), game_object().scene().name(), level(), stars_earned_, end))
+      keep_ghost(finish.seconds);
   }
   each_below<engine::StarMark>(*CompletePanel, [&](engine::StarMark& m) {
     if (m.key.empty()) m.count = stars_earned_;
   });
   each_below<engine::Text>(*CompletePanel, [&](engine::Text& t) {
     if (t.game_object().name() == "StarNote") t.text = stars::explain(finish);
+    // The ghost's time beside the player's, when a ghost drove this visit.
+    if (t.game_object().name() == "GhostNote")
+      t.text = ghost_ && ghost_->game_object().active()
+                   ? "You " + ghosts::seconds_text(finish.seconds) + "    Ghost " +
+                         ghosts::seconds_text(ghost_->track().seconds)
+                   : std::string();
   });
+}
+
+// ---- the ghost ------------------------------------------------------------------------
+
+// The best drive's ghost, when the player has one of this level on this build and
+// the options want it; never for a shown drive.
+void LevelFlow::start_ghost() {
+  ghost_ = nullptr;
+  trailer_ = nullptr;
+  engine::GameObject* v = vehicle();
+  if (v)
+    for (engine::Hitch* h : game_object().scene().all<engine::Hitch>())
+      if (h->tractor == v && h->game_object().active()) trailer_ = &h->game_object();
+  recorder_.start(trailer_ ? 2 : 1);
+  if (!v || demonstration_ || !ghosts::enabled(engine().records())) return;
+  std::optional<ghosts::Track> track =
+      ghosts::usable(engine(), game_object().scene().name(), level());
+  if (!track || (track->parts > 1) != (trailer_ != nullptr)) return;
+  ghost_ = &ghosts::Ghost::build(std::move(*track), *v, trailer_);
+}
+
+// The drive just became the level's best: its poses become the ghost's track. A
+// track that cannot be kept leaves an empty record, so no older ghost outlives
+// the best drive it was of.
+void LevelFlow::keep_ghost(double seconds) {
+  const std::string name = replays::record_name(game_object().scene().name(), level());
+  if (name.empty()) return;
+  recorder_.sample(static_cast<std::uint32_t>(engine().tape().size()), vehicle(), trailer_, true);
+  ghosts::Track t;
+  t.build = engine::build_id();
+  t.scene = game_object().scene().name();
+  t.level = level();
+  t.level_hash = replays::level_hash(engine(), t.scene, t.level);
+  t.seconds = static_cast<float>(seconds);
+  t.parts = recorder_.parts();
+  t.samples = recorder_.samples();
+  engine().records().set_blob(ghosts::kRecords, name, ghosts::encode(t));
 }
 
 // ---- a shown drive -------------------------------------------------------------------

@@ -22,6 +22,7 @@
 #include "platform/services/ads.h"
 #include "platform/ui/ui.h"
 #include "state/replays.h"
+#include "state/ghosts.h"
 #include "state/run_state.h"
 #include "state/scene_names.h"
 
@@ -134,6 +135,8 @@ class LevelFlow : public engine::Component {
   bool watching() const { return watching_; }
   // The drive the result panel now up can Watch (and Save, when it was won).
   const std::optional<engine::Replay>& finished_drive() const { return finished_; }
+  // The best drive's ghost driving beside the player this visit, or null.
+  const ghosts::Ghost* ghost() const { return ghost_; }
 
  protected:
   explicit LevelFlow(const LevelMode& mode) : mode_(mode) {}
@@ -185,6 +188,8 @@ class LevelFlow : public engine::Component {
   void watch_frame(float dt);
   void say_how_watch_ended(bool completed, std::size_t fed);
   void end_watching();
+  void start_ghost();
+  void keep_ghost(double seconds);
 
   const LevelMode& mode_;
   Phase phase_ = Phase::playing;
@@ -193,6 +198,10 @@ class LevelFlow : public engine::Component {
   bool starting_result_ad_ = false;
   int stars_earned_ = 0;
   bool showing_ = false;
+  // The drive's poses, kept as the ghost's track when it becomes the best.
+  ghosts::Recorder recorder_;
+  engine::GameObject* trailer_ = nullptr;  // hitched to the vehicle this level
+  ghosts::Ghost* ghost_ = nullptr;
   std::unique_ptr<engine::SelfDrive> pilot_;
   std::uint64_t touches_at_show_ = 0;
   int shown_frames_ = 0;

@@ -124,6 +124,9 @@ void LevelFlow::start_watching(replays::Watch watch) {
     look_ = snapshot()->look;
     PlaneMat->main_texture = PlaneTex[look_];
   }
+  // The best drive's ghost races the player, not a drive watched again.
+  if (ghost_) ghost_->game_object().set_active(false);
+  ghost_ = nullptr;
   Controlbtnzpanel->set_active(false);
   handmovingpanel->set_active(false);
   if (ShowMeBanner) ShowMeBanner->set_active(false);

@@ -67,10 +67,10 @@ std::uint64_t level_hash(engine::Engine& engine, const std::string& scene, int l
   return level_hash(engine.catalog().content_dir(), scene, level);
 }
 
-void won(engine::Engine& engine, const std::string& scene, int level, int stars,
+bool won(engine::Engine& engine, const std::string& scene, int level, int stars,
          const float end[3]) {
   const std::string name = record_name(scene, level);
-  if (name.empty() || engine.tape_full()) return;
+  if (name.empty() || engine.tape_full()) return false;
   engine::Replay drive;
   drive.build = engine::build_id();
   drive.scene = scene;
@@ -83,13 +83,15 @@ void won(engine::Engine& engine, const std::string& scene, int level, int stars,
   ++won_count;
   // A replay being checked drives on the player's controls but is not the
   // player's drive: it changes no record.
-  if (engine.feeding()) return;
+  if (engine.feeding()) return false;
   const std::optional<engine::Replay> kept = best(engine.records(), scene, level);
   if (kept && kept->build == drive.build && kept->level_hash == drive.level_hash &&
       !better(drive, *kept))
-    return;
+    return false;
   const std::vector<std::uint8_t> bytes = engine::encode_replay(drive);
-  if (!bytes.empty()) engine.records().set_blob(kRecords, name, bytes);
+  if (bytes.empty()) return false;
+  engine.records().set_blob(kRecords, name, bytes);
+  return true;
 }
 
 const std::optional<engine::Replay>& last_drive() {

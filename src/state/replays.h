@@ -29,8 +29,9 @@ std::string record_name(const std::string& scene, int level);
 std::uint64_t level_hash(engine::Engine& engine, const std::string& scene, int level);
 std::uint64_t level_hash(const std::string& content_dir, const std::string& scene, int level);
 
-// The drive on the tape just won the level: keep it.
-void won(engine::Engine& engine, const std::string& scene, int level, int stars,
+// The drive on the tape just won the level: keep it. True when it became the
+// level's best in the records.
+bool won(engine::Engine& engine, const std::string& scene, int level, int stars,
          const float end[3]);
 // The last won drive since start-up (or since forget()), and a count of them.
 const std::optional<engine::Replay>& last_drive();

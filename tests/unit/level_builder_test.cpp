@@ -49,6 +49,26 @@ TEST(LevelFiles, AYardsLampsStandOutsideItsFence) {
   EXPECT_GE(lamps, 8) << "along every side";
 }
 
+// A kerb edges the lot just inside each fence run, drawn only: a body there would
+// change how close to the fence a vehicle can drive.
+TEST(LevelFiles, AYardsKerbsLieInsideItsFenceAndHaveNoBody) {
+  const auto built = levels::build_level("theme: t\nyard -20 -30 20 30\n", "t.level", "L");
+  const engine::Json* yard = child(built.objects, "Yard1");
+  ASSERT_TRUE(yard);
+  int kerbs = 0;
+  for (const auto& o : (*yard)["children"]) {
+    if (o.value("name", "").rfind("Kerb", 0) != 0) continue;
+    ++kerbs;
+    const float x = o["position"][0], z = o["position"][2];
+    const bool along_x = std::abs(std::abs(z) - 30.0f) < 1.0f;
+    const float in = along_x ? 30.0f - std::abs(z) : 20.0f - std::abs(x);
+    EXPECT_GT(in, 0.15f) << o["name"] << ": clear of the fence's inner face";
+    EXPECT_LT(in, 0.8f) << o["name"] << ": at its foot";
+    for (const auto& c : o["components"]) EXPECT_NE(c["type"], "Collider") << o["name"];
+  }
+  EXPECT_EQ(kerbs, 4);
+}
+
 TEST(LevelFiles, BayChainOpensOneBayAtATime) {
   const auto built = levels::build_level(
       "theme: chain\nnextbay 0 0 next=Bay2\nnextbay 0 10 90 next=Goal\ngoal 5 20 180\n", "t.level",

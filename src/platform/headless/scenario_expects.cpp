@@ -101,9 +101,12 @@ void expect_timescale(ScenarioContext& s, const Args& a) {
   close_to(scenario_number(a[0]), s.eng().time().scale(), 1e-6, "time scale");
 }
 
+// A Text's text, or a Button's label.
 void expect_text(ScenarioContext& s, const Args& a) {
-  Text& t = s.component_on<Text>(s.ref(a[0]), "Text");
-  if (t.text != a[1]) scenario_fail("\"" + a[1] + "\"", "\"" + t.text + "\"");
+  GameObject& o = s.ref(a[0]);
+  const Button* b = o.get<Text>() ? nullptr : o.get<Button>();
+  const std::string& text = b ? b->label : s.component_on<Text>(o, "Text").text;
+  if (text != a[1]) scenario_fail("\"" + a[1] + "\"", "\"" + text + "\"");
 }
 
 void expect_kinematic(ScenarioContext& s, const Args& a) {

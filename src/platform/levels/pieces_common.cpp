@@ -17,10 +17,12 @@ namespace {
 constexpr float kKerbWidth = 0.25f;
 constexpr float kSideKerbHeight = 0.25f;
 constexpr float kBackStopHeight = 0.4f;
-constexpr float kGoalDepth = 0.7f;     // the volume along the bay's far end
-constexpr float kGoalHeight = 1.2f;    // reaches the chassis of every vehicle
-constexpr float kLampSpacing = 16.0f;  // m between a yard's lamp posts
-constexpr float kLampOut = 0.8f;       // m outside its fence
+constexpr float kGoalDepth = 0.7f;      // the volume along the bay's far end
+constexpr float kGoalHeight = 1.2f;     // reaches the chassis of every vehicle
+constexpr float kLampSpacing = 16.0f;   // m between a yard's lamp posts
+constexpr float kLampOut = 0.8f;        // m outside its fence
+constexpr float kEdgeKerbWidth = 0.3f;  // m: the kerb along the foot of a yard's fence
+constexpr float kEdgeKerbHeight = 0.14f;
 
 glm::vec3 ground(const PieceArgs& a, const char* x = "x", const char* z = "z") {
   return {a.num(x), a.num("y"), a.num(z)};
@@ -482,6 +484,23 @@ const bool ground_pieces = [] {
                                              {len, h, 0.3f}, "fence", "fence"));
          }
          out.use_material("fence", "#7d8790");
+         // A kerb edges the lot along the foot of the fence, drawn only: the
+         // bumper meets the fence before a wheel could reach it, so it has no
+         // body and the yard drives exactly as its fence makes it.
+         for (int i = 0; i < 4; ++i) {
+           const glm::vec2 p = c[i], q = c[(i + 1) % 4];
+           const glm::vec2 along = (q - p) / glm::length(q - p);
+           glm::vec2 inward{-along.y, along.x};
+           const glm::vec2 m = (p + q) * 0.5f;
+           if (glm::dot(inward, glm::vec2{(x1 + x2) / 2, (z1 + z2) / 2} - m) < 0) inward = -inward;
+           const glm::vec2 at = m + inward * (0.15f + kEdgeKerbWidth / 2);
+           // The kerb mesh runs along z, as the heading from p to q does.
+           Json kerb = object_at({at.x, kEdgeKerbHeight / 2, at.y}, heading_of(p, q));
+           kerb["components"].push_back(renderer(
+               "kerb", {kEdgeKerbWidth, kEdgeKerbHeight, glm::length(q - p) - 0.3f}, "yard_kerb"));
+           out.add(n + "/Kerb" + sides[i], std::move(kerb));
+         }
+         out.use_material("yard_kerb", "#b4b1a9");  // plain concrete, not a bay's paint
          // Lamp posts along the sides, just outside the fence (nothing to
          // touch), their arms reaching in over the lot.
          const glm::vec2 mid{(x1 + x2) / 2, (z1 + z2) / 2};

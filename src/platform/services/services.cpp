@@ -167,8 +167,17 @@ Device::Kept Device::platform_keep_replay(const std::string& name,
   struct stat st {};
   if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
     return {false, dir + " is not a folder"};
-  const std::string path = dir + "/" + name;
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  // Never over another file: a second Save within the second gets "-2", and so on.
+  const std::size_t dot = name.rfind('.');
+  const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
+  const std::string ext = dot == std::string::npos ? "" : name.substr(dot);
+  std::string path;
+  int fd = -1;
+  for (int n = 1; n <= 99 && fd < 0; ++n) {
+    path = dir + "/" + (n == 1 ? name : stem + "-" + std::to_string(n) + ext);
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST) break;
+  }
   if (fd < 0) return {false, "cannot write " + path + ": " + std::strerror(errno)};
   std::size_t done = 0;
   while (done < bytes.size()) {

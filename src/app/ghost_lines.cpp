@@ -3,6 +3,9 @@
 //                                       a ghost drives in the level (and its vehicle is
 //                                       within DISTANCE metres of REF, its trailer of
 //                                       TRAILER)
+//   expect ghost faded                  the ghost's drive is over, and it has faded away
+//   expect ghost note REF               REF reads the ghost's time as the player's too (the
+//                                       same drive again): "You 11.2 s · Ghost 11.2 s"
 //   expect ghost hidden                 no ghost drives in the level
 //   ghost alter NAME build TEXT | hash  the records' track ghosts/NAME as if of another
 //                                       build, or of the level's file before an edit
@@ -12,6 +15,7 @@
 #include "platform/core/game_object.h"
 #include "platform/core/scene.h"
 #include "platform/headless/scenario_commands.h"
+#include "platform/ui/ui.h"
 #include "state/ghosts.h"
 #include "state/level_flow.h"
 
@@ -38,6 +42,20 @@ void expect_ghost(engine::ScenarioContext& s, const engine::ScenarioArgs& a) {
                 : why;
     return "none: " + why;
   };
+  if (a[0] == "faded" && a.size() == 1) {
+    if (!g) scenario_fail("a ghost at the end of its drive", absent());
+    if (g->drawn() > 0.0f)
+      scenario_fail("the ghost faded away", "drawn at " + engine::scenario_fmt(g->drawn()));
+    return;
+  }
+  if (a[0] == "note" && a.size() == 2) {
+    if (!g) scenario_fail("a ghost", absent());
+    const std::string t = ghosts::seconds_text(g->track().seconds);
+    const std::string want = "You " + t + " · Ghost " + t;
+    const std::string& got = s.component_on<engine::Text>(s.ref(a[1]), "Text").text;
+    if (got != want) scenario_fail("\"" + want + "\"", "\"" + got + "\"");
+    return;
+  }
   if (a[0] == "hidden" && a.size() == 1) {
     if (g)
       scenario_fail("no ghost", "a ghost of " + g->track().scene + " level " +
@@ -45,8 +63,9 @@ void expect_ghost(engine::ScenarioContext& s, const engine::ScenarioArgs& a) {
     return;
   }
   if (a[0] != "shown" || a.size() == 2)
-    scenario_fail("expect ghost shown [REF DISTANCE [TRAILER]] | hidden", a[0]);
+    scenario_fail("expect ghost shown [REF DISTANCE [TRAILER]] | faded | note REF | hidden", a[0]);
   if (!g) scenario_fail("a ghost driving", absent());
+  if (g->drawn() <= 0.0f) scenario_fail("a ghost driving", "one faded away at its drive's end");
   if (a.size() == 1) return;
   const double most = engine::scenario_number(a[2]);
   for (int part = 0; part < static_cast<int>(a.size()) - 2; ++part) {
@@ -76,7 +95,8 @@ void ghost_line(engine::ScenarioContext& s, const engine::ScenarioArgs& a) {
 }
 
 const engine::ScenarioCommand kRows[] = {
-    {"expect", "ghost", "expect ghost shown [REF DISTANCE [TRAILER]] | hidden", 1, 4, expect_ghost},
+    {"expect", "ghost", "expect ghost shown [REF DISTANCE [TRAILER]] | faded | note REF | hidden",
+     1, 4, expect_ghost},
     {"", "ghost", "ghost alter NAME build TEXT | hash", 3, 4, ghost_line},
 };
 [[maybe_unused]] const bool registered = engine::register_scenario_commands(kRows);

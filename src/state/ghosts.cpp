@@ -324,6 +324,7 @@ namespace {
 // A faint blue-white, see-through.
 constexpr glm::vec3 kTint{0.78f, 0.9f, 1.0f};
 constexpr float kAlpha = 0.38f;
+constexpr double kFadeSteps = 50.0;  // a second, past the end of its drive
 
 engine::Material& ghost_material(engine::Scene& scene, engine::Material* source,
                                  std::map<engine::Material*, engine::Material*>& made) {
@@ -392,6 +393,7 @@ Ghost& Ghost::build(Track track, const engine::GameObject& vehicle,
     copy_looks(*trailer, *trailer, *parts[1], made);
   }
   Ghost& g = root.add<Ghost>();
+  for (const auto& [source, own] : made) g.looks_.emplace_back(own, own->color.a);
   g.track_ = std::move(track);
   g.parts_[0] = parts[0];
   g.parts_[1] = parts[1];
@@ -411,7 +413,11 @@ void Ghost::pose_at(double step) {
 // Drawn as the physics draws the player's vehicle: between the last two steps.
 void Ghost::update(float) {
   const double steps = static_cast<double>(engine().tape().size());
-  pose_at(std::max(0.0, steps - 1.0 + engine().step_fraction()));
+  const double at = std::max(0.0, steps - 1.0 + engine().step_fraction());
+  pose_at(at);
+  const double past = track_.samples.empty() ? 0.0 : at - track_.samples.back().step;
+  drawn_ = static_cast<float>(std::clamp(1.0 - past / kFadeSteps, 0.0, 1.0));
+  for (auto& [m, alpha] : looks_) m->color.a = alpha * drawn_;
 }
 
 std::string seconds_text(double seconds) {

@@ -23,12 +23,14 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/component.h"
 
 namespace engine {
 class Engine;
+struct Material;
 class GameObject;
 class Records;
 }  // namespace engine
@@ -104,12 +106,15 @@ class Recorder {
 };
 
 // The drawn ghost: an object of renderers copied from the vehicle (and the
-// trailer), each part posed from the track by the level's physics steps.
+// trailer), each part posed from the track by the level's physics steps. At the
+// end of its drive it fades away within a second, out of the player's way.
 class Ghost : public engine::Component {
  public:
   void update(float dt) override;
 
   const Track& track() const { return track_; }
+  // 1 while it drives, down to 0 within a second of its drive's end.
+  float drawn() const { return drawn_; }
   // The drawn vehicle (0) and trailer (1), or null.
   engine::GameObject* part(int i) const { return i >= 0 && i < 2 ? parts_[i] : nullptr; }
 
@@ -121,6 +126,8 @@ class Ghost : public engine::Component {
   void pose_at(double step);
   Track track_;
   engine::GameObject* parts_[2] = {nullptr, nullptr};
+  std::vector<std::pair<engine::Material*, float>> looks_;  // its own, and their alpha
+  float drawn_ = 1.0f;
 };
 
 // The time the finish panel shows, as its star note does: "12.4 s".

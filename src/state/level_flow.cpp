@@ -209,7 +209,7 @@ void LevelFlow::award_stars() {
     // The ghost's time beside the player's, when a ghost drove this visit.
     if (t.game_object().name() == "GhostNote")
       t.text = ghost_ && ghost_->game_object().active()
-                   ? "You " + ghosts::seconds_text(finish.seconds) + "    Ghost " +
+                   ? "You " + ghosts::seconds_text(finish.seconds) + " · Ghost " +
                          ghosts::seconds_text(ghost_->track().seconds)
                    : std::string();
   });

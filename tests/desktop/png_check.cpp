@@ -5,6 +5,7 @@
 //   pixel X Y #rrggbb TOL    that pixel is within TOL of the colour in every channel
 //   not X Y #rrggbb TOL      that pixel is further than TOL from it in some channel
 //   has X Y W H #rrggbb TOL  some pixel of the region is within TOL of the colour
+//   none X Y W H #rrggbb TOL no pixel of the region is
 #include <stb_image.h>
 
 #include <cstdio>
@@ -85,16 +86,21 @@ int main(int argc, char** argv) {
         return fail(buf);
       }
       i += 5;
-    } else if (check == "has") {
+    } else if (check == "has" || check == "none") {
       const int x0 = num(i + 1), y0 = num(i + 2), rw = num(i + 3), rh = num(i + 4),
                 tol = num(i + 6);
       Rgb want{};
-      if (i + 6 >= a.size() || !parse_color(a[i + 5], &want)) return fail("bad check has");
+      if (i + 6 >= a.size() || !parse_color(a[i + 5], &want)) return fail("bad check " + check);
       bool found = false;
+      int fx = 0, fy = 0;
       for (int y = std::max(0, y0); y < std::min(h, y0 + rh) && !found; ++y)
         for (int x = std::max(0, x0); x < std::min(w, x0 + rw) && !found; ++x)
-          found = near(at(x, y), want, tol);
-      if (!found) return fail("no " + a[i + 5] + " in the region " + a[i + 1] + " " + a[i + 2]);
+          if ((found = near(at(x, y), want, tol))) fx = x, fy = y;
+      if (check == "has" && !found)
+        return fail("no " + a[i + 5] + " in the region " + a[i + 1] + " " + a[i + 2]);
+      if (check == "none" && found)
+        return fail(a[i + 5] + " at " + std::to_string(fx) + " " + std::to_string(fy) +
+                    " in the region " + a[i + 1] + " " + a[i + 2]);
       i += 7;
     } else {
       return fail("unknown check " + check);

@@ -4,12 +4,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/core/range_coder.h"
+
 namespace engine {
 
 namespace {
 
 constexpr std::uint8_t kMagic[4] = {'K', 'R', 'P', 'L'};
-constexpr std::uint8_t kThrottle = 1, kSteer = 2, kBrake = 4;
 constexpr float kStep = 1.0f / 50.0f;  // the engine's fixed physics step
 
 #ifndef KERBSIDE_BUILD_ID
@@ -26,13 +27,6 @@ class Writer {
     std::uint32_t v;
     std::memcpy(&v, &f, 4);
     le(v, 4);
-  }
-  void varint(std::uint32_t v) {
-    while (v >= 0x80) {
-      u8(static_cast<std::uint8_t>(v | 0x80));
-      v >>= 7;
-    }
-    u8(static_cast<std::uint8_t>(v));
   }
   void text(const std::string& s) {
     u8(static_cast<std::uint8_t>(s.size()));
@@ -69,21 +63,6 @@ class Reader {
     std::memcpy(&f, &v, 4);
     return f;
   }
-  // At most five bytes for 32 bits; false on a longer or wider one.
-  bool varint(std::uint32_t* v) {
-    std::uint64_t r = 0;
-    for (int i = 0; i < 5; ++i) {
-      const auto byte = static_cast<std::uint8_t>(le(1));
-      if (short_) return false;
-      r |= std::uint64_t{byte & 0x7Fu} << (7 * i);
-      if (!(byte & 0x80)) {
-        if (r > 0xFFFFFFFFu) return false;
-        *v = static_cast<std::uint32_t>(r);
-        return true;
-      }
-    }
-    return false;
-  }
   bool text(std::size_t most, std::string* s) {
     const auto n = static_cast<std::size_t>(le(1));
     if (short_ || n > most) return false;
@@ -108,23 +87,155 @@ bool printable(const std::string& s) {
   return true;
 }
 
-bool same(float a, float b) {
-  std::uint32_t x, y;
-  std::memcpy(&x, &a, 4);
-  std::memcpy(&y, &b, 4);
-  return x == y;
-}
-
 std::optional<Replay> refuse(std::string* why, std::string text) {
   if (why) *why = std::move(text);
   return std::nullopt;
 }
 
-}  // namespace
+// ---- the inputs, coded -------------------------------------------------------------
+//
+// Each step codes its brake (by the brake of the step before), then throttle and
+// steer as grid levels (-kInputGrid … kInputGrid), each as its change from the step
+// before: a held input costs a fraction of a bit, and a controller's small
+// corrections little more. A change is coded as: is it nought; which way; how many
+// binary digits (one by one); those digits under the top one. Every choice has its
+// own learning chance, picked by how the channel changed at the two steps before.
+// A value off the grid is kept whole.
 
-double Replay::seconds() const {
-  return static_cast<double>(steps.size()) * kStep;
+constexpr int kClasses = 8;    // a change is at most 2 × kInputGrid < 2^8
+constexpr int kContexts = 25;  // the last two changes, each as -2 (or less) … 2 (or more)
+
+struct Channel {
+  BitChance on_grid[2];  // by whether the last one was
+  BitChance zero[kContexts];
+  BitChance down[kContexts];
+  BitChance more[kContexts][kClasses];
+  BitChance digit[kClasses][kClasses];
+  int prev = 0;                   // the level at the step before
+  int last = 0, before_last = 0;  // the changes at the two steps before
+  bool was_on_grid = true;
+
+  int guess() const { return prev; }
+  int context() const {
+    auto clip = [](int d) { return std::clamp(d, -2, 2) + 2; };
+    return clip(last) * 5 + clip(before_last);
+  }
+  void saw(int level, int diff) {
+    prev = level;
+    before_last = last;
+    last = diff;
+  }
+};
+
+struct Model {
+  BitChance brake[2];
+  bool braked = false;
+  Channel throttle, steer;
+  // FNV-1a of the step count and every step's input: coded after the last step, it
+  // tells a drive read whole from one whose bytes or step count were tampered with.
+  std::uint32_t check = 2166136261u;
+  void count(std::uint32_t steps) {
+    for (int i = 0; i < 4; ++i) mix(static_cast<std::uint8_t>(steps >> (8 * i)));
+  }
+  void count(float throttle, float steer, bool brake) {
+    for (float f : {throttle, steer}) {
+      std::uint32_t v;
+      std::memcpy(&v, &f, 4);
+      for (int i = 0; i < 4; ++i) mix(static_cast<std::uint8_t>(v >> (8 * i)));
+    }
+    mix(brake ? 1 : 0);
+  }
+  void mix(std::uint8_t b) { check = (check ^ b) * 16777619u; }
+};
+
+int floor_log2(int v) {
+  int n = 0;
+  while (v >>= 1) ++n;
+  return n;
 }
+
+// The model runs both ways through the same routines: the encoder is told each bit
+// and gives it back, the decoder ignores what it is told and gives what it reads.
+
+// 32 bits at even chances: exactly four bytes' worth.
+template <class Coder>
+std::uint32_t code_bits(Coder& c, std::uint32_t bits) {
+  std::uint32_t v = 0;
+  for (int i = 31; i >= 0; --i) {
+    BitChance even;
+    v |= static_cast<std::uint32_t>(c.bit(even, (bits >> i) & 1u)) << i;
+  }
+  return v;
+}
+
+template <class Coder>
+int code_difference(Coder& c, Channel& ch, int diff) {
+  const int at = ch.context();
+  if (!c.bit(ch.zero[at], diff != 0)) return 0;
+  const bool down = c.bit(ch.down[at], diff < 0);
+  const int size = std::abs(diff);
+  const int want = size > 0 ? floor_log2(size) : 0;
+  int n = 0;
+  // The first digits' count by the context; beyond, a large change is rare enough.
+  while (n < kClasses - 1 && c.bit(ch.more[n < 2 ? at : 0][n], n < want)) ++n;
+  int v = 1;
+  for (int i = n - 1; i >= 0; --i) v = (v << 1) | c.bit(ch.digit[n][i], (size >> i) & 1);
+  return down ? -v : v;
+}
+
+std::uint32_t bits_of(float f) {
+  std::uint32_t v;
+  std::memcpy(&v, &f, 4);
+  return v;
+}
+
+// One channel's value at one step. A value off the grid (an input that reached the
+// vehicle some other way) is kept whole, as its 32 bits: a replay holds exactly
+// what the vehicle got, whatever that was. `value` is only read when encoding.
+template <class Coder>
+float code_value(Coder& c, Channel& ch, float value, bool* sane) {
+  const int near = grid_level(value);
+  const bool exact = bits_of(grid_value(near)) == bits_of(value);
+  const bool on = c.bit(ch.on_grid[ch.was_on_grid ? 1 : 0], exact) != 0;
+  ch.was_on_grid = on;
+  if (!on) {
+    const std::uint32_t v = code_bits(c, bits_of(value));
+    float f;
+    std::memcpy(&f, &v, 4);
+    *sane = std::isfinite(f) && std::abs(f) <= 1.0f;
+    if (*sane) ch.saw(grid_level(f), grid_level(f) - ch.guess());
+    return f;
+  }
+  const int diff = code_difference(c, ch, near - ch.guess());
+  const int level = ch.guess() + diff;
+  *sane = level >= -kInputGrid && level <= kInputGrid;
+  if (!*sane) return 0.0f;
+  ch.saw(level, diff);
+  return grid_value(level);
+}
+
+struct Encoding {
+  RangeEncoder rc;
+  int bit(BitChance& chance, bool b) {
+    rc.bit(chance, b ? 1 : 0);
+    return b ? 1 : 0;
+  }
+};
+
+struct Decoding {
+  explicit Decoding(std::span<const std::uint8_t> bytes) : rc(bytes) {}
+  RangeDecoder rc;
+  int bit(BitChance& chance, bool) { return rc.bit(chance); }
+};
+
+// What an encoder keeps of a value: as it is when a replay can hold it, else what a
+// vehicle makes of it (within full either way; nothing for what is not a number).
+float kept(float v) {
+  if (std::isfinite(v) && std::abs(v) <= 1.0f) return v;
+  return grid_value(grid_level(v));
+}
+
+}  // namespace
 
 std::vector<std::uint8_t> encode_replay(const Replay& replay) {
   if (replay.steps.size() > Replay::kMaxSteps || replay.build.size() > Replay::kMaxName ||
@@ -140,35 +251,19 @@ std::vector<std::uint8_t> encode_replay(const Replay& replay) {
   w.u8(static_cast<std::uint8_t>(std::clamp(replay.stars, 0, 255)));
   for (float f : replay.end) w.f32(f);
   w.u32(static_cast<std::uint32_t>(replay.steps.size()));
-  // Runs of equal steps, bit for bit.
-  struct Run {
-    VehicleInput in;
-    std::uint32_t length;
-  };
-  std::vector<Run> runs;
+  Model m;
+  m.count(static_cast<std::uint32_t>(replay.steps.size()));
+  Encoding e;
   for (const VehicleInput& in : replay.steps) {
-    if (!runs.empty()) {
-      const VehicleInput& last = runs.back().in;
-      if (same(last.throttle, in.throttle) && same(last.steer, in.steer) &&
-          last.brake == in.brake) {
-        ++runs.back().length;
-        continue;
-      }
-    }
-    runs.push_back({in, 1});
+    m.braked = e.bit(m.brake[m.braked ? 1 : 0], in.brake) != 0;
+    bool sane = true;
+    const float throttle = code_value(e, m.throttle, kept(in.throttle), &sane);
+    const float steer = code_value(e, m.steer, kept(in.steer), &sane);
+    m.count(throttle, steer, m.braked);
   }
-  w.varint(static_cast<std::uint32_t>(runs.size()));
-  VehicleInput before;
-  for (const Run& r : runs) {
-    std::uint8_t what = r.in.brake ? kBrake : 0;
-    if (!same(r.in.throttle, before.throttle)) what |= kThrottle;
-    if (!same(r.in.steer, before.steer)) what |= kSteer;
-    w.u8(what);
-    w.varint(r.length);
-    if (what & kThrottle) w.f32(r.in.throttle);
-    if (what & kSteer) w.f32(r.in.steer);
-    before = r.in;
-  }
+  code_bits(e, m.check);
+  const std::vector<std::uint8_t> inputs = e.rc.finish();
+  w.out.insert(w.out.end(), inputs.begin(), inputs.end());
   if (w.out.size() > Replay::kMaxBytes) return {};
   return std::move(w.out);
 }
@@ -203,35 +298,36 @@ std::optional<Replay> decode_replay(std::span<const std::uint8_t> bytes, std::st
   if (steps > Replay::kMaxSteps)
     return refuse(
         why, "the replay is longer than " + std::to_string(Replay::kMaxSteps / 3000) + " minutes");
-  std::uint32_t runs = 0;
-  if (!r.varint(&runs))
-    return refuse(why, r.short_read() ? truncated : "the replay's runs are not readable");
-  if (runs > steps) return refuse(why, "the replay has more runs than steps");
-  // Each run takes at least two bytes: a count that does not fit is a lie.
-  if (runs > r.left() / 2) return refuse(why, truncated);
+  // The coded inputs are at least the coder's five bytes.
+  if (r.left() < 5) return refuse(why, truncated);
+  Decoding d(bytes.subspan(bytes.size() - r.left()));
+  if (d.rc.not_coded()) return refuse(why, "the replay's inputs are not readable");
   out.steps.reserve(steps);
-  VehicleInput in;
-  for (std::uint32_t i = 0; i < runs; ++i) {
-    const auto what = static_cast<std::uint8_t>(r.le(1));
-    std::uint32_t length = 0;
-    if (r.short_read() || !r.varint(&length))
-      return refuse(why, r.short_read() ? truncated : "a run of the replay is not readable");
-    if (what & ~(kThrottle | kSteer | kBrake))
-      return refuse(why, "a run of the replay is not readable");
-    if (length == 0 || length > steps - out.steps.size())
-      return refuse(why, "the replay's runs do not add up to its steps");
-    if (what & kThrottle) in.throttle = r.f32();
-    if (what & kSteer) in.steer = r.f32();
-    in.brake = (what & kBrake) != 0;
-    if (r.short_read()) return refuse(why, truncated);
-    if (!std::isfinite(in.throttle) || !std::isfinite(in.steer) || std::abs(in.throttle) > 1.0f ||
-        std::abs(in.steer) > 1.0f)
-      return refuse(why, "the replay asks for more than full throttle or steering");
-    out.steps.insert(out.steps.end(), length, in);
+  Model m;
+  m.count(steps);
+  for (std::uint32_t i = 0; i < steps; ++i) {
+    VehicleInput in;
+    in.brake = m.braked = d.bit(m.brake[m.braked ? 1 : 0], false) != 0;
+    for (Channel* ch : {&m.throttle, &m.steer}) {
+      bool sane = true;
+      const float v = code_value(d, *ch, 0.0f, &sane);
+      if (d.rc.short_read()) return refuse(why, truncated);
+      if (!sane) return refuse(why, "the replay asks for more than full throttle or steering");
+      (ch == &m.throttle ? in.throttle : in.steer) = v;
+    }
+    m.count(in.throttle, in.steer, m.braked);
+    out.steps.push_back(in);
   }
-  if (out.steps.size() != steps) return refuse(why, "the replay's runs do not add up to its steps");
-  if (r.left() != 0) return refuse(why, "the replay has bytes after its end");
+  const std::uint32_t check = code_bits(d, 0);
+  if (d.rc.short_read()) return refuse(why, truncated);
+  if (check != m.check)
+    return refuse(why, "the replay's inputs do not add up to its steps (its bytes are damaged)");
+  if (d.rc.left() != 0) return refuse(why, "the replay has bytes after its end");
   return out;
+}
+
+double Replay::seconds() const {
+  return static_cast<double>(steps.size()) * kStep;
 }
 
 const std::string& build_id() {

@@ -8,10 +8,11 @@
 // The bytes are small and strict (little-endian):
 //   "KRPL" | version u8 | build: u8 length, bytes | scene: u8 length, bytes |
 //   level u16 | level hash u64 | stars u8 | end position 3 × f32 | steps u32 |
-//   runs: varint count, then per run: what changes u8 (1 throttle, 2 steer,
-//   4 brake held), varint length, the changed throttle f32, the changed steer f32.
-// A run repeats its input for `length` steps; what a run does not change it keeps
-// from the run before (the first run starts from no input at all).
+//   the inputs: an adaptive range coder's bytes (range_coder.h), to the end.
+// Throttle and steer are coded as levels on the grid of hundredths (on_grid()), each
+// by its change from the step before (replay.cpp says how): a held input costs next
+// to nothing, a controller's small corrections a bit or two. A value off the grid
+// is kept whole (its 32 bits), so what comes back is always what went in, bit for bit.
 // decode() refuses anything else with a sentence a player can read: bad bytes
 // never reach the game.
 #include <cstddef>
@@ -27,7 +28,7 @@
 namespace engine {
 
 struct Replay {
-  static constexpr std::uint8_t kVersion = 1;
+  static constexpr std::uint8_t kVersion = 2;               // 1 held each run's floats
   static constexpr std::size_t kMaxBytes = 64 * 1024;       // also the store's largest blob
   static constexpr std::uint32_t kMaxSteps = 50 * 60 * 20;  // 20 minutes of 50 Hz steps
   static constexpr std::size_t kMaxName = 64;
@@ -43,7 +44,8 @@ struct Replay {
   double seconds() const;  // of driving, at the fixed physics step
 };
 
-// The bytes of `replay`; empty when it is too long to keep (over kMaxSteps steps or
+// The bytes of `replay` (an input beyond full, or not a number, is kept as what a
+// vehicle makes of it); empty when it is too long to keep (over kMaxSteps steps or
 // kMaxBytes bytes) or a name is too long.
 std::vector<std::uint8_t> encode_replay(const Replay& replay);
 // The replay in `bytes`, or nothing and `*why` says what is wrong with them.

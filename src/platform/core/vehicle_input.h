@@ -12,6 +12,24 @@ struct VehicleInput {
   bool brake = false;
 };
 
+// The grid a replay keeps throttle and steer on: whole hundredths (a signed byte
+// each; a scripted 0.35 stays 0.35f). A value on the grid costs a replay a few bits
+// at most, one off it its whole 32.
+inline constexpr int kInputGrid = 100;
+
+// The grid step nearest `v` (-kInputGrid … kInputGrid); nothing for what is not a number.
+inline int grid_level(float v) {
+  if (std::isnan(v)) return 0;
+  return static_cast<int>(std::lround(std::clamp(v, -1.0f, 1.0f) * kInputGrid));
+}
+inline float grid_value(int level) {
+  return static_cast<float>(level) / static_cast<float>(kInputGrid);
+}
+// `in` on the grid; on_grid(on_grid(x)) is on_grid(x), bit for bit.
+inline VehicleInput on_grid(const VehicleInput& in) {
+  return {grid_value(grid_level(in.throttle)), grid_value(grid_level(in.steer)), in.brake};
+}
+
 // A pedal that is either pressed or not (a key, an on-screen pad) pressed the way a
 // gamepad's trigger is held gently: the throttle builds up over about a second
 // while it is held and falls back quickly once it is let go. Pressed the other

@@ -17,6 +17,7 @@ namespace {
   n.bay_type = NextParking;
   n.floor_sensor_type = FloorFail;
   n.checkpoint_type = ContainerTrueFalse;
+  n.gate_type = DrivingGate;
   return true;
 }();
 

@@ -17,5 +17,6 @@ inline constexpr const char* PlayerTag = "Player";
 inline constexpr const char* NextParking = "NextParking";
 inline constexpr const char* FloorFail = "FloorFail";
 inline constexpr const char* ContainerTrueFalse = "ContainerTrueFalse";
+inline constexpr const char* DrivingGate = "DrivingGate";
 
 }  // namespace kerbside::names

@@ -2,7 +2,8 @@
 # The best drive's ghost in the window: parking level 1 is won headless (its best
 # drive and the ghost's track kept in the data folder), then the window starts
 # the level again and, with no key pressed, a see-through blue-grey pickup drives
-# off towards the bay beside the player's standing one. With the options' ghost
+# off down the lane ahead of the player's standing one (its drive is short: the
+# lane is one long bay, so the picture is taken while it is still on its way). With the options' ghost
 # switched off the same picture has none.
 #   ghost_beside.sh KERBSIDE CHECKER OUT_DIR
 set -u
@@ -19,13 +20,13 @@ printf "${win}set record options/ghost 0\n" > "$out/off.scn"
 for v in on off; do
   "$kerbside" --headless --scenario "$out/$v.scn" --data-dir "$out/$v" >"$out/log" 2>&1 ||
     fail "level 1 was not won headless ($v)"
-  "$kerbside" --level 1 --frames 330 --screenshot "$out/$v.png" --data-dir "$out/$v" \
+  "$kerbside" --level 1 --frames 200 --screenshot "$out/$v.png" --data-dir "$out/$v" \
     >"$out/log" 2>&1 || fail "the window did not start level 1 ($v)"
 done
-# Between the player's pickup and the bay: the ghost's see-through blue over the
-# grey asphalt, and none of it with the ghost off.
-"$checker" "$out/on.png" size 1280 720 varied has 690 210 320 90 "#5a7ba0" 22 ||
+# Just ahead of the player's pickup in the lane: the ghost's see-through blue over
+# the green bay, and none of it with the ghost off.
+"$checker" "$out/on.png" size 1280 720 varied has 560 230 160 80 "#5a7ba0" 22 ||
   fail "no ghost beside the player"
-"$checker" "$out/off.png" size 1280 720 varied none 690 210 320 90 "#5a7ba0" 22 ||
+"$checker" "$out/off.png" size 1280 720 varied none 560 230 160 80 "#5a7ba0" 22 ||
   fail "a ghost with the options' ghost off"
 exit 0

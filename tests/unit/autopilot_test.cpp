@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
 #include <random>
 
 #include "platform/autopilot/dubins.h"
@@ -70,6 +71,60 @@ TEST(AutopilotDistances, EveryCellKnowsItsNearestSetCell) {
           if (set[kk * nx + ii]) best = std::min(best, std::hypot(double(ii - i), double(kk - k)));
       EXPECT_NEAR(d[k * nx + i], best, 1e-3) << "cell " << i << "," << k;
     }
+}
+
+// A map built a few cells at a time is the map built at once, and its distances
+// are to the nearest wall or hazard cell (a course with fewer than 16 columns' worth
+// left over at its edge, rows with no hazard, a turned box, a ramp, a ditch).
+TEST(AutopilotDistances, AMapBuiltInSlicesIsTheMapBuiltAtOnce) {
+  Course course;
+  course.ground = {floor_plate(8.5f), box(-2.0f, 1.0f, 0.3f, 3.0f, 0.15f),
+                   box(2.5f, -2.0f, 1.0f, 1.0f, 0.6f)};
+  Shape ramp = box(0.5f, -3.0f, 2.0f, 1.5f, 0.3f);
+  ramp.axes = glm::mat3(glm::rotate(glm::mat4(1.0f), 0.2f, glm::vec3(1, 0, 0)));
+  course.ground.push_back(ramp);
+  Shape turned = box(1.0f, 2.5f, 0.8f, 0.4f);
+  turned.axes = glm::mat3(glm::rotate(glm::mat4(1.0f), 0.7f, glm::vec3(0, 1, 0)));
+  course.hazards = {turned, box(-3.0f, -3.5f, 0.5f, 0.5f)};
+  course.keep_off = {box(-1.0f, -1.0f, 0.6f, 0.6f)};
+  const TerrainMap whole(course, glm::vec2(0.0f), 100.0f);
+  ASSERT_TRUE(whole.ready());
+  ASSERT_GT(whole.nx() % 16, 0);
+  for (long budget : {1L, 37L, 900L}) {
+    TerrainMap sliced(course, glm::vec2(0.0f), 100.0f, TerrainMap::Sliced{});
+    int calls = 0;
+    while (!sliced.build(budget)) ++calls;
+    EXPECT_GT(calls, 5) << budget;
+    ASSERT_EQ(sliced.nx(), whole.nx());
+    ASSERT_EQ(sliced.nz(), whole.nz());
+    for (int k = 0; k < whole.nz(); ++k)
+      for (int i = 0; i < whole.nx(); ++i) {
+        const glm::vec2 c = whole.cell_centre(i, k);
+        ASSERT_EQ(sliced.height(c), whole.height(c)) << i << "," << k;
+        ASSERT_EQ(sliced.roughness(c), whole.roughness(c)) << i << "," << k;
+        ASSERT_EQ(sliced.wall_distance(c), whole.wall_distance(c)) << i << "," << k;
+        ASSERT_EQ(sliced.hazard_distance(c), whole.hazard_distance(c)) << i << "," << k;
+      }
+  }
+  // At a cell's centre the distance is the cell's own (to a rounding of the
+  // lookup): 0 in the set, else to the nearest cell at 0.
+  for (bool hazards : {false, true}) {
+    auto dist = [&](glm::vec2 p) {
+      return hazards ? whole.hazard_distance(p) : whole.wall_distance(p);
+    };
+    std::vector<glm::vec2> set;
+    for (int k = 0; k < whole.nz(); ++k)
+      for (int i = 0; i < whole.nx(); ++i)
+        if (dist(whole.cell_centre(i, k)) < 1e-3f) set.push_back(whole.cell_centre(i, k));
+    ASSERT_FALSE(set.empty());
+    for (int k = 0; k < whole.nz(); ++k)
+      for (int i = 0; i < whole.nx(); ++i) {
+        const glm::vec2 c = whole.cell_centre(i, k);
+        float best = 1e9f;
+        for (const glm::vec2& q : set) best = std::min(best, glm::length(q - c));
+        ASSERT_NEAR(dist(c), best, 1e-3f) << (hazards ? "hazard " : "wall ") << i << "," << k;
+      }
+  }
 }
 
 TEST(AutopilotDistances, KerbsAreClimbedAndWallsAreNot) {

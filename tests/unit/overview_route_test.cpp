@@ -21,19 +21,20 @@ glm::vec2 flat(const glm::vec3& p) {
   return {p.x, p.z};
 }
 
+// Level 4: a bay of the usual size, so "into the goal" means near its middle.
 TEST(OverviewRoute, RunsFromTheStartIntoTheGoalAndIsDrawn) {
   const std::string content = engine::default_content_dir();
-  const kerbside::OverviewRoute route = kerbside::autopilot_route(content, "parking", 1);
+  const kerbside::OverviewRoute route = kerbside::autopilot_route(content, "parking", 4);
   ASSERT_GT(route.points.size(), 20u);
   EXPECT_NE(route.note.find("to the goal"), std::string::npos) << route.note;
 
   // Where the level puts the vehicle and its goal, for comparison.
   engine::Registry::instance().reset_statics();
-  engine::Registry::instance().find("MainMenu")->static_field("LevelNo")->set("1");
+  engine::Registry::instance().find("MainMenu")->static_field("LevelNo")->set("4");
   auto e = engine::make_headless_engine({});
   e->load_scene_now("GamePlayParking");
   for (int i = 0; i < 3; ++i) e->frame(engine::kHeadlessFrame);
-  const engine::GameObject* goal = e->scene()->find_path("Levels/Lvl1/Goal");
+  const engine::GameObject* goal = e->scene()->find_path("Levels/Lvl4/Goal");
   const engine::GameObject* player = e->scene()->find_path("Player");
   ASSERT_NE(goal, nullptr);
   ASSERT_NE(player, nullptr);
@@ -44,7 +45,7 @@ TEST(OverviewRoute, RunsFromTheStartIntoTheGoalAndIsDrawn) {
   const auto png = std::filesystem::temp_directory_path() /
                    ("kerbside_overview_route-" + std::to_string(getpid()) + ".png");
   auto orange_pixels = [&](const std::vector<glm::vec2>& points) {
-    EXPECT_EQ(levels::write_overview(content, "parking", 1, png.string(), points, route.note), "");
+    EXPECT_EQ(levels::write_overview(content, "parking", 4, png.string(), points, route.note), "");
     int w = 0, h = 0, n = 0;
     unsigned char* px = stbi_load(png.string().c_str(), &w, &h, &n, 3);
     int count = 0;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -31,6 +32,10 @@ constexpr double kRetrySeconds = 1.0;
 // one (a few milliseconds), and counted in expansions the drive is the same on
 // every machine. The vehicle stands braked meanwhile.
 constexpr int kExpansionsPerFrame = 300;
+// Cells of the terrain map a frame may build (a few milliseconds' worth): the
+// map of a large level takes a few frames, the vehicle braked meanwhile.
+constexpr long kMapCellsPerFrame = 500000;
+constexpr long kWhole = std::numeric_limits<long>::max();
 // Planning starts from a standstill, so the plan starts where the vehicle is.
 constexpr float kStillSpeed = 0.3f;  // m/s
 // Searches tried in turn: forwards only first (a small search, and no shunting
@@ -151,7 +156,11 @@ struct Planning {
 
 class Driver {
  public:
-  Driver(Engine& engine, bool keyboard = false) : engine_(engine), keyboard_(keyboard) {}
+  // `shown`: as the game's "Show me" drives, the map built over the first frames;
+  // otherwise (the proofs) it is made before the first, and again at once when the
+  // course changes.
+  Driver(Engine& engine, bool keyboard, bool shown)
+      : engine_(engine), keyboard_(keyboard), shown_(shown) {}
 
   // Reads the vehicle and the course; false when there is nothing to drive.
   bool begin() {
@@ -169,14 +178,14 @@ class Driver {
       const float rate = v && v->max_steer > 0.0f ? v->steer_speed / v->max_steer : 3.0f;
       hands_.emplace(rate);
     }
+    // Shown, the map is built over the first frames (build_map), not here: this
+    // runs in the frame "Show me" is pressed.
     refresh(*scene_);
-    riders_ = riders_on(*scene_, decks(*vehicle_, model_, *fp_, trailer_fp_.get()), *map_);
-    report_.loads = static_cast<int>(riders_.size());
-    // A load keeps its place under about 2 m/s² either way; a rig on its road
-    // may cruise a little faster than a pickup between kerbs.
-    limits_ = riders_.empty()          ? DriveLimits{5.0f, 2.0f, 2.0f, 1.0f}
-              : model_.trailer.present ? DriveLimits{4.5f, 1.6f, 1.2f, 0.8f}
-                                       : DriveLimits{3.0f, 1.5f, 1.2f, 0.8f};
+    if (!shown_) {
+      const double planning = report_.planning_ms;
+      build_map();
+      report_.planning_ms = planning;  // made before the drive, not while planning
+    }
     return true;
   }
   bool drives_itself() const { return own_ != nullptr; }
@@ -204,7 +213,11 @@ class Driver {
   }
 
   Report run(double seconds, double frame_seconds) {
+    // Shown, what "Show me" does in the frame it is pressed counts towards that frame.
+    const std::clock_t begun = std::clock();
     if (!begin()) return report_;
+    const double begin_ms =
+        shown_ ? 1000.0 * static_cast<double>(std::clock() - begun) / CLOCKS_PER_SEC : 0.0;
     Scene* scene = scene_;
     const Outcome outcome = find_outcome(*scene);
     const double start = engine_.time().now();
@@ -220,7 +233,8 @@ class Driver {
       steer(frame_seconds);
       engine_.frame(frame_seconds);
       report_.worst_frame_ms = std::max(
-          report_.worst_frame_ms, 1000.0 * static_cast<double>(std::clock() - c0) / CLOCKS_PER_SEC);
+          report_.worst_frame_ms, 1000.0 * static_cast<double>(std::clock() - c0) / CLOCKS_PER_SEC +
+                                      (f == 0 ? begin_ms : 0.0));
       const glm::vec3 moved = vehicle_->position() - last;
       report_.distance += glm::length(moved);
       count_direction(glm::dot(moved, vehicle_->rotation() * glm::vec3(0, 0, 1)));
@@ -232,7 +246,7 @@ class Driver {
     report_.seconds = engine_.time().now() - start;
     report_.failed = outcome.is(outcome.failed);
     report_.completed = outcome.is(outcome.completed) && !report_.failed;
-    if (engine_.scene() == scene)
+    if (engine_.scene() == scene && map_)
       for (const Rider& r : riders_)
         report_.loads_kept =
             report_.loads_kept &&
@@ -252,6 +266,7 @@ class Driver {
       drop_plan();
       return {};
     }
+    if (!build_map()) return brake();
     if (++frame_ % 10 == 0 && (follower_ || planning_)) {
       const Course c = read_course(scene);
       if (target_key(c) != targets_) drop_plan();
@@ -372,12 +387,36 @@ class Driver {
       for (Shape& s : *list)
         if (s.park.on && s.park.trailer && model_.trailer.present) s = for_tractor(s);
     auto key = map_key(course_);
-    if (!map_ || key != map_key_) {
+    if ((!map_ && !building_) || key != map_key_) {
       const glm::vec3 v = vehicle_->position();
-      map_ = std::make_unique<TerrainMap>(course_, glm::vec2(v.x, v.z), kMapReach);
+      building_ = std::make_unique<TerrainMap>(course_, glm::vec2(v.x, v.z), kMapReach,
+                                               TerrainMap::Sliced{});
       map_key_ = std::move(key);
     }
     targets_ = target_key(course_);
+  }
+
+  // This frame's share of a map being built; true when the map is ready (no
+  // search runs on a map half built: the vehicle stands braked till then).
+  bool build_map() {
+    if (!building_) return true;
+    const auto t0 = std::chrono::steady_clock::now();
+    const bool ready = building_->build(shown_ ? kMapCellsPerFrame : kWhole);
+    report_.planning_ms += since(t0);
+    if (!ready) return false;
+    map_ = std::move(building_);
+    if (!riders_read_) {
+      // The loads aboard as it sets off: it has not moved yet.
+      riders_read_ = true;
+      riders_ = riders_on(*scene_, decks(*vehicle_, model_, *fp_, trailer_fp_.get()), *map_);
+      report_.loads = static_cast<int>(riders_.size());
+      // A load keeps its place under about 2 m/s² either way; a rig on its road
+      // may cruise a little faster than a pickup between kerbs.
+      limits_ = riders_.empty()          ? DriveLimits{5.0f, 2.0f, 2.0f, 1.0f}
+                : model_.trailer.present ? DriveLimits{4.5f, 1.6f, 1.2f, 0.8f}
+                                         : DriveLimits{3.0f, 1.5f, 1.2f, 0.8f};
+    }
+    return true;
   }
 
   enum class Progress { searching, found, none };
@@ -386,9 +425,8 @@ class Driver {
     const auto t0 = std::chrono::steady_clock::now();
     refresh(scene);
     planning_.emplace(
-        Planning{});  // (clang: a nested aggregate's defaults are not usable in emplace())
-    planning_->from = pose;
-    start_attempt(0);
+        Planning{});         // (clang: a nested aggregate's defaults are not usable in emplace())
+    planning_->from = pose;  // the first attempt starts once the map is ready
     report_.planning_ms += since(t0);
   }
 
@@ -425,8 +463,13 @@ class Driver {
   // This frame's share of the search: up to kExpansionsPerFrame expansions, over
   // as many attempts as end within them.
   Progress plan_some() {
+    if (!build_map()) return Progress::searching;
     const auto t0 = std::chrono::steady_clock::now();
     Progress out = Progress::searching;
+    if (!planning_->search && !start_attempt(0)) {
+      planning_.reset();
+      return Progress::none;
+    }
     for (int budget = kExpansionsPerFrame; budget > 0 && planning_;) {
       Planning& p = *planning_;
       budget -= p.search->run(budget);
@@ -473,6 +516,7 @@ class Driver {
   float against_ = 0.0f;      // m driven against it since
   std::vector<float> rooms_;  // along the plans driven
   bool keyboard_ = false;
+  bool shown_ = false;
   std::optional<KeyHands> hands_;
   float last_heading_ = 0.0f;
   bool has_last_ = false;
@@ -485,6 +529,8 @@ class Driver {
   DriveLimits limits_;
   Course course_;
   std::unique_ptr<TerrainMap> map_;
+  std::unique_ptr<TerrainMap> building_;  // the map being built, not yet ready
+  bool riders_read_ = false;
   std::vector<std::pair<const GameObject*, glm::vec3>> map_key_;
   std::vector<const GameObject*> targets_;
   std::vector<Rider> riders_;
@@ -513,8 +559,8 @@ std::string Report::summary() const {
   return line;
 }
 
-Report drive(Engine& engine, double seconds, double frame_seconds, bool keyboard) {
-  Driver d(engine, keyboard);
+Report drive(Engine& engine, double seconds, double frame_seconds, bool keyboard, bool shown) {
+  Driver d(engine, keyboard, shown);
   return d.run(seconds, frame_seconds);
 }
 
@@ -614,7 +660,7 @@ namespace {
 // The game's "Show me": the same driver, one frame at a time, on the game's own frames.
 class ShownDrive : public SelfDrive {
  public:
-  explicit ShownDrive(Engine& engine) : driver_(engine) {}
+  explicit ShownDrive(Engine& engine) : driver_(engine, false, true) {}
   bool begin() { return driver_.begin() && driver_.drives_itself(); }
   void step(double dt) override { driver_.steer(dt); }
   void release() override { driver_.let_go(); }

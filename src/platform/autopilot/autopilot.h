@@ -35,7 +35,11 @@ struct Report {
 // Runs frames of `frame_seconds` until the level ends or `seconds` of scaled time
 // have passed; the controls are left released. With `keyboard`, the drive's
 // commands go through a player's hands on the keys (see KeyHands) on their way.
-Report drive(Engine& engine, double seconds, double frame_seconds, bool keyboard = false);
+// With `shown` it drives as the game's "Show me" does: what it reads of the level is
+// worked out over its first frames (the vehicle braked meanwhile), and the frame it
+// starts in counts towards the longest; otherwise that is made before the first frame.
+Report drive(Engine& engine, double seconds, double frame_seconds, bool keyboard = false,
+             bool shown = false);
 
 // A practised player on the keyboard: the wanted steer and pedals become keys
 // (steer left, none or right; up, none or down; brake or not), a key is pressed at

@@ -1,6 +1,9 @@
 // Scenario lines for the autopilot:
-//   autopilot [SECONDS] [keyboard]  drive the loaded level until it ends or the time is
-//                                up; `keyboard`: through a player's hands on the keys
+//   autopilot [SECONDS] [keyboard] [shown]  drive the loaded level until it ends or the
+//                                time is up; `keyboard`: through a player's hands on
+//                                the keys; `shown`: as the game's "Show me" does (its
+//                                map built over the first frames, counted in the
+//                                longest frame)
 //   expect autopilot completed   that drive won the level, every load still aboard
 //   unwinnable SECONDS FRAMES    hold every constant input a player could: throttle 1,
 //                                0.5 and -1, each with a steer from -1 to 1 in steps
@@ -22,14 +25,17 @@ namespace {
 constexpr double kDefaultSeconds = 120.0;
 
 void autopilot_drive(ScenarioContext& s, const ScenarioArgs& a) {
-  const bool keyboard = !a.empty() && a.back() == "keyboard";
-  const std::size_t numbers = a.size() - (keyboard ? 1 : 0);
-  if (numbers > 1) scenario_fail("autopilot [SECONDS] [keyboard]", a[1]);
+  std::size_t numbers = a.size();
+  const bool shown = numbers > 0 && a[numbers - 1] == "shown";
+  if (shown) --numbers;
+  const bool keyboard = numbers > 0 && a[numbers - 1] == "keyboard";
+  if (keyboard) --numbers;
+  if (numbers > 1) scenario_fail("autopilot [SECONDS] [keyboard] [shown]", a[1]);
   const double seconds = numbers == 0 ? kDefaultSeconds : scenario_seconds(a[0]);
   if (!(seconds > 0)) scenario_fail("a time in seconds above 0", a[0]);
   s.scene();
   s.reserve_frames(std::llround(seconds / kHeadlessFrame));
-  const autopilot::Report r = autopilot::drive(s.eng(), seconds, kHeadlessFrame, keyboard);
+  const autopilot::Report r = autopilot::drive(s.eng(), seconds, kHeadlessFrame, keyboard, shown);
   s.results["autopilot"] = r.summary();
   s.results["autopilot completed"] = r.completed && r.loads_kept ? "yes" : "no";
   if (s.options().verbose) {
@@ -104,7 +110,7 @@ void expect_unwinnable(ScenarioContext& s, const ScenarioArgs&) {
 const ScenarioCommand kRows[] = {
     {"", "unwinnable", "unwinnable SECONDS SETTLE_FRAMES", 2, 2, unwinnable},
     {"expect", "unwinnable", "expect unwinnable", 0, 0, expect_unwinnable},
-    {"", "autopilot", "autopilot [SECONDS] [keyboard]", 0, 2, autopilot_drive},
+    {"", "autopilot", "autopilot [SECONDS] [keyboard] [shown]", 0, 3, autopilot_drive},
     {"expect", "autopilot", "expect autopilot completed", 1, 1, expect_autopilot},
 };
 [[maybe_unused]] const bool registered = register_scenario_commands(kRows);

@@ -18,7 +18,9 @@ class Clearance {
 
   // True when the footprint keeps its margins; `room` (when given) is roughly how
   // far beyond them the nearest thing is, 0 when the quick test could not tell.
-  bool fits(const Pose& p, float* room = nullptr) const;
+  bool fits(const Pose& p, float* room = nullptr) const { return fits(p, p.forward(), room); }
+  // The same, given the pose's forward direction (p.forward()) already worked out.
+  bool fits(const Pose& p, glm::vec2 ahead, float* room) const;
   // The exact distance from the footprint's edge to the nearest wall or hazard.
   float nearest(const Pose& p) const;
   // The same, to walls and to hazards apart.

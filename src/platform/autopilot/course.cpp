@@ -166,8 +166,9 @@ Course read_course(Scene& scene) {
           ;  // read from its spot below: its volume is on only once parked
         else if (tag == names.goal_tag)
           course.goals.push_back(s);
-        else if (has_component_named(o, names.bay_type))
-          course.bays.push_back(s);
+        else if (has_component_named(o, names.bay_type) ||
+                 (!names.gate_type.empty() && has_component_named(o, names.gate_type)))
+          course.bays.push_back(s);  // a gate is driven into like a bay, then the next opens
         else if (hazard)
           course.hazards.push_back(s);
         else if (has_component_named(o, names.floor_sensor_type) && !tag.empty())

@@ -35,18 +35,23 @@ float wrap(float a) {
   return a;
 }
 
-// The pose after `s` metres (negative: backwards) on an arc of curvature k.
-Pose advance(const Pose& p, float k, float s) {
+// The pose after `s` metres (negative: backwards) on an arc of curvature k, from
+// `p` whose heading has the sine and cosine given.
+Pose advance(const Pose& p, float sin_h, float cos_h, float k, float s) {
   Pose q;
   q.heading = wrap(p.heading + k * s);
   if (std::abs(k) < 1e-6f) {
-    q.x = p.x + std::sin(p.heading) * s;
-    q.z = p.z + std::cos(p.heading) * s;
+    q.x = p.x + sin_h * s;
+    q.z = p.z + cos_h * s;
   } else {
-    q.x = p.x + (std::cos(p.heading) - std::cos(p.heading + k * s)) / k;
-    q.z = p.z + (std::sin(p.heading + k * s) - std::sin(p.heading)) / k;
+    q.x = p.x + (cos_h - std::cos(p.heading + k * s)) / k;
+    q.z = p.z + (std::sin(p.heading + k * s) - sin_h) / k;
   }
   return q;
+}
+
+Pose advance(const Pose& p, float k, float s) {
+  return advance(p, std::sin(p.heading), std::cos(p.heading), k, s);
 }
 
 // Shortest distances (m) around walls and hazards from every coarse cell to the
@@ -357,6 +362,14 @@ class Bins {
       if (s.key == key) return s.bin;
     }
   }
+  // The bin, if the key has one yet (adds none).
+  const Bin* find(std::uint64_t key) const {
+    for (std::size_t i = spread(key) & mask_;; i = (i + 1) & mask_) {
+      const Slot& s = slots_[i];
+      if (!s.used) return nullptr;
+      if (s.key == key) return &s.bin;
+    }
+  }
 
  private:
   struct Slot {
@@ -526,10 +539,35 @@ bool Search::Impl::step() {
 bool Search::Impl::expand(int at) {
   const Node cur = nodes[at];  // a copy: the list grows below
   const PlannerSettings& c = settings;
+  const float sin_h = std::sin(cur.pose.heading), cos_h = std::cos(cur.pose.heading);
   for (int dir : {1, -1}) {
     if (dir < 0 && !settings.reverse) continue;
     for (float steer : kSteers) {
       const float k = steer * lock;
+      // The cost of the arc without its room and rough going, which only add to it.
+      auto least_cost = [&](float len) {
+        float g = cur.g + len * (dir < 0 ? c.reverse_cost : 1.0f);
+        g += len * (c.steer_cost * std::abs(steer));
+        g += c.steer_change_cost * std::abs(steer - cur.steer);
+        if (at != 0 && dir != cur.dir) g += c.switch_cost;
+        if (at == 0 && dir < 0) g += c.back_away_cost;
+        return g;
+      };
+      if (!trailer) {
+        // An arc ending in a bin already closed, or held by as cheap a node, is
+        // passed over unless it reaches the goal on the way: that costs none of
+        // the clearance tests below and drops what they would have dropped.
+        const Pose end = advance(cur.pose, sin_h, cos_h, k, dir * kStep * kSamples / kSamples);
+        const Bin* there = bins.find(bin_of(end, dir, end.heading - cur.trailer));
+        if (there &&
+            (there->closed || (there->best >= 0 && nodes[there->best].g <= least_cost(kStep)))) {
+          bool reaching = false;
+          for (int s = 1; s <= kSamples && !reaching; ++s)
+            reaching = reaches(fp, advance(cur.pose, sin_h, cos_h, k, dir * kStep * s / kSamples),
+                               goal.regions, settings.depth);
+          if (!reaching) continue;
+        }
+      }
       Pose p = cur.pose;
       float tr = cur.trailer;
       bool ok = true, hit = false;
@@ -537,10 +575,11 @@ bool Search::Impl::expand(int at) {
       int used = kSamples;
       for (int s = 1; s <= kSamples; ++s) {
         const Pose before = p;
-        p = advance(cur.pose, k, dir * kStep * s / kSamples);
+        p = advance(cur.pose, sin_h, cos_h, k, dir * kStep * s / kSamples);
         float r;
         const bool near_start = cur.travelled + kStep * s / kSamples < kEscape;
-        if (!(near_start ? escape : clearance).fits(p, &r)) {
+        const glm::vec2 ahead = p.forward();
+        if (!(near_start ? escape : clearance).fits(p, ahead, &r)) {
           ok = false;
           break;
         }
@@ -554,7 +593,7 @@ bool Search::Impl::expand(int at) {
           }
           room = std::min(room, r);
         }
-        rough = std::max(rough, clearance.map().roughness(p.pos() + p.forward() * nose));
+        rough = std::max(rough, clearance.map().roughness(p.pos() + ahead * nose));
         if (reaches(fp, p, goal.regions, settings.depth)) {
           hit = true;
           used = s;

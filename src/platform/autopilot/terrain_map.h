@@ -3,6 +3,7 @@
 // which cells are walls (a rise the wheels cannot take), which are hazards, and
 // how far each cell is from the nearest of either.
 #include <glm/glm.hpp>
+#include <memory>
 #include <vector>
 
 #include "platform/autopilot/course.h"
@@ -23,6 +24,19 @@ class TerrainMap {
 
   // Covers the course's ground, clipped to `limit` metres around `centre`.
   TerrainMap(const Course& course, glm::vec2 centre, float limit);
+  // The same map, built a slice at a time by build() so that no frame waits for
+  // it (it keeps a copy of what it needs of the course); nothing to look up until
+  // ready().
+  struct Sliced {};
+  TerrainMap(const Course& course, glm::vec2 centre, float limit, Sliced);
+  ~TerrainMap();
+  TerrainMap(const TerrainMap&) = delete;
+  TerrainMap& operator=(const TerrainMap&) = delete;
+
+  // Does up to about `cells` cells' worth of the building (at least one row of
+  // one step); true once the map is whole. Cut up any way, it ends the same.
+  bool build(long cells);
+  bool ready() const { return !work_; }
 
   int nx() const { return nx_; }
   int nz() const { return nz_; }
@@ -31,8 +45,8 @@ class TerrainMap {
     return i >= 0 && k >= 0 && i < nx_ && k < nz_;
   }
   // Distances in metres from a point to the nearest wall / hazard cell (0 off the map).
-  float wall_distance(glm::vec2 p) const { return smooth(wall_dist_, p); }
-  float hazard_distance(glm::vec2 p) const { return smooth(hazard_dist_, p); }
+  float wall_distance(glm::vec2 p) const { return smooth(dist_, p, 2, 0); }
+  float hazard_distance(glm::vec2 p) const { return smooth(dist_, p, 2, 1); }
   // Both at once, for the price of one lookup; false off the map (both 0 there).
   bool distances(glm::vec2 p, float& wall, float& hazard) const;
   // 0 on flat ground, up to 1 on a kerb or bump the wheels must climb.
@@ -47,13 +61,21 @@ class TerrainMap {
   int index_z(float z) const { return floor_to_int((z - origin_.y) / kCell); }
 
  private:
-  float sample(const std::vector<float>& f, glm::vec2 p) const;
+  // A field's value in the cell at `p`; a field of `stride` values a cell is read
+  // at `offset` in each.
+  float sample(const std::vector<float>& f, glm::vec2 p, int stride = 1, int offset = 0) const;
   // Between the four nearest cell centres: distances good to a few centimetres.
-  float smooth(const std::vector<float>& f, glm::vec2 p) const;
+  float smooth(const std::vector<float>& f, glm::vec2 p, int stride, int offset) const;
+
+  struct Work;  // the building still to do
+  // One row (or column) of the building; the cells it took.
+  long build_row();
 
   glm::vec2 origin_{0.0f};
   int nx_ = 0, nz_ = 0;
-  std::vector<float> height_, rough_, wall_dist_, hazard_dist_;
+  std::vector<float> height_, rough_;
+  std::vector<float> dist_;  // each cell's wall distance and hazard distance, side by side
+  std::unique_ptr<Work> work_;
 };
 
 // Exact Euclidean distance (in cells) from every cell to the nearest set cell.

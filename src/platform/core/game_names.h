@@ -16,6 +16,7 @@ struct GameNames {
   std::string bay_type;           // a parking bay on the way to the goal
   std::string floor_sensor_type;  // a floor that fails a load landing on it
   std::string checkpoint_type;    // a barrier that opens for the vehicle
+  std::string gate_type;          // a gate to drive through on the way (its volume on when next)
 };
 
 inline GameNames& game_names() {

@@ -40,4 +40,24 @@ GameObject* nearest_goal(Scene& scene, const glm::vec3& from, const std::string&
   return best;
 }
 
+GameObject* nearest_enabled(Scene& scene, const glm::vec3& from, const std::string& type) {
+  GameObject* best = nullptr;
+  float best_d = 0.0f;
+  auto consider = [&](GameObject& o) {
+    bool found = false;
+    for (auto& c : o.components())
+      if (c->enabled() && c->type() && c->type()->name == type) found = true;
+    if (!found) return;
+    const glm::vec3 d = o.position() - from;
+    const float dist = d.x * d.x + d.z * d.z;
+    if (!best || dist < best_d) {
+      best = &o;
+      best_d = dist;
+    }
+  };
+  for (auto& top : scene.root().children())
+    if (top->active_self()) each_active(*top, consider);
+  return best;
+}
+
 }  // namespace engine

@@ -15,4 +15,7 @@ class Scene;
 GameObject* nearest_goal(Scene& scene, const glm::vec3& from, const std::string& tag,
                          const std::string& type);
 
+// The nearest active object carrying an enabled component of `type`, or null.
+GameObject* nearest_enabled(Scene& scene, const glm::vec3& from, const std::string& type);
+
 }  // namespace engine

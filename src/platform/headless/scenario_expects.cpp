@@ -9,6 +9,7 @@
 #include "platform/headless/scenario_commands.h"
 #include "platform/physics/physics.h"
 #include "platform/render/render_components.h"
+#include "platform/ui/goal_arrow.h"
 #include "platform/ui/ui.h"
 
 namespace engine {
@@ -107,6 +108,15 @@ void expect_text(ScenarioContext& s, const Args& a) {
   const Button* b = o.get<Text>() ? nullptr : o.get<Button>();
   const std::string& text = b ? b->label : s.component_on<Text>(o, "Text").text;
   if (text != a[1]) scenario_fail("\"" + a[1] + "\"", "\"" + text + "\"");
+}
+
+// The HUD guide on REF points at TARGET (an object path), or at nothing ("none").
+void expect_guide(ScenarioContext& s, const Args& a) {
+  GoalArrow& g = s.component_on<GoalArrow>(s.ref(a[0]), "GoalArrow");
+  GameObject* t = g.target();
+  const std::string actual = t ? t->path() : "none";
+  const std::string want = a[1] == "none" ? "none" : s.ref(a[1]).path();
+  if (actual != want) scenario_fail("the guide pointing at " + want, actual);
 }
 
 void expect_kinematic(ScenarioContext& s, const Args& a) {
@@ -321,6 +331,7 @@ const ScenarioCommand kExpectations[] = {
     {"expect", "sleep", "expect sleep never|system", 1, 1, expect_sleep},
     {"expect", "url", "expect url \"URL\"", 1, 1, expect_url},
     {"expect", "quit", "expect quit", 0, 0, expect_quit},
+    {"expect", "guide", "expect guide REF TARGET|none", 2, 2, expect_guide},
 };
 
 [[maybe_unused]] const bool registered = register_scenario_commands(kExpectations);

@@ -25,6 +25,7 @@ void GoalArrow::describe(TypeBuilder<GoalArrow>& t) {
       .field("hide_under", &GoalArrow::hide_under)
       .optional()
       .field("look_along", &GoalArrow::look_along)
+      .field("first_type", &GoalArrow::first_type)
       .check([](GoalArrow& g, LoadContext& ctx) {
         if (!(g.look_along >= 0.0f)) ctx.fail("look_along must not be below 0");
       });
@@ -33,6 +34,8 @@ KERB_COMPONENT(GoalArrow)
 
 GameObject* GoalArrow::target() {
   if (!from) return nullptr;
+  if (!first_type.empty())
+    if (GameObject* first = nearest_enabled(scene(), from->position(), first_type)) return first;
   return nearest_goal(scene(), from->position(), toward_tag, toward_type);
 }
 

@@ -25,6 +25,9 @@ class GoalArrow : public Widget {
   GameObject* from = nullptr;         // the vehicle
   std::string toward_tag = "Finish";  // objects with this tag are goals…
   std::string toward_type;            // …and so are objects carrying this component (bays)
+  // Objects carrying this component, while it is enabled on one, come before any
+  // goal: the arrow points at the nearest of them (the next gate on the way).
+  std::string first_type;
   glm::vec4 arrow_color{1.0f, 0.75f, 0.1f, 1.0f};
   std::vector<GameObject*> hide_under;  // panels that, while shown, put the guide away
   float look_along = 15.0f;             // m ahead along the road the arrow points at

@@ -6,6 +6,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/headless/scenario_commands.h"
+#include "platform/ui/ui.h"
 #include "state/replays.h"
 
 namespace kerbside {
@@ -157,14 +158,35 @@ void alter(engine::ScenarioContext&, const engine::ScenarioArgs& a) {
   if (!write_replay_file(a[2], bytes, &why)) scenario_fail("the file written", why);
 }
 
+// A text as the scenario saw it, to compare with later (a panel a watch went back to).
+std::string text_on(engine::ScenarioContext& s, const std::string& ref) {
+  engine::GameObject& o = s.ref(ref);
+  if (const auto* t = o.get<engine::Text>()) return t->text;
+  scenario_fail("a Text on " + ref, "none");
+}
+
+void remember(engine::ScenarioContext& s, const engine::ScenarioArgs& a) {
+  s.results["text " + a[1]] = text_on(s, a[1]);
+}
+
+void same(engine::ScenarioContext& s, const engine::ScenarioArgs& a) {
+  const auto it = s.results.find("text " + a[1]);
+  if (it == s.results.end()) scenario_fail("replay remember " + a[1] + " first", "none");
+  const std::string now = text_on(s, a[1]);
+  if (now != it->second) scenario_fail("\"" + it->second + "\"", "\"" + now + "\"");
+}
+
 void replay_line(engine::ScenarioContext& s, const engine::ScenarioArgs& a) {
   if (a[0] == "save" && a.size() == 2) return save(s, a);
   if (a[0] == "best" && a.size() == 3) return best(s, a);
   if (a[0] == "check" && a.size() == 2) return check(s, a);
   if (a[0] == "refused" && a.size() == 3) return refused(s, a);
   if (a[0] == "alter" && a.size() >= 4) return alter(s, a);
+  if (a[0] == "remember" && a.size() == 2) return remember(s, a);
+  if (a[0] == "same" && a.size() == 2) return same(s, a);
   scenario_fail(
-      "replay save FILE | best NAME FILE | check FILE | refused FILE \"TEXT\" | alter FILE OUT …",
+      "replay save FILE | best NAME FILE | check FILE | refused FILE \"TEXT\" | alter FILE OUT … "
+      "| remember REF | same REF",
       a[0]);
 }
 
@@ -178,7 +200,7 @@ void one_frame(engine::ScenarioContext& s, const engine::ScenarioArgs& a) {
 }
 
 const engine::ScenarioCommand kRows[] = {
-    {"", "replay", "replay save|best|check|refused|alter …", 2, 5, replay_line},
+    {"", "replay", "replay save|best|check|refused|alter|remember|same …", 2, 5, replay_line},
     {"", "frame", "frame SECONDS", 1, 1, one_frame},
 };
 [[maybe_unused]] const bool registered = engine::register_scenario_commands(kRows);

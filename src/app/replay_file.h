@@ -6,6 +6,8 @@
 //   replay check FILE                   FILE drives its level again and finishes as recorded
 //   replay refused FILE "TEXT"          FILE is refused, and the reason says TEXT
 //   replay alter FILE OUT build TEXT | hash | cut BYTES
+//   replay remember REF                 the Text on REF now…
+//   replay same REF                     …is what it says now (a panel a watch went back to)
 //                                       OUT: FILE from another build, of an edited level,
 //                                       or cut short by BYTES (for testing refusals)
 #include <cstdint>

@@ -21,9 +21,9 @@ fail() {
   exit 1
 }
 
-# 1. Drive, Save (910,400), Watch (910,308), 2x, top view, Escape.
-printf '30 down Up\n70 down Left\n110 up Left\n140 up Up\n150 autopilot\n1000 click 910 400\n1010 click 910 308\n1030 key S\n1040 key C\n1200 key Escape\n' >"$out/drive.txt"
-"$kerbside" --scene GamePlayParking --level 1 --script "$out/drive.txt" --frames 1260 \
+# 1. Drive, Save (910,400), Watch (910,308), 2x, top view, Escape part-way.
+printf '30 down Up\n40 down Left\n50 up Left\n70 up Up\n80 autopilot\n700 click 910 400\n710 click 910 308\n730 key S\n740 key C\n790 key Escape\n' >"$out/drive.txt"
+"$kerbside" --scene GamePlayParking --level 1 --script "$out/drive.txt" --frames 850 \
   --screenshot "$out/back.png" --data-dir "$out/data" >"$out/log" 2>&1 || fail "the drive did not run"
 grep -q "replay kept: $out/data/replays/parking-1-[0-9]\{8\}-[0-9]\{6\}\.krp" "$out/log" ||
   fail "Save kept no drive"
@@ -42,7 +42,7 @@ grep -q "finished in .*, 3 stars, as recorded" "$out/log" || fail "the window's 
 
 # 2. Part-way through the saved drive, watched at 2x.
 printf '60 key S\n' >"$out/watch.txt"
-"$kerbside" --replay "$saved" --script "$out/watch.txt" --frames 330 --screenshot "$out/watch.png" \
+"$kerbside" --replay "$saved" --script "$out/watch.txt" --frames 150 --screenshot "$out/watch.png" \
   --data-dir "$out/data" >"$out/log" 2>&1 || fail "the saved drive did not play in the window"
 "$checker" "$out/watch.png" varied pixel 250 663 "#ffd23f" 24 pixel 1030 663 "#0b1622" 40 \
   pixel 1160 75 "#0b1622" 40 pixel 1010 75 "#0b1622" 40 ||

@@ -1,5 +1,6 @@
 #include "platform/autopilot/dubins.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -77,22 +78,24 @@ Word solve(int type, double a, double b, double d) {
   return w;
 }
 
-Pose move(const Pose& p, float k, float s) {
+// `p` moved `s` along an arc of curvature k; `sin_h`, `cos_h` of p's heading.
+Pose move(const Pose& p, float sin_h, float cos_h, float k, float s) {
   Pose q;
   q.heading = p.heading + k * s;
   if (std::abs(k) < 1e-6f) {
-    q.x = p.x + std::sin(p.heading) * s;
-    q.z = p.z + std::cos(p.heading) * s;
+    q.x = p.x + sin_h * s;
+    q.z = p.z + cos_h * s;
   } else {
-    q.x = p.x + (std::cos(p.heading) - std::cos(q.heading)) / k;
-    q.z = p.z + (std::sin(q.heading) - std::sin(p.heading)) / k;
+    q.x = p.x + (cos_h - std::cos(q.heading)) / k;
+    q.z = p.z + (std::sin(q.heading) - sin_h) / k;
   }
   return q;
 }
 
 }  // namespace
 
-std::vector<DubinsStep> dubins_path(const Pose& from, const Pose& to, float radius, float spacing) {
+bool dubins_walk(const Pose& from, const Pose& to, float radius, float spacing,
+                 std::size_t max_steps, const std::function<bool(const DubinsStep&)>& take) {
   // Our heading runs clockwise from +z; the usual frame's angle runs
   // counter-clockwise from +x, so a left turn there lowers our heading.
   const double phi0 = kPi / 2 - from.heading, phi1 = kPi / 2 - to.heading;
@@ -111,24 +114,40 @@ std::vector<DubinsStep> dubins_path(const Pose& from, const Pose& to, float radi
       best = w;
     }
   }
-  std::vector<DubinsStep> out;
-  if (!best.ok) return out;
+  if (!best.ok) return false;
+  float k[3], len[3];
+  int n[3];
+  std::size_t steps = 0;
+  for (int seg = 0; seg < 3; ++seg) {
+    k[seg] = best.turns[seg] == 'S' ? 0.0f : (best.turns[seg] == 'L' ? -1.0f : 1.0f) / radius;
+    len[seg] = static_cast<float>(best.lengths[seg]) * radius;
+    n[seg] = static_cast<int>(std::ceil(len[seg] / spacing));
+    steps += static_cast<std::size_t>(std::max(n[seg], 0));
+  }
+  if (steps > max_steps) return false;
   Pose at = from;
   for (int seg = 0; seg < 3; ++seg) {
-    const float k =
-        best.turns[seg] == 'S' ? 0.0f : (best.turns[seg] == 'L' ? -1.0f : 1.0f) / radius;
-    const float len = static_cast<float>(best.lengths[seg]) * radius;
-    const int n = static_cast<int>(std::ceil(len / spacing));
     const Pose start = at;
-    for (int i = 1; i <= n; ++i) {
-      at = move(start, k, len * static_cast<float>(i) / static_cast<float>(n));
-      out.push_back({at, k});
+    const float sin_h = std::sin(start.heading), cos_h = std::cos(start.heading);
+    for (int i = 1; i <= n[seg]; ++i) {
+      at = move(start, sin_h, cos_h, k[seg],
+                len[seg] * static_cast<float>(i) / static_cast<float>(n[seg]));
+      if (!take({at, k[seg]})) return false;
     }
   }
   // Solved wrongly (or numerically off): no shortcut rather than a bad one.
-  const Pose end = out.empty() ? from : out.back().pose;
-  const float turn = std::remainder(end.heading - to.heading, 2.0f * static_cast<float>(kPi));
-  if (std::hypot(end.x - to.x, end.z - to.z) > 0.05f || std::abs(turn) > 0.02f) out.clear();
+  const float turn = std::remainder(at.heading - to.heading, 2.0f * static_cast<float>(kPi));
+  return !(std::hypot(at.x - to.x, at.z - to.z) > 0.05f || std::abs(turn) > 0.02f);
+}
+
+std::vector<DubinsStep> dubins_path(const Pose& from, const Pose& to, float radius, float spacing) {
+  std::vector<DubinsStep> out;
+  const bool whole = dubins_walk(from, to, radius, spacing, static_cast<std::size_t>(-1),
+                                 [&](const DubinsStep& s) {
+                                   out.push_back(s);
+                                   return true;
+                                 });
+  if (!whole) out.clear();
   return out;
 }
 

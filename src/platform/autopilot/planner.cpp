@@ -323,15 +323,21 @@ std::vector<PathPoint> shot(const Clearance& clearance, const Pose& from, const 
                             float radius) {
   std::vector<PathPoint> out;
   if (glm::length(a.pose.pos() - from.pos()) > 25.0f) return out;
-  const auto steps = a.dir > 0 ? dubins_path(from, a.pose, radius, 0.2f)
-                               : dubins_path(flipped(from), flipped(a.pose), radius, 0.2f);
-  if (steps.empty() || steps.size() * 0.2f > 2.5f * glm::length(a.pose.pos() - from.pos()) + 6.0f)
-    return out;
-  for (const DubinsStep& s : steps) {
+  // No longer than this many steps of 0.2 m: a long way round is no shortcut.
+  const float longest = 2.5f * glm::length(a.pose.pos() - from.pos()) + 6.0f;
+  auto n = static_cast<std::size_t>(std::max(0.0f, std::floor(longest / 0.2f)));
+  while (static_cast<float>(n + 1) * 0.2f <= longest) ++n;
+  while (n > 0 && static_cast<float>(n) * 0.2f > longest) --n;
+  // Each step is tested as it comes: the first that does not fit ends the shot.
+  auto take = [&](const DubinsStep& s) {
     const Pose p = a.dir > 0 ? s.pose : flipped(s.pose);
-    if (!clearance.fits(p)) return {};
+    if (!clearance.fits(p)) return false;
     out.push_back({Pose{p.x, p.z, wrap(p.heading)}, 0.0f, a.dir, s.curvature});
-  }
+    return true;
+  };
+  const bool whole = a.dir > 0 ? dubins_walk(from, a.pose, radius, 0.2f, n, take)
+                               : dubins_walk(flipped(from), flipped(a.pose), radius, 0.2f, n, take);
+  if (!whole) out.clear();
   return out;
 }
 
@@ -409,6 +415,9 @@ struct Search::Impl {
   // The arcs from node `at`, forwards and (when allowed) backwards; true when one
   // of them reaches the goal.
   bool expand(int at);
+  // Whether a pose along the arc from `from` (heading's sine and cosine given)
+  // reaches the goal.
+  bool reaches_on_the_way(const Pose& from, float k, int dir, float sin_h, float cos_h) const;
   // The chain of nodes as points every 0.2 m, the finishing curve after them.
   Plan rebuild() const;
   // Length, changes of direction and the room along the path.
@@ -536,6 +545,15 @@ bool Search::Impl::step() {
   return expand(at);
 }
 
+bool Search::Impl::reaches_on_the_way(const Pose& from, float k, int dir, float sin_h,
+                                      float cos_h) const {
+  for (int s = 1; s <= kSamples; ++s)
+    if (reaches(fp, advance(from, sin_h, cos_h, k, dir * kStep * s / kSamples), goal.regions,
+                settings.depth))
+      return true;
+  return false;
+}
+
 bool Search::Impl::expand(int at) {
   const Node cur = nodes[at];  // a copy: the list grows below
   const PlannerSettings& c = settings;
@@ -561,11 +579,12 @@ bool Search::Impl::expand(int at) {
         const Bin* there = bins.find(bin_of(end, dir, end.heading - cur.trailer));
         if (there &&
             (there->closed || (there->best >= 0 && nodes[there->best].g <= least_cost(kStep)))) {
-          bool reaching = false;
-          for (int s = 1; s <= kSamples && !reaching; ++s)
-            reaching = reaches(fp, advance(cur.pose, sin_h, cos_h, k, dir * kStep * s / kSamples),
-                               goal.regions, settings.depth);
-          if (!reaching) continue;
+          if (!reaches_on_the_way(cur.pose, k, dir, sin_h, cos_h)) continue;
+        } else if (!reaches_on_the_way(cur.pose, k, dir, sin_h, cos_h)) {
+          // Every pose of the arc is tested below whatever the order: where it is
+          // blocked, its far end mostly is, and one test then tells.
+          const bool near_start = cur.travelled + kStep < kEscape;
+          if (!(near_start ? escape : clearance).fits(end, end.forward(), nullptr)) continue;
         }
       }
       Pose p = cur.pose;

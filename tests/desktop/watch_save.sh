@@ -21,9 +21,11 @@ fail() {
   exit 1
 }
 
-# 1. Drive, Save (910,400), Watch (910,308), 2x, top view, Escape part-way.
-printf '30 down Up\n40 down Left\n50 up Left\n70 up Up\n80 autopilot\n700 click 910 400\n710 click 910 308\n730 key S\n740 key C\n790 key Escape\n' >"$out/drive.txt"
-"$kerbside" --scene GamePlayParking --level 1 --script "$out/drive.txt" --frames 850 \
+# 1. Drive, Save (910,400), Watch (910,308), 2x, top view, Escape part-way. The
+#    autopilot plans beside the frames, so a loaded machine finishes later: the
+#    panel is waited for well past the few seconds the drive takes.
+printf '30 down Up\n40 down Left\n50 up Left\n70 up Up\n80 autopilot\n1100 click 910 400\n1110 click 910 308\n1130 key S\n1140 key C\n1190 key Escape\n' >"$out/drive.txt"
+"$kerbside" --scene GamePlayParking --level 1 --script "$out/drive.txt" --frames 1250 \
   --screenshot "$out/back.png" --data-dir "$out/data" >"$out/log" 2>&1 || fail "the drive did not run"
 grep -q "replay kept: $out/data/replays/parking-1-[0-9]\{8\}-[0-9]\{6\}\.krp" "$out/log" ||
   fail "Save kept no drive"

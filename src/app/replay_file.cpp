@@ -1,11 +1,15 @@
 #include "app/replay_file.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <system_error>
 
 #include "platform/core/engine.h"
-#include "platform/headless/scenario_commands.h"
+#include "platform/headless/scenario_context.h"
+#include "platform/scenario/scenario_commands.h"
 #include "platform/ui/ui.h"
 #include "state/replays.h"
 
@@ -176,6 +180,24 @@ void same(engine::ScenarioContext& s, const engine::ScenarioArgs& a) {
   if (now != it->second) scenario_fail("\"" + it->second + "\"", "\"" + now + "\"");
 }
 
+// What a replay file costs a minute of its driving, against at most `a[2]` bytes.
+void size(engine::ScenarioContext& s, const engine::ScenarioArgs& a) {
+  std::string why;
+  const std::optional<engine::Replay> replay = read_replay_file(a[1], &why);
+  if (!replay) scenario_fail("a replay", why);
+  if (replay->steps.empty()) scenario_fail("a replay of some driving", "no steps");
+  std::error_code error;
+  const auto bytes = std::filesystem::file_size(a[1], error);
+  if (error) scenario_fail("the file's size", error.message());
+  const double per_minute = static_cast<double>(bytes) * 60.0 / replay->seconds();
+  const double most = engine::scenario_number(a[2]);
+  char line[96];
+  std::snprintf(line, sizeof line, "%ju bytes in %.2f s: %.0f bytes a minute",
+                static_cast<std::uintmax_t>(bytes), replay->seconds(), per_minute);
+  if (s.options().verbose) std::printf("replay %s: %s\n", a[1].c_str(), line);
+  if (per_minute > most) scenario_fail("at most " + a[2] + " bytes a minute", line);
+}
+
 void replay_line(engine::ScenarioContext& s, const engine::ScenarioArgs& a) {
   if (a[0] == "save" && a.size() == 2) return save(s, a);
   if (a[0] == "best" && a.size() == 3) return best(s, a);
@@ -184,9 +206,10 @@ void replay_line(engine::ScenarioContext& s, const engine::ScenarioArgs& a) {
   if (a[0] == "alter" && a.size() >= 4) return alter(s, a);
   if (a[0] == "remember" && a.size() == 2) return remember(s, a);
   if (a[0] == "same" && a.size() == 2) return same(s, a);
+  if (a[0] == "size" && a.size() == 3) return size(s, a);
   scenario_fail(
       "replay save FILE | best NAME FILE | check FILE | refused FILE \"TEXT\" | alter FILE OUT … "
-      "| remember REF | same REF",
+      "| remember REF | same REF | size FILE BYTES",
       a[0]);
 }
 
@@ -200,7 +223,7 @@ void one_frame(engine::ScenarioContext& s, const engine::ScenarioArgs& a) {
 }
 
 const engine::ScenarioCommand kRows[] = {
-    {"", "replay", "replay save|best|check|refused|alter|remember|same …", 2, 5, replay_line},
+    {"", "replay", "replay save|best|check|refused|alter|remember|same|size …", 2, 5, replay_line},
     {"", "frame", "frame SECONDS", 1, 1, one_frame},
 };
 [[maybe_unused]] const bool registered = engine::register_scenario_commands(kRows);

@@ -6,8 +6,8 @@
 namespace kerbside {
 
 void ContainerTrueFalse::describe(engine::TypeBuilder<ContainerTrueFalse>& t) {
-  t.field("container1", &ContainerTrueFalse::container1)
-      .field("container2", &ContainerTrueFalse::container2);
+  t.field(names::ContainerClosed, &ContainerTrueFalse::container1)
+      .field(names::ContainerOpen, &ContainerTrueFalse::container2);
 }
 KERB_COMPONENT(ContainerTrueFalse)
 

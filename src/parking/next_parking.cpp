@@ -8,8 +8,8 @@
 namespace kerbside {
 
 void NextParking::describe(engine::TypeBuilder<NextParking>& t) {
-  t.field("Currentparking", &NextParking::Currentparking)
-      .field("Nextparking", &NextParking::Nextparking)
+  t.field(names::NextParkingCurrent, &NextParking::Currentparking)
+      .field(names::NextParkingNext, &NextParking::Nextparking)
       .field("info", &NextParking::info)
       .routine("waittt", &NextParking::waittt);
 }

@@ -13,10 +13,15 @@ inline constexpr const char* Enemy3 = "Enemy3";  // a solid hazard that never tu
 inline constexpr const char* Box = "Box";        // a loose load, and a truck's loss volume
 inline constexpr const char* PlayerTag = "Player";
 
-// Component types a level's pieces carry and the tools look for.
+// Component types (and their fields) a level's pieces carry and the tools look for.
 inline constexpr const char* NextParking = "NextParking";
+inline constexpr const char* NextParkingCurrent = "Currentparking";  // its fields
+inline constexpr const char* NextParkingNext = "Nextparking";
 inline constexpr const char* FloorFail = "FloorFail";
+inline constexpr const char* BayLines = "BayLines";  // paints a bay's lines as it is parked in
 inline constexpr const char* ContainerTrueFalse = "ContainerTrueFalse";
+inline constexpr const char* ContainerClosed = "container1";  // its fields
+inline constexpr const char* ContainerOpen = "container2";
 inline constexpr const char* DrivingGate = "DrivingGate";
 
 }  // namespace kerbside::names

@@ -2,8 +2,9 @@
 // headers that need none of the backends' libraries, a mode's folder reads no
 // other mode's headers (what they share is in state/), the engine core looks at
 // no layer above it, the desktop runtime none of the headless one's (what both
-// use lives below them), component headers leave the registry to their .cpp, and no
-// two folders include each other (directly or round a loop).
+// use lives below them), the scenario commands' registry stands on the standard
+// library alone, component headers leave the registry to their .cpp, and no two
+// folders include each other (directly or round a loop).
 // The build keeps the libraries PRIVATE; this keeps the headers honest too (a
 // header that only forwards to a backend is caught by its .cpp).
 #include <gtest/gtest.h>
@@ -32,10 +33,8 @@ const std::regex kBackendLibrary(
     R"(^(SDL|epoxy/|GL/|GLES|EGL/|bullet/|btBullet|BulletCollision/|BulletDynamics/|LinearMath/|sqlite3|stb_))");
 
 // Folders known to include each other, to be pulled apart; any other loop fails.
-// The browser build wraps the desktop runtime, which calls the page's hooks, and
-// its entry point (platform/web/web_main.cpp) plans the launch as app/ does.
-const std::vector<std::set<std::string>> kKnownLoops = {
-    {"app", "platform/desktop", "platform/web"}};
+// None are left.
+const std::vector<std::set<std::string>> kKnownLoops = {};
 
 struct Include {
   std::string target;  // as written between the quotes or brackets
@@ -73,6 +72,7 @@ class Layers {
       const bool core =
           file.starts_with("platform/core/") || file.starts_with("platform/services/");
       const bool desktop = file.starts_with("platform/desktop/");
+      const bool registry = file.starts_with("platform/scenario/");
       for (const auto& inc : includes) {
         const std::string where = file + ":" + std::to_string(inc.line) + " includes " + inc.target;
         if (game && inc.system && std::regex_search(inc.target, kBackendLibrary))
@@ -89,6 +89,10 @@ class Layers {
           out.push_back(where + " (a layer above the engine core)");
         else if (desktop && !inc.system && inc.target.starts_with("platform/headless/"))
           out.push_back(where + " (the headless runtime; what both runtimes use lives below them)");
+        else if (registry && !inc.system && !inc.target.starts_with("platform/scenario/"))
+          out.push_back(where +
+                        " (the scenario registry; what a command works on is declared, "
+                        "not included)");
         else if (inc.target == "platform/core/registry.h" && declares_component(file))
           out.push_back(where + " (a component header needs only component.h)");
       }
@@ -216,15 +220,10 @@ std::vector<std::string> engine_files_naming(const fs::path& root,
   return out;
 }
 
-// Engine files that still know game names by string, to be handed them
-// (engine::game_names(), as the autopilot and the level checks are): the level
-// pieces (which make the game's objects), the parking spot's vehicle and the
-// default goal tag of the guidance arrow and the top view.
-const std::set<std::string> kStillNaming = {
-    "platform/physics/chase_camera.h", "platform/physics/parking_spot.cpp",
-    "platform/ui/goal_arrow.h",        "platform/levels/pieces_common.cpp",
-    "platform/levels/pieces_road.cpp", "platform/levels/pieces_town.cpp",
-};
+// Engine files allowed to know game names by string: none. Every engine file is
+// handed them (engine::game_names(), filled by state/game_names.cpp); one that
+// must spell a name after all is listed here, with the reason.
+const std::set<std::string> kStillNaming = {};
 
 std::string joined(const std::vector<std::string>& lines) {
   std::string s;
@@ -291,6 +290,9 @@ TEST(Layers, EachKindOfBreakIsFound) {
         "#include \"frontend/main_menu.h\"\n");
   write("platform/desktop/window.cpp",
         "#include \"platform/core/scene.h\"\n#include \"platform/headless/headless_runtime.h\"\n");
+  write("platform/scenario/commands.h",
+        "#pragma once\n#include <string>\n#include \"platform/scenario/args.h\"\n"
+        "#include \"platform/headless/scenario_context.h\"\n");
   write("parking/fine.cpp", "#include \"parking/ok.h\"\n#include \"state/run_state.h\"\n");
   write("state/game_names.h", "inline constexpr const char* Goal = \"Finish\";\n");
   write("platform/ui/arrow.cpp", "bool goal(Tag t) { return t == \"Finish\"; }\n");
@@ -320,6 +322,8 @@ TEST(Layers, EachKindOfBreakIsFound) {
           "headless runtime; what both runtimes use lives below them)",
           "platform/render/light.h:3 includes platform/core/registry.h (a component header needs "
           "only component.h)",
+          "platform/scenario/commands.h:4 includes platform/headless/scenario_context.h (the "
+          "scenario registry; what a command works on is declared, not included)",
       }))
       << joined(found);
 }

@@ -367,6 +367,16 @@ TEST_F(Vehicles, TheChaseCameraTrailsPullsInAtAWallAndLooksDownInTheTopView) {
   seconds(0.1);
   EXPECT_LT(glm::dot(cam.position() - car.position(), back), 4.9f);
 
+  // The car put elsewhere, turned (a level's start pose, a restart): the camera
+  // is behind it at the next frame, not gliding across from where it was.
+  car.set_position(car.position() + glm::vec3(40, 0, 30));
+  car.set_rotation(glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0)));
+  step();
+  const glm::vec3 put = cam.position() - car.position();
+  EXPECT_NEAR(glm::dot(put, -car.forward()), 8.0f, 0.5f);
+  EXPECT_NEAR(put.y, 3.5f, 0.5f);
+  EXPECT_LT(std::abs(heading(car) - heading(cam)), 2.0f);
+
   c.SwitchView();
   seconds(0.1);
   EXPECT_NEAR(cam.position().y - car.position().y, 20.0f, 0.5f);

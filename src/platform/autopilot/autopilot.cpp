@@ -154,6 +154,26 @@ struct Planning {
   std::unique_ptr<Search> search;
 };
 
+// A steady hand on the controls: the autopilot moves throttle and steer in whole
+// hundredths (the grid a replay keeps them on, on_grid()), and a change it wants of
+// two hundredths or less waits. A controller's dither between neighbouring values
+// is noise a replay would pay for at every step; nothing, full and any larger
+// change go through at once.
+struct SteadyHand {
+  static constexpr int kBand = 2;
+  VehicleInput held;
+  VehicleInput hold(const VehicleInput& want) {
+    auto keep = [](float& now, float wanted) {
+      const int h = grid_level(now), w = grid_level(wanted);
+      if (std::abs(w - h) > kBand || w == 0 || std::abs(w) == kInputGrid) now = grid_value(w);
+    };
+    keep(held.throttle, want.throttle);
+    keep(held.steer, want.steer);
+    held.brake = want.brake;
+    return held;
+  }
+};
+
 class Driver {
  public:
   // `shown`: as the game's "Show me" drives, the map built over the first frames;
@@ -193,7 +213,10 @@ class Driver {
   // One frame's controls, put where the vehicle reads them.
   void steer(double frame_seconds) {
     VehicleInput in = control(*scene_, frame_seconds);
-    if (hands_) in = hands_->step(in, engine_.time().now(), static_cast<float>(frame_seconds));
+    if (hands_)
+      in = hands_->step(in, engine_.time().now(), static_cast<float>(frame_seconds));
+    else
+      in = steady_.hold(in);
     if (own_) {
       own_->self_driven = true;
       own_->control = in;
@@ -518,6 +541,7 @@ class Driver {
   bool keyboard_ = false;
   bool shown_ = false;
   std::optional<KeyHands> hands_;
+  SteadyHand steady_;
   float last_heading_ = 0.0f;
   bool has_last_ = false;
   Scene* scene_ = nullptr;

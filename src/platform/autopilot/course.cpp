@@ -63,7 +63,7 @@ std::set<const GameObject*> lifted_barriers(Scene& scene) {
     if (!o.active()) return;
     for (auto& c : o.components()) {
       if (!c->type() || c->type()->name != game_names().checkpoint_type || !c->enabled()) continue;
-      if (const FieldInfo* f = c->type()->field("container1"))
+      if (const FieldInfo* f = c->type()->field(game_names().checkpoint_closed_field))
         for (GameObject* g : f->objects(*c, -1)) out.insert(g);
     }
   });

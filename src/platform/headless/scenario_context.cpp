@@ -8,9 +8,9 @@
 #include "platform/core/scene.h"
 #include "platform/core/scene_catalog.h"
 #include "platform/headless/headless_runtime.h"
-#include "platform/headless/scenario_commands.h"
 #include "platform/physics/physics.h"
 #include "platform/render/render_components.h"
+#include "platform/scenario/scenario_commands.h"
 
 namespace engine {
 

@@ -1,7 +1,7 @@
 #pragma once
 // What a scenario command works on: the game it drives, the scene it looks into,
 // and the ways a line names objects and components. Commands and expectations
-// are small handlers in tables (scenario_commands.h); they fail a line through
+// are small handlers in tables (platform/scenario/scenario_commands.h); they fail a line through
 // `scenario_fail`, which the runner reports with FILE:LINE.
 #include <cstdint>
 #include <map>
@@ -12,19 +12,12 @@
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
 #include "platform/headless/scenario_runner.h"
+#include "platform/scenario/scenario_commands.h"  // scenario_fail
 
 namespace engine {
 
 struct StaticInfo;
 class Scene;
-
-// A failed expectation or a malformed line.
-struct ScenarioFailure {
-  std::string expected;
-  std::string actual;
-};
-
-[[noreturn]] void scenario_fail(std::string expected, std::string actual);
 
 class TempDir;
 

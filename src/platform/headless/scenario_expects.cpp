@@ -6,9 +6,10 @@
 #include "platform/audio/audio_source.h"
 #include "platform/core/registry.h"
 #include "platform/core/scene.h"
-#include "platform/headless/scenario_commands.h"
+#include "platform/headless/scenario_context.h"
 #include "platform/physics/physics.h"
 #include "platform/render/render_components.h"
+#include "platform/scenario/scenario_commands.h"
 #include "platform/ui/goal_arrow.h"
 #include "platform/ui/ui.h"
 

@@ -7,8 +7,9 @@
 
 #include "platform/core/registry.h"
 #include "platform/core/scene.h"
-#include "platform/headless/scenario_commands.h"
+#include "platform/headless/scenario_context.h"
 #include "platform/physics/bullet_world.h"
+#include "platform/scenario/scenario_commands.h"
 #include "platform/ui/ui.h"
 
 namespace engine {

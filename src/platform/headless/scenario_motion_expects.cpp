@@ -3,8 +3,9 @@
 #include <glm/glm.hpp>
 
 #include "platform/core/scene.h"
-#include "platform/headless/scenario_commands.h"
+#include "platform/headless/scenario_context.h"
 #include "platform/physics/physics.h"
+#include "platform/scenario/scenario_commands.h"
 
 namespace engine {
 

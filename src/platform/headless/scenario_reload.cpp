@@ -1,7 +1,8 @@
 // Scenario line for the level designer's reload:
 //   reload     the running scene and its level files read again from disk (F5 in the window)
+#include "platform/headless/scenario_context.h"
 #include "platform/reload/level_reload.h"
-#include "platform/headless/scenario_commands.h"
+#include "platform/scenario/scenario_commands.h"
 
 namespace engine {
 

@@ -12,7 +12,8 @@
 #include <sstream>
 
 #include "platform/core/registry.h"
-#include "platform/headless/scenario_commands.h"
+#include "platform/headless/scenario_context.h"
+#include "platform/scenario/scenario_commands.h"
 
 namespace engine {
 

@@ -1,6 +1,7 @@
 // Scenario line for a press that lands on nothing:
 //   touch          a key press or tap of the player's that no button takes
-#include "platform/headless/scenario_commands.h"
+#include "platform/headless/scenario_context.h"
+#include "platform/scenario/scenario_commands.h"
 
 namespace engine {
 

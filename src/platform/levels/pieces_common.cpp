@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "platform/core/game_names.h"
 #include "platform/levels/pieces.h"
 
 namespace levels {
@@ -126,7 +127,7 @@ Json bay_volume(const Bay& b, const std::string& mesh, const std::string& materi
                              {"w", b.w},
                              {"l", b.l},
                              {"way", way}});
-  o["components"].push_back({{"type", "BayLines"}});
+  o["components"].push_back({{"type", engine::game_names().bay_lines_type}});
   Json mark = object_at(middle + glm::vec3(0, 0.02f, 0), 0);
   mark["name"] = "Marking";
   mark["components"].push_back(renderer(mesh, {b.w, 0.03f, b.l}, material));
@@ -188,7 +189,7 @@ const bool bay_pieces = [] {
                     const std::string n = a.given("name") ? out.name(a, "Goal") : "Goal";
                     if (!a.given("name") && out.find("Goal")) a.fail("a second goal needs a name=");
                     Json o = bay_volume(b, "goal", "goal", way_of(a));
-                    o["tag"] = "Finish";
+                    o["tag"] = engine::game_names().goal_tag;
                     out.add(n, std::move(o));
                     bay_kerbs(out, n, b);
                     // A flag beyond the back stop says where the goal is from afar.
@@ -251,7 +252,8 @@ const bool bay_pieces = [] {
            // Parked a little towards the far end, as drivers do.
            const glm::vec3 at =
                place(b.centre, b.heading, {0, size.y / 2, (b.l - size.z) / 2 - 0.3f});
-           out.add(slot + "Car", solid(at, b.heading, size, "sedan", "car", "Enemy"));
+           out.add(slot + "Car",
+                   solid(at, b.heading, size, "sedan", "car", engine::game_names().hazard_tag));
          }
          out.use_material("bay", "#f2f2f2");
          out.use_material("car", "#c23b3b");
@@ -262,9 +264,10 @@ const bool bay_pieces = [] {
     if (!bay || !bay->contains("components") || !(*bay)["components"].is_array()) return "";
     const std::string base = o.path_of("");
     for (const Json& c : (*bay)["components"])
-      if (c.value("type", "") == "NextParking" && c.contains("Nextparking") &&
-          c["Nextparking"].is_string()) {
-        const std::string& path = c["Nextparking"].get_ref<const std::string&>();
+      if (const std::string& field = engine::game_names().bay_next_field;
+          c.value("type", "") == engine::game_names().bay_type && c.contains(field) &&
+          c[field].is_string()) {
+        const std::string& path = c[field].get_ref<const std::string&>();
         return path.rfind(base, 0) == 0 ? path.substr(base.size()) : "";
       }
     return "";
@@ -282,9 +285,9 @@ const bool bay_pieces = [] {
          const std::string next = a.text("next");
          if (next == n) a.fail("a bay cannot follow itself");
          Json o = bay_volume(b, "bay", "nextbay", way_of(a));
-         o["components"].push_back({{"type", "NextParking"},
-                                    {"Currentparking", out.path_of(n)},
-                                    {"Nextparking", out.path_of(next)},
+         o["components"].push_back({{"type", engine::game_names().bay_type},
+                                    {engine::game_names().bay_current_field, out.path_of(n)},
+                                    {engine::game_names().bay_next_field, out.path_of(next)},
                                     {"info", a.text("info")}});
          out.add(n, std::move(o));
          bay_kerbs(out, n, b);
@@ -339,7 +342,7 @@ const bool start_piece = [] {
 Json cylinder_hazard(glm::vec3 at, float d, float h, const std::string& mesh,
                      const std::string& material) {
   Json o = object_at(at + glm::vec3(0, h / 2, 0), 0);
-  o["tag"] = "Enemy";
+  o["tag"] = engine::game_names().hazard_tag;
   o["components"].push_back(collider("cylinder", {d, h, d}));
   o["components"].push_back(renderer(mesh, {d, h, d}, material));
   return o;
@@ -392,7 +395,7 @@ const bool hazard_pieces = [] {
                     const glm::vec3 size(1.8f, 1.45f, 4.5f);
                     out.add(out.name(a, "ParkedCar"),
                             solid(ground(a) + glm::vec3(0, size.y / 2, 0), a.num("heading"), size,
-                                  "sedan", "car", "Enemy"));
+                                  "sedan", "car", engine::game_names().hazard_tag));
                     out.use_material("car", "#c23b3b");
                   }});
 
@@ -404,7 +407,7 @@ const bool hazard_pieces = [] {
        [](const PieceArgs& a, LevelOut& out) {
          const glm::vec3 size(positive(a, "w"), 0.03f, positive(a, "l"));
          Json o = object_at(ground(a) + glm::vec3(0, 0.02f, 0), a.num("heading"));
-         o["tag"] = "Enemy2";
+         o["tag"] = engine::game_names().hazard_volume_tag;
          // The volume stands up from the paint so a wheel's chassis meets it.
          o["components"].push_back(collider("box", {size.x, 0.6f, size.z}, true, {0, 0.28f, 0}));
          o["components"].push_back(renderer("zebra", size, "strip"));
@@ -419,7 +422,7 @@ const bool hazard_pieces = [] {
                   [](const PieceArgs& a, LevelOut& out) {
                     const float w = positive(a, "w");
                     Json o = object_at(ground(a) + glm::vec3(0, 0.02f, 0), 0);
-                    o["tag"] = "Enemy2";
+                    o["tag"] = engine::game_names().hazard_volume_tag;
                     o["components"].push_back(collider("box", {w, 0.6f, w}, true, {0, 0.28f, 0}));
                     o["components"].push_back(renderer("oil", {w, 0.02f, w}, "oil"));
                     out.add(out.name(a, "OilSpill"), std::move(o));
@@ -431,8 +434,9 @@ const bool hazard_pieces = [] {
                   {"h=1", "y=0", "name="},
                   "a solid barrier wall (Enemy3: costs a chance, no tint)",
                   [](const PieceArgs& a, LevelOut& out) {
-                    out.add(out.name(a, "Wall"), run(a, line_of(a), 0.4f, positive(a, "h"),
-                                                     "barrier", true, "barrier", "Enemy3"));
+                    out.add(out.name(a, "Wall"),
+                            run(a, line_of(a), 0.4f, positive(a, "h"), "barrier", true, "barrier",
+                                engine::game_names().quiet_hazard_tag));
                     out.use_material("barrier", "#d23c2a");
                   }});
   return true;
@@ -564,7 +568,7 @@ const bool ground_pieces = [] {
          Json sensor = object_at({0, h / 2 + 0.15f, 0}, 0);
          sensor["name"] = "FloorSensor";
          sensor["components"].push_back(collider("box", {size.x, 0.3f, size.y}, true));
-         sensor["components"].push_back({{"type", "FloorFail"}});
+         sensor["components"].push_back({{"type", engine::game_names().floor_sensor_type}});
          deck["children"] = Json::array({sensor});
          out.add(out.name(a, "Deck"), std::move(deck));
          out.use_material("deck", "#8e9196");
@@ -581,7 +585,7 @@ const bool ground_pieces = [] {
                     const float h = positive(a, "h");
                     Json o = object_at({m.x, a.num("y") + h / 2, m.y}, 0);
                     o["components"].push_back(collider("box", {size.x, h, size.y}, true));
-                    o["components"].push_back({{"type", "FloorFail"}});
+                    o["components"].push_back({{"type", engine::game_names().floor_sensor_type}});
                     out.add(out.name(a, "FloorSensor"), std::move(o));
                   }});
   return true;

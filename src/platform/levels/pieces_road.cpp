@@ -8,6 +8,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "platform/core/game_names.h"
 #include "platform/levels/pieces.h"
 
 namespace levels {
@@ -86,7 +87,7 @@ glm::vec3 at3(glm::vec2 p, float y) {
 }
 
 Json floor_sensor(Json o) {
-  o["components"].push_back({{"type", "FloorFail"}});
+  o["components"].push_back({{"type", engine::game_names().floor_sensor_type}});
   return o;
 }
 
@@ -152,7 +153,7 @@ void lay_ditches(LevelOut& out, Pen& pen, glm::vec2 from, float heading, float l
     // stretch is caught on its way down.
     const float bottom = -0.5f, high = std::max(top, kRoadTop) + 2.5f;
     Json o = object_at(at3(c, 0.0f), heading);
-    o["tag"] = "Box";
+    o["tag"] = engine::game_names().load_tag;
     o["components"].push_back(collider("box", {ditch_width, high - bottom, length + 2 * extend},
                                        true, {0, (high + bottom) / 2, 0}));
     o["components"].push_back(
@@ -394,9 +395,10 @@ const bool road_pieces = [] {
          const float w = pen.width, h = pen.heading;
          Json o = object_at(at3(pen.at + forward(h) * (l / 2), pen.y), h);
          o["components"].push_back(collider("box", {w, 4.0f, l}, true, {0, 2.0f, 0}));
-         o["components"].push_back({{"type", "ContainerTrueFalse"},
-                                    {"container1", out.path_of(n + "/BarrierDown")},
-                                    {"container2", out.path_of(n + "/BarrierUp")}});
+         o["components"].push_back(
+             {{"type", engine::game_names().checkpoint_type},
+              {engine::game_names().checkpoint_closed_field, out.path_of(n + "/BarrierDown")},
+              {engine::game_names().checkpoint_open_field, out.path_of(n + "/BarrierUp")}});
          out.add(n, std::move(o));
          // Children sit in the checkpoint's frame: its centre, facing along the road.
          const float arm_z = 4.0f - l / 2;
@@ -432,12 +434,13 @@ const bool road_pieces = [] {
          Pen& pen = pen_of(a, out);
          const float l = a.num("l"), w = pen.width, h = pen.heading;
          ++pen.finishes;
-         const std::string n = name_or(a, out, "Finish", pen.finishes);
+         const std::string n =
+             name_or(a, out, engine::game_names().goal_tag, pen.finishes);  // named after its tag
          const glm::vec2 c = pen.at + forward(h) * (l / 2);
          const float lift = 1.1f, beyond = kCabReach;
          const float zone_w = w - 1.0f;
          Json o = object_at(at3(c, pen.y + lift), h);
-         o["tag"] = "Finish";
+         o["tag"] = engine::game_names().goal_tag;
          Json volume = collider("box", {zone_w, 2.4f, l + beyond}, true, {0, 0, beyond / 2});
          volume["enabled"] = false;
          o["components"].push_back(std::move(volume));
@@ -447,7 +450,7 @@ const bool road_pieces = [] {
                                     {"l", l},
                                     {"speed", 0.5},
                                     {"trailer", true}});
-         o["components"].push_back({{"type", "BayLines"}});
+         o["components"].push_back({{"type", engine::game_names().bay_lines_type}});
          Json mark = object_at({0, 0.02f - lift, 0}, 0);
          mark["name"] = "Marking";
          mark["components"].push_back(renderer("box", {zone_w, 0.02f, l}, "finish"));

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "platform/core/game_names.h"
 #include "platform/levels/pieces.h"
 
 namespace levels {
@@ -71,22 +72,23 @@ const bool town_pieces = [] {
                   "the goal: a chequered pad (\"Finish\", named Finish) with a flag on a tall pole",
                   [](const PieceArgs& a, LevelOut& out) {
                     const float w = positive(a, "w"), y = a.num("y");
-                    const std::string n = a.given("name") ? out.name(a, "Finish") : "Finish";
-                    if (!a.given("name") && out.find("Finish"))
-                      a.fail("a second goal needs a name=");
+                    // Named, tagged and painted after the game's goal tag.
+                    const std::string& goal = engine::game_names().goal_tag;
+                    const std::string n = a.given("name") ? out.name(a, goal) : goal;
+                    if (!a.given("name") && out.find(goal)) a.fail("a second goal needs a name=");
                     Json o = object_at({a.num("x"), y + 1.0f, a.num("z")}, 0);
-                    o["tag"] = "Finish";
+                    o["tag"] = goal;
                     o["components"].push_back(collider("box", {w, 2.0f, w}, true));
                     Json pad = object_at({0, 0.03f - 1.0f, 0}, 0);
                     pad["name"] = "Pad";
-                    pad["components"].push_back(renderer("goal", {w, 0.05f, w}, "Finish"));
+                    pad["components"].push_back(renderer("goal", {w, 0.05f, w}, goal));
                     // Seen over the cars and the low roofs from across town.
                     Json flag = object_at({-w / 2 - 0.2f, 3.0f, w / 2}, 0);
                     flag["name"] = "Flag";
-                    flag["components"].push_back(renderer("flag", {2.4f, 8.0f, 0.15f}, "Finish"));
+                    flag["components"].push_back(renderer("flag", {2.4f, 8.0f, 0.15f}, goal));
                     o["children"] = Json::array({pad, flag});
                     out.add(n, std::move(o));
-                    out.use_material("Finish", "#f5f5f5");
+                    out.use_material(goal, "#f5f5f5");
                   }});
 
   register_piece({"sign",

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/core/component.h"
+#include "platform/core/game_names.h"
 
 namespace engine {
 
@@ -34,10 +35,10 @@ class ChaseCamera : public Component {
   float top_fov = 60.0f;                  // degrees the camera sees from top to bottom
   float top_max_height = 0.0f;            // m: the top view rises at most this high to
                                           // frame the goal (0: 3 × top_height)
-  std::string frame_tag = "Finish";       // the top view frames the nearest goal with
-  std::string frame_type;                 // this tag, or carrying this component (bays)
-  bool reverse_swing = false;             // backing up, it swings round to look back
-  int view = 0;                           // 0 chase, 1 high chase, 2 top
+  std::string frame_tag = game_names().goal_tag;  // the top view frames the nearest goal with
+  std::string frame_type;                         // this tag, or carrying this component (bays)
+  bool reverse_swing = false;                     // backing up, it swings round to look back
+  int view = 0;                                   // 0 chase, 1 high chase, 2 top
 
   void SwitchView();
   void NextView();
@@ -65,6 +66,10 @@ class ChaseCamera : public Component {
   float back_for_ = 0.0f, ahead_for_ = 0.0f;  // s rolling back, or not
   bool placed_ = false;
   glm::vec3 position_{0.0f};
+  glm::vec3 target_last_{0.0f};  // where the target was drawn at the last update
+  // m/s: faster than any vehicle drives, so a move like this between two frames
+  // is the target being put somewhere.
+  static constexpr float kPlacedSpeed = 80.0f;
   float yaw_ = 0.0f;  // radians, the heading it sits behind
 };
 

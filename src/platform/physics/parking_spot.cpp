@@ -4,6 +4,7 @@
 #include <cmath>
 #include <glm/gtc/quaternion.hpp>
 
+#include "platform/core/game_names.h"
 #include "platform/core/game_object.h"
 #include "platform/core/registry.h"
 #include "platform/core/scene.h"
@@ -32,11 +33,12 @@ KERB_COMPONENT(ParkingSpot)
 
 namespace {
 
-// The player's vehicle: the active body tagged "Player".
+// The player's vehicle: the active body with the game's vehicle tag.
 GameObject* find_vehicle(Scene& scene) {
   GameObject* found = nullptr;
   scene.visit([&](GameObject& o) {
-    if (!found && o.active() && o.compare_tag("Player") && o.get<Rigidbody>()) found = &o;
+    if (!found && o.active() && o.compare_tag(game_names().vehicle_tag) && o.get<Rigidbody>())
+      found = &o;
   });
   return found;
 }

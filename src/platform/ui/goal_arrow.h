@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/game_names.h"
 #include "platform/ui/ui.h"
 
 namespace engine {
@@ -22,9 +23,9 @@ class CoursePoint : public Component {
 class GoalArrow : public Widget {
  public:
   static void describe(TypeBuilder<GoalArrow>& t);
-  GameObject* from = nullptr;         // the vehicle
-  std::string toward_tag = "Finish";  // objects with this tag are goals…
-  std::string toward_type;            // …and so are objects carrying this component (bays)
+  GameObject* from = nullptr;                      // the vehicle
+  std::string toward_tag = game_names().goal_tag;  // objects with this tag are goals…
+  std::string toward_type;  // …and so are objects carrying this component (bays)
   // Objects carrying this component, while it is enabled on one, come before any
   // goal: the arrow points at the nearest of them (the next gate on the way).
   std::string first_type;

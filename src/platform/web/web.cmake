@@ -47,7 +47,9 @@ kerbside_layer(kerbside_physics DIRS platform/physics PUBLIC kerbside_engine)
 kerbside_layer(kerbside_render DIRS platform/render platform/ui PUBLIC kerbside_engine)
 kerbside_layer(kerbside_audio DIRS platform/audio PUBLIC kerbside_engine)
 kerbside_layer(kerbside_reload DIRS platform/reload PUBLIC kerbside_engine)
-kerbside_layer(kerbside_headless DIRS platform/headless PUBLIC kerbside_engine)
+kerbside_layer(kerbside_scenario DIRS platform/scenario)
+target_include_directories(kerbside_scenario PUBLIC "${CMAKE_SOURCE_DIR}/src")
+kerbside_layer(kerbside_headless DIRS platform/headless PUBLIC kerbside_engine kerbside_scenario)
 kerbside_layer(kerbside_levels DIRS platform/levels PUBLIC kerbside_engine)
 kerbside_layer(kerbside_autopilot DIRS platform/autopilot PUBLIC kerbside_engine)
 kerbside_layer(kerbside_desktop DIRS platform/desktop PUBLIC kerbside_engine)
@@ -55,10 +57,13 @@ kerbside_layer(kerbside_web DIRS platform/web PUBLIC kerbside_engine)
 kerbside_layer(kerbside_game DIRS ambience cargo driving frontend parking state
                PUBLIC kerbside_engine)
 
-set(web_layers kerbside_game kerbside_levels kerbside_autopilot kerbside_headless kerbside_reload
-               kerbside_sqlite kerbside_physics kerbside_render kerbside_audio kerbside_desktop kerbside_web
+set(web_layers kerbside_game kerbside_levels kerbside_autopilot kerbside_headless kerbside_scenario
+               kerbside_reload kerbside_sqlite kerbside_physics kerbside_render kerbside_audio kerbside_desktop kerbside_web
                kerbside_engine)
-add_executable(kerbside_web_page "${CMAKE_SOURCE_DIR}/src/app/level_launch.cpp"
+# Its entry point sits in app/ beside the desktop's main: like it, it picks the
+# runtime and plans the launch, so platform/web needs nothing above it.
+add_executable(kerbside_web_page "${CMAKE_SOURCE_DIR}/src/app/web_main.cpp"
+                                 "${CMAKE_SOURCE_DIR}/src/app/level_launch.cpp"
                                  "${CMAKE_SOURCE_DIR}/src/app/replay_file.cpp")
 set_target_properties(kerbside_web_page PROPERTIES OUTPUT_NAME kerbside SUFFIX ".js")
 foreach(layer ${web_layers})

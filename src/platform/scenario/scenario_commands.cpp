@@ -1,7 +1,7 @@
 // The tables behind the scenario language, and the strict readers of its numbers:
 // a check that reads NaN, a count that wraps or a number with trailing junk
 // would let a line pass without testing anything, so each is refused.
-#include "platform/headless/scenario_commands.h"
+#include "platform/scenario/scenario_commands.h"
 
 #include <charconv>
 #include <cmath>

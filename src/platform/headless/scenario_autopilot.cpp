@@ -16,7 +16,8 @@
 
 #include "platform/autopilot/autopilot.h"
 #include "platform/headless/headless_runtime.h"
-#include "platform/headless/scenario_commands.h"
+#include "platform/headless/scenario_context.h"
+#include "platform/scenario/scenario_commands.h"
 
 namespace engine {
 

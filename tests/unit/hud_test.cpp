@@ -174,6 +174,14 @@ TEST_F(Hud, SpeedAndGearFollowTheVehicleAndHoldWhilePaused) {
   drive(0.0f, 120);
   EXPECT_EQ(meter.text, "0 km/h");
   EXPECT_EQ(gear.text, "R") << "standing still keeps the last gear";
+
+  // Put somewhere else in one frame (a level's start pose): no speed at all.
+  car.set_position(car.position() + glm::vec3(12, 0, 9));
+  meter.update(dt);
+  drive(0.0f, 5);
+  EXPECT_EQ(meter.text, "0 km/h") << "a placement is not a drive";
+  drive(25.0f, 120);  // the quickest car's top speed still reads
+  EXPECT_EQ(meter.text, "90 km/h");
 }
 
 TEST_F(Hud, ATickShowsOnlyWhileItsLevelIsStoredAsDone) {

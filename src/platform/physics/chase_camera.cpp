@@ -178,6 +178,10 @@ void ChaseCamera::update(float dt) {
   glm::vec3 p;
   glm::quat q;
   target_pose(p, q);
+  // The target put somewhere (a level's start pose, a restart) rather than driven
+  // there: a cut, not a glide across the yard from where it stood.
+  if (placed_ && dt > 0.0f && glm::length(p - target_last_) > kPlacedSpeed * dt) placed_ = false;
+  target_last_ = p;
   float heading = heading_of(q);
   // Backing up for a moment swings the chase views round to look the way the
   // vehicle rolls; rolling forward (or standing) for a moment swings them back.

@@ -66,6 +66,10 @@ class ChaseCamera : public Component {
   float back_for_ = 0.0f, ahead_for_ = 0.0f;  // s rolling back, or not
   bool placed_ = false;
   glm::vec3 position_{0.0f};
+  glm::vec3 target_last_{0.0f};  // where the target was drawn at the last update
+  // m/s: faster than any vehicle drives, so a move like this between two frames
+  // is the target being put somewhere.
+  static constexpr float kPlacedSpeed = 80.0f;
   float yaw_ = 0.0f;  // radians, the heading it sits behind
 };
 

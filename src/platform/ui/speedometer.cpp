@@ -11,6 +11,10 @@ namespace engine {
 namespace {
 constexpr float kSmoothing = 0.25f;  // seconds: physics steps and frames do not beat in the number
 constexpr float kGearSpeed = 0.3f;   // m/s: slower than this the gear stays as it was
+// m/s: a move between two frames faster than this is the vehicle being put somewhere
+// (a level's start pose, a restart), not driven there: the quickest vehicle tops out
+// near 26 m/s. Read as speed, the jump showed some 30 km/h on a standing pickup.
+constexpr float kPlaced = 80.0f;
 }  // namespace
 
 void Speedometer::describe(TypeBuilder<Speedometer>& t) {
@@ -48,6 +52,7 @@ void Speedometer::update(float dt) {
   glm::vec3 moved = now - last_;
   last_ = now;
   moved.y = 0.0f;
+  if (glm::length(moved) / dt > kPlaced) return;  // put there: measure from here on
   const float along = glm::dot(moved, vehicle->forward());
   const float raw = glm::length(moved) / dt * (along < 0.0f ? -1.0f : 1.0f);
   speed_ += (raw - speed_) * std::min(1.0f, dt / kSmoothing);

@@ -138,6 +138,7 @@ void Engine::frame(double real_dt) {
       while (physics_accumulator_ >= kFixedStep && steps < 8) {
         if (feeding_) input_ = feed_at_ < feed_.size() ? feed_[feed_at_++] : VehicleInput{};
         delivered_ = input_;
+        scene_->run_steppers(kFixedStep);
         physics_->step(*scene_, kFixedStep, input_);
         if (recording_) {
           if (tape_.size() < Replay::kMaxSteps)

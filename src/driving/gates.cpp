@@ -15,7 +15,7 @@ namespace kerbside {
 
 namespace {
 
-constexpr glm::vec4 kNext{1.0f, 0.82f, 0.1f, 1.0f};   // the gate to drive through now
+constexpr glm::vec4 kNext{1.0f, 0.82f, 0.1f, 1.0f};  // the gate to drive through now
 constexpr glm::vec4 kToCome{0.95f, 0.95f, 0.95f, 1.0f};
 constexpr glm::vec4 kPassed{0.25f, 0.75f, 0.35f, 1.0f};
 
@@ -124,8 +124,8 @@ const bool gate_piece = levels::register_piece(
      "after the last",
      [](const levels::PieceArgs& a, levels::LevelOut& out) {
        using Names = std::vector<std::string>;
-       Names& names = out.kept<Names>("gates") ? *out.kept<Names>("gates")
-                                               : out.keep("gates", Names{});
+       Names& names =
+           out.kept<Names>("gates") ? *out.kept<Names>("gates") : out.keep("gates", Names{});
        if (a.given("name")) a.fail("gates are named by their order (Gates/Gate1, …)");
        const std::string n = "Gates/Gate" + std::to_string(names.size() + 1);
        const float w = a.num("w");

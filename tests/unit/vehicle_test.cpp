@@ -17,6 +17,7 @@
 #include "platform/physics/chase_camera.h"
 #include "platform/physics/hitch.h"
 #include "platform/physics/physics.h"
+#include "platform/physics/speed_limit.h"
 
 namespace {
 
@@ -482,6 +483,48 @@ TEST_F(Vehicles, AKerbOfFifteenCentimetresIsClimbedAtWalkingPace) {
   EXPECT_LT(car.position().z, 19.0f);
   EXPECT_NEAR(car.position().y, 0.15f, 0.05f);
   EXPECT_LT(fastest, 2.0f) << "at walking pace";
+}
+
+// A speed limit holds the engine (not the brakes) while the tractor's middle is
+// in its box: full throttle keeps to it, the tractor runs on faster past its end,
+// and a limit switched off lets go at once. The trailer, unpowered, is never held.
+TEST_F(Vehicles, ASpeedLimitHoldsTheEngineInsideItsBoxOnly) {
+  ground();
+  Rig r = rig({0, 0.2f, -150});
+  Vehicle& v = *r.tractor->get<Vehicle>();
+  GameObject& yard = object("Yard", {0, 0, -120});
+  engine::SpeedLimit& limit = yard.add<engine::SpeedLimit>();
+  limit.w = 12;
+  limit.l = 60;  // z = -150 to -90
+  limit.speed = 4;
+  drive(1, 0);
+  float fastest = 0.0f;
+  seconds(22, [&] {
+    if (r.tractor->position().z < -90.0f) fastest = std::max(fastest, v.speed);
+  });
+  EXPECT_LT(fastest, 4.2f) << "full throttle keeps to the limit";
+  EXPECT_GT(fastest, 3.8f);
+  EXPECT_FLOAT_EQ(r.trailer->get<Vehicle>()->speed_limit, 0.0f);
+  EXPECT_GT(r.tractor->position().z, -80.0f);
+  EXPECT_GT(v.speed, 6.0f) << "past its end the engine pulls again";
+  EXPECT_FLOAT_EQ(v.speed_limit, 0.0f);
+
+  // Stopped, then under a second, slower limit; switched off, it lets go at once.
+  drive(0, 0, true);
+  seconds(5);
+  GameObject& works = object("Works", r.tractor->position() + glm::vec3(0, 0, 40));
+  engine::SpeedLimit& gate = works.add<engine::SpeedLimit>();
+  gate.w = 12;
+  gate.l = 100;
+  gate.speed = 3;
+  drive(1, 0);
+  seconds(8);
+  EXPECT_FLOAT_EQ(v.speed_limit, 3.0f);
+  EXPECT_NEAR(v.speed, 3.0f, 0.2f);
+  works.set_active(false);
+  EXPECT_FLOAT_EQ(v.speed_limit, 0.0f);
+  seconds(3);
+  EXPECT_GT(v.speed, 5.0f);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "platform/autopilot/terrain_map.h"
 #include "platform/autopilot/vehicle_model.h"
 #include "platform/core/game_names.h"
+#include "platform/core/moving.h"
 #include "platform/core/registry.h"
 #include "platform/core/self_drive.h"
 #include "platform/physics/physics.h"
@@ -297,6 +298,10 @@ class Driver {
     const Pose pose = pose_of(*vehicle_, model_);
     const glm::vec3 fwd = vehicle_->rotation() * glm::vec3(0, 0, 1);
     const float speed = own_ ? own_->speed : rb ? glm::dot(rb->velocity, fwd) : 0.0f;
+    if (follower_ && waits_for_mover(pose, speed)) {
+      moving_since_ = now;  // waiting on a cycle is not being stuck
+      return brake();
+    }
     if (follower_) {
       if (std::abs(speed) > 0.05f || follower_->target_speed() < 0.3f) moving_since_ = now;
       if (follower_->lost() || follower_->finished() || now - moving_since_ > kStuckSeconds) {
@@ -304,27 +309,40 @@ class Driver {
       }
     }
     if (!follower_) {
+      bool backing = false;
       if (!planning_) {
         if (now < retry_at_) return brake();
         // Standing still before the same course, the same search would fail again.
         if (failed_ && frame_ % 30 != 0) return brake();
         if (failed_ && !course_changed(scene)) return brake();
         if (std::abs(speed) > kStillSpeed) return brake();
-        begin_planning(scene, pose);
-      }
-      switch (plan_some()) {
-        case Progress::searching:
-          return brake();
-        case Progress::none:
-          retry_at_ = now + kRetrySeconds;
-          failed_ = true;
-          return brake();
-        case Progress::found:
-          failed_ = false;
+        if (at_staging(pose)) {
+          // Lined up before the dock: back the trailer in.
+          follower_ = std::make_unique<PathFollower>(back_in(pose), model_,
+                                                     DriveLimits{1.0f, 1.0f, 0.6f, 0.4f});
           moving_since_ = now;
-          break;
+          backing = true;
+        } else {
+          begin_planning(scene, pose);
+        }
+      }
+      if (!backing) {
+        switch (plan_some()) {
+          case Progress::searching:
+            return brake();
+          case Progress::none:
+            retry_at_ = now + kRetrySeconds;
+            failed_ = true;
+            return brake();
+          case Progress::found:
+            failed_ = false;
+            moving_since_ = now;
+            break;
+        }
       }
     }
+    const float trailer = trailer_heading(model_, pose);
+    const float* hitched = model_.trailer.present ? &trailer : nullptr;
     if (hands_) {
       // The player decides for where the vehicle will be when the keys move.
       const float ahead = static_cast<float>(KeyHands::kLate) + hands_->lead();
@@ -338,9 +356,33 @@ class Driver {
       p.x = at.x;
       p.z = at.y;
       p.heading = wrap_angle(pose.heading + turn * ahead);
-      return follower_->step(p, speed, static_cast<float>(dt));
+      return follower_->step(p, speed, static_cast<float>(dt), hitched);
     }
-    return follower_->step(pose, speed, static_cast<float>(dt));
+    return follower_->step(pose, speed, static_cast<float>(dt), hitched);
+  }
+
+  // Something on a cycle (a barrier arm) in the way ahead that will not stay clear
+  // while the vehicle passes it: stop short and wait for it. Looked for straight
+  // ahead, over the braking distance and a little more, a vehicle's width wide.
+  bool waits_for_mover(const Pose& pose, float speed) const {
+    if (course_.movers.empty()) return false;
+    const float v = std::max(speed, 0.0f);
+    const float look = fp_->front() + 2.5f + v * v / (2.0f * 3.0f);
+    const float wide = fp_->half_width() + 0.4f;
+    for (const Course::Mover& m : course_.movers) {
+      if (!m.object->active()) continue;
+      const Shape s = shape_now(m);
+      for (float d = 0.0f; d <= look; d += 0.5f)
+        for (int k = -1; k <= 1; ++k) {
+          const glm::vec2 q = pose.pos() + pose.forward() * d + pose.side() * (wide * k);
+          if (!s.covers(q.x, q.y)) continue;
+          // Clear long enough to drive past it from here, getting going if standing.
+          const float length = fp_->front() + fp_->rear() + 1.0f;
+          const double pass = (d + length) / std::max(v, 4.0f) + 0.5;
+          return !m.moving->clear_for(pass);
+        }
+    }
+    return false;
   }
 
   static float wrap_angle(float a) {
@@ -404,11 +446,83 @@ class Driver {
     return s;
   }
 
+  // A dock (a trailer spot backed into): where the tractor stands when the rig,
+  // straight along the dock, has its trailer in the middle of it, facing out.
+  Pose docked(const Shape& dock) const {
+    const TrailerModel& t = model_.trailer;
+    const glm::vec2 out = -glm::normalize(glm::vec2(dock.axes[2].x, dock.axes[2].z));
+    const glm::vec2 axle =
+        glm::vec2(dock.center.x, dock.center.z) - out * (0.5f * (t.front - t.rear));
+    const glm::vec2 tractor = axle + out * (t.length + t.hitch);
+    return Pose{tractor.x, tractor.y, std::atan2(out.x, out.y)};
+  }
+
+  // Where the rig lines up before backing in: straight out from the dock, far
+  // enough on that the trailer comes into line on the way.
+  static constexpr float kStaging = 16.0f;
+  Pose staging(const Shape& dock) const {
+    const Pose d = docked(dock);
+    const glm::vec2 at = d.pos() + d.forward() * kStaging;
+    return Pose{at.x, at.y, d.heading};
+  }
+
+  // The staging place as a spot the tractor parks in, nose out.
+  Shape staging_spot(const Shape& dock) const {
+    const Pose p = staging(dock);
+    Shape s;
+    const glm::vec2 f = p.forward(), side = p.side();
+    const glm::vec2 mid = p.pos() + f * (0.5f * (fp_->front() - fp_->rear()));
+    s.center = glm::vec3(mid.x, dock.center.y, mid.y);
+    s.axes = glm::mat3(glm::vec3(side.x, 0, side.y), glm::vec3(0, 1, 0), glm::vec3(f.x, 0, f.y));
+    s.half = glm::vec3(fp_->half_width() + 0.7f, dock.half.y,
+                       0.5f * (fp_->front() + fp_->rear()) + 1.5f);
+    s.park.on = true;
+    s.park.way = 1;
+    s.park.tolerance = 0.25f;
+    s.object = dock.object;
+    return s;
+  }
+
+  // From the staging place to the dock: on straight out along its axis until the
+  // trailer has come into line behind, then back straight in (the trailer's axle
+  // follows the same line, steered by the hitch).
+  static constexpr float kStraighten = 10.0f;
+  Plan back_in(const Pose& from) const {
+    const Pose end = docked(*dock_);
+    Plan plan;
+    plan.found = true;
+    auto at = [&](float s, int dir) {
+      const glm::vec2 q = end.pos() + end.forward() * s;
+      plan.points.push_back({Pose{q.x, q.y, end.heading}, end.heading, dir, 0.0f});
+    };
+    const float s0 = std::max(glm::dot(from.pos() - end.pos(), end.forward()), 0.5f);
+    const float turn = s0 + kStraighten;
+    for (float s = s0; s < turn; s += 0.25f) at(s, 1);
+    for (float s = turn; s > 0.0f; s -= 0.25f) at(s, -1);
+    at(0.0f, -1);
+    return plan;
+  }
+
+  // Near enough the staging place to back from: the backing steers out what is left.
+  bool at_staging(const Pose& pose) const {
+    if (!dock_) return false;
+    const Pose p = staging(*dock_);
+    const glm::vec2 d = pose.pos() - p.pos();
+    return std::abs(glm::dot(d, p.side())) < 1.5f && std::abs(glm::dot(d, p.forward())) < 5.0f &&
+           std::abs(wrap_angle(pose.heading - p.heading)) < 0.3f;
+  }
+
   void refresh(Scene& scene) {
     course_ = read_course(scene);
+    dock_.reset();
     for (auto* list : {&course_.bays, &course_.goals})
       for (Shape& s : *list)
-        if (s.park.on && s.park.trailer && model_.trailer.present) s = for_tractor(s);
+        if (s.park.on && s.park.trailer && s.park.way < 0 && model_.trailer.present) {
+          dock_ = s;
+          s = staging_spot(s);
+        } else if (s.park.on && s.park.trailer && model_.trailer.present) {
+          s = for_tractor(s);
+        }
     auto key = map_key(course_);
     if ((!map_ && !building_) || key != map_key_) {
       const glm::vec3 v = vehicle_->position();
@@ -560,6 +674,7 @@ class Driver {
   std::vector<Rider> riders_;
   std::unique_ptr<PathFollower> follower_;
   std::optional<Planning> planning_;
+  std::optional<Shape> dock_;  // the dock the trailer backs into, when the goal is one
   double moving_since_ = 0.0, retry_at_ = 0.0;
   bool failed_ = false;  // the last search found nothing
   long frame_ = 0;
@@ -664,7 +779,9 @@ Held hold(Engine& engine, const VehicleInput& input, double seconds, double fram
     const glm::quat turn = vehicle->rotation();
     const bool still = glm::length(at - last_at) < 0.01f &&
                        std::abs(glm::dot(turn, last_turn)) > std::cos(glm::radians(0.1f));
-    if (still && !held_since && !settling && !outcome.is(outcome.completed)) {
+    // Beside something on a cycle (a barrier arm) standing still is not for good.
+    if (still && !held_since && !settling && !scene->has_steppers() &&
+        !outcome.is(outcome.completed)) {
       out.rested = true;
       break;
     }

@@ -7,6 +7,7 @@
 #include "platform/core/component.h"
 #include "platform/core/game_names.h"
 #include "platform/core/game_object.h"
+#include "platform/core/moving.h"
 #include "platform/core/registry.h"
 #include "platform/core/scene.h"
 #include "platform/physics/hitch.h"
@@ -47,6 +48,12 @@ Shape shape_of(const Collider& c, GameObject& o) {
     s.half = c.size * 0.5f;
   }
   return s;
+}
+
+const Moving* moving_of(const GameObject& o) {
+  for (auto& c : o.components())
+    if (const auto* m = dynamic_cast<const Moving*>(c.get()); m && c->enabled()) return m;
+  return nullptr;
 }
 
 bool has_component_named(const GameObject& o, const std::string& type) {
@@ -140,6 +147,10 @@ GameObject* find_vehicle(Scene& scene) {
   return found;
 }
 
+Shape shape_now(const Course::Mover& m) {
+  return shape_of(*m.collider, *m.object);
+}
+
 Course read_course(Scene& scene) {
   const GameNames& names = game_names();
   Course course;
@@ -150,6 +161,10 @@ Course read_course(Scene& scene) {
     for (auto& comp : o.components()) {
       auto* c = dynamic_cast<Collider*>(comp.get());
       if (!c || !c->enabled()) continue;
+      if (const Moving* m = moving_of(o)) {
+        course.movers.push_back({&o, c, m});
+        continue;
+      }
       const std::string& tag = o.tag();
       Rigidbody* rb = o.find_in_parents<Rigidbody>();
       // The vehicle, what it pulls and what it carries move with it.

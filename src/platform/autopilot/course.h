@@ -6,7 +6,9 @@
 #include <vector>
 
 namespace engine {
+class Collider;
 class GameObject;
+class Moving;
 class Scene;
 }  // namespace engine
 
@@ -48,10 +50,20 @@ struct Course {
   std::vector<Shape> goals;     // "Finish" volumes
   std::vector<Shape> bays;      // active parking bays, visited before the goal
   GameObject* vehicle = nullptr;
+  // What moves on its own cycle (an engine::Moving): waited for, not planned round.
+  struct Mover {
+    GameObject* object = nullptr;
+    const Collider* collider = nullptr;
+    const Moving* moving = nullptr;
+  };
+  std::vector<Mover> movers;
 
   // Where to drive now: the bays first, then the goal.
   const std::vector<Shape>& targets() const { return bays.empty() ? goals : bays; }
 };
+
+// Where a mover's collider stands now.
+Shape shape_now(const Course::Mover& m);
 
 // Reads the scene as it is now: only active objects with enabled colliders count.
 // The vehicle (the active body driven as a vehicle) and everything riding on it

@@ -15,6 +15,13 @@ constexpr float kStopped = 0.12f;  // m/s: slow enough to change direction
 constexpr float kOverrun = 1.5f;   // m past the path's end before giving it up
 constexpr float kLostDistance = 1.2f;
 constexpr float kLostHeading = 0.7f;  // rad
+// Backing a trailer: the hitch may fold this far before the rig pulls forward to
+// try again, and the hitch error closes at this rate per metre backed.
+constexpr float kJackknife = 0.6f;  // rad
+constexpr float kHitchGain = 1.2f;  // 1/m
+// The hitch angle the trailer's pursuit may ask for (as its sine): gentle enough
+// that the tractor can always fold it back, even through a player's keys.
+constexpr float kHitchWanted = 0.25f;
 
 float wrap(float a) {
   while (a > kPi) a -= 2 * kPi;
@@ -65,7 +72,43 @@ float PathFollower::remaining(int index) const {
   return s_[segs_[seg_].end] - s_[index];
 }
 
-VehicleInput PathFollower::step(const Pose& pose, float speed, float dt) {
+// Cascaded: pure pursuit on the trailer's axle (backing, the hitch angle is its
+// steering) gives the hitch angle wanted; the tractor's steer then closes the
+// hitch on it, with the kinematics of the coupling inverted.
+float PathFollower::back_trailer(const Pose& pose, float trailer) {
+  const TrailerModel& t = model_.trailer;
+  const Pose axle = trailer_pose(model_, pose, trailer);
+  const Segment& sg = segs_[seg_];
+  constexpr float ld = 6.0f;
+  const PathPoint& tail = pts_[sg.end];
+  const Pose tail_axle = trailer_pose(model_, tail.pose, tail.trailer);
+  float nearest = 1e9f;
+  for (int i = std::max(sg.begin, idx_ - 4); i <= std::min(sg.end, idx_ + 60); ++i)
+    nearest = std::min(
+        nearest,
+        glm::length(trailer_pose(model_, pts_[i].pose, pts_[i].trailer).pos() - axle.pos()));
+  glm::vec2 aim = tail_axle.pos() - tail_axle.forward() * ld;
+  for (int i = idx_; i <= sg.end; ++i) {
+    const glm::vec2 q = trailer_pose(model_, pts_[i].pose, pts_[i].trailer).pos();
+    if (glm::length(q - axle.pos()) >= ld) {
+      aim = q;
+      break;
+    }
+  }
+  const glm::vec2 motion = -axle.forward();
+  const glm::vec2 to = aim - axle.pos();
+  const float alpha = wrap(std::atan2(to.x, to.y) - std::atan2(motion.x, motion.y));
+  const float dist = std::max(glm::length(to), 0.5f);
+  const float want =
+      std::asin(std::clamp(-2.0f * t.length * std::sin(alpha) / dist, -kHitchWanted, kHitchWanted));
+  const float hitch = wrap(pose.heading - trailer);
+  if (std::abs(hitch) > kJackknife || nearest > 2.0f * kLostDistance) lost_ = true;
+  const float k = (kHitchGain * (hitch - want) + std::sin(hitch) / t.length) /
+                  std::max(1.0f + t.hitch * std::cos(hitch) / t.length, 0.2f);
+  return std::atan(k * model_.wheelbase);
+}
+
+VehicleInput PathFollower::step(const Pose& pose, float speed, float dt, const float* trailer) {
   VehicleInput in;
   if (finished_ || segs_.empty()) {
     in.brake = true;
@@ -86,7 +129,10 @@ VehicleInput PathFollower::step(const Pose& pose, float speed, float dt) {
   }
   idx_ = best;
   const PathPoint& near = pts_[idx_];
-  lost_ = best_d > kLostDistance || std::abs(wrap(near.pose.heading - pose.heading)) > kLostHeading;
+  const bool backing_rig = sg.dir < 0 && trailer && model_.trailer.present;
+  // A backing rig is judged by its trailer (below): the tractor swings wider.
+  lost_ = !backing_rig && (best_d > kLostDistance ||
+                           std::abs(wrap(near.pose.heading - pose.heading)) > kLostHeading);
 
   // How far past the segment's end the vehicle is, along the path's last heading.
   const PathPoint& tail = pts_[sg.end];
@@ -102,7 +148,7 @@ VehicleInput PathFollower::step(const Pose& pose, float speed, float dt) {
       ++changes_;
       idx_ = segs_[seg_].begin;
       integral_ = 0.0f;
-      return step(pose, speed, dt);
+      return step(pose, speed, dt, trailer);
     }
   } else {
     want = std::max(limit_[idx_], past > -0.15f ? lim_.arrive : kCreep);
@@ -130,6 +176,7 @@ VehicleInput PathFollower::step(const Pose& pose, float speed, float dt) {
   const float dist = std::max(glm::length(to), 0.5f);
   float delta = std::atan(2.0f * model_.wheelbase * std::sin(alpha) / dist);
   if (sg.dir < 0) delta = -delta;
+  if (backing_rig) delta = back_trailer(pose, *trailer);
   in.steer = std::clamp(delta / model_.max_steer, -1.0f, 1.0f);
 
   // Speed: a proportional term within the comfortable limit, and a slow integral

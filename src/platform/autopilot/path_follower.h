@@ -20,8 +20,9 @@ class PathFollower {
  public:
   PathFollower(const Plan& plan, const VehicleModel& model, DriveLimits limits);
 
-  // `speed`: m/s along the vehicle's heading (negative backing up).
-  VehicleInput step(const Pose& pose, float speed, float dt);
+  // `speed`: m/s along the vehicle's heading (negative backing up); `trailer`, the
+  // heading of the trailer it pulls (rad), steers a backing rig by its trailer.
+  VehicleInput step(const Pose& pose, float speed, float dt, const float* trailer = nullptr);
 
   bool finished() const { return finished_; }
   // Further from the path than the plan can recover from.
@@ -35,6 +36,8 @@ class PathFollower {
     int dir;
   };
   void build_profile();
+  // Steering a rig backwards: the trailer's axle follows the path's, by the hitch.
+  float back_trailer(const Pose& pose, float trailer);
   float remaining(int index) const;  // m to the end of the current segment
 
   std::vector<PathPoint> pts_;

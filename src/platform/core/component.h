@@ -44,6 +44,10 @@ class Component {
   virtual void on_enable() {}  // after awake, and on every later activation
   virtual void start() {}      // once, before the first update
   virtual void update(float dt) {}
+  // Before each fixed physics step, for a component that asked (Scene::add_stepper):
+  // what moves on the level's own clock moves here, step by step, so it stands in
+  // the same place at the same step however the frames fall.
+  virtual void before_step(float dt) {}
   virtual void on_disable() {}  // on deactivation, and when the scene unloads
   virtual void on_trigger_enter(GameObject& other) {}
   virtual void on_trigger_exit(GameObject& other) {}

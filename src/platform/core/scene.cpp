@@ -1,5 +1,7 @@
 #include "platform/core/scene.h"
 
+#include <algorithm>
+
 #include "platform/core/component.h"
 #include "platform/core/engine.h"
 
@@ -118,6 +120,19 @@ void Scene::run_starts() {
       c->start();
     }
   }
+}
+
+void Scene::add_stepper(Component* c) {
+  if (std::find(steppers_.begin(), steppers_.end(), c) == steppers_.end()) steppers_.push_back(c);
+}
+void Scene::remove_stepper(Component* c) {
+  std::erase(steppers_, c);
+}
+void Scene::run_steppers(float dt) {
+  // Over a copy: a stepper may switch another off.
+  const std::vector<Component*> now = steppers_;
+  for (Component* c : now)
+    if (std::find(steppers_.begin(), steppers_.end(), c) != steppers_.end()) c->before_step(dt);
 }
 
 void Scene::run_updates(float dt) {

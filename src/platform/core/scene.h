@@ -77,6 +77,12 @@ class Scene {
   void activate();  // creation and enable for what is active, right after load
   void run_starts();
   void run_updates(float dt);
+  // Components whose before_step runs ahead of each physics step (added on enable,
+  // removed on disable by the component itself), in the order they asked.
+  void add_stepper(Component* c);
+  void remove_stepper(Component* c);
+  void run_steppers(float dt);
+  bool has_steppers() const { return !steppers_.empty(); }
   void unload();  // disable everything, end every routine
   // Removes an object at once; only between frames.
   void destroy_now(GameObject& object);
@@ -112,6 +118,7 @@ class Scene {
   std::map<std::string, TextureStyle> textures_;
   std::vector<Component*> frame_list_;  // the live components, in scene order
   bool live_dirty_ = true;
+  std::vector<Component*> steppers_;
   std::uint64_t live_version_ = 0;
   std::uint64_t physics_version_ = 0;
   bool live_ = false;

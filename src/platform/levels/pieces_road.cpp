@@ -36,7 +36,7 @@ struct Pen {
   glm::vec2 at{0.0f};
   float heading = 0.0f, width = 10.0f, y = kRoadTop;
   int stretches = 0, ditches = 0, bridges = 0, bumps = 0, checkpoints = 0, gates = 0;
-  int finishes = 0, points = 0;
+  int finishes = 0, points = 0, limits = 0;
   glm::vec2 lo{1e9f}, hi{-1e9f};
 
   void cover(glm::vec2 p, float reach) {
@@ -419,6 +419,45 @@ const bool road_pieces = [] {
          out.use_material("barrier", "#d23c2a");
        }});
 
+  // A speed limit over the road straight ahead (a depot yard): the truck's engine
+  // pulls no faster than kmh inside it. Round signs stand either side where it
+  // begins; the pen stays where it is.
+  register_piece(
+      {"limit",
+       {"kmh:3..120"},
+       {"l=50:2..2000", "name="},
+       "a speed limit of kmh over the next l metres of road straight on from the pen "
+       "(SpeedLimit), signs either side at its start; the pen stays",
+       [](const PieceArgs& a, LevelOut& out) {
+         Pen& pen = pen_of(a, out);
+         const float l = a.num("l"), h = pen.heading;
+         const std::string n =
+             a.given("name") ? out.name(a, "Limit") : numbered("Limit", ++pen.limits);
+         // Across the road and its verges: the truck's middle is inside wherever it
+         // is still on the road.
+         const float across = pen.width + 2 * kVerge;
+         Json o = object_at(at3(pen.at + forward(h) * (l / 2), pen.y), h);
+         o["components"].push_back(
+             {{"type", "SpeedLimit"}, {"w", across}, {"l", l}, {"speed", a.num("kmh") / 3.6}});
+         out.add(n, std::move(o));
+         for (int side : {-1, 1}) {
+           const glm::vec2 c = pen.at + right(h) * (side * (pen.width / 2 + 0.3f));
+           const std::string s = n + (side < 0 ? "SignLeft" : "SignRight");
+           Json post = object_at(at3(c, pen.y + 1.1f), h);
+           post["components"].push_back(renderer("box", {0.1f, 2.2f, 0.1f}, "signpost"));
+           out.add(s + "Post", std::move(post));
+           Json ring = object_at(at3(c, pen.y + 2.4f), h);
+           ring["components"].push_back(renderer("box", {0.9f, 0.9f, 0.06f}, "limitring"));
+           out.add(s, std::move(ring));
+           Json face = object_at(at3(c - forward(h) * 0.04f, pen.y + 2.4f), h);
+           face["components"].push_back(renderer("box", {0.6f, 0.6f, 0.02f}, "limitface"));
+           out.add(s + "Face", std::move(face));
+         }
+         out.use_material("signpost", "#8a8f96");
+         out.use_material("limitring", "#d23c2a");
+         out.use_material("limitface", "#f2f2f2");
+       }});
+
   // The finish is an unloading zone on the road: the trailer parks in its lines
   // (ParkingSpot, the trailer's footprint inside, stopped). Its "Finish" volume
   // covers the zone and the cab's length beyond it, and is on only while the
@@ -481,6 +520,81 @@ const bool road_pieces = [] {
          out.use_material("finish", "#33e64d");
          out.use_material("bayline", "#f2f2f2");
          out.use_material("flag", "#ffffff");
+       }});
+  // A loading dock beside the road: a bay the trailer is backed into, walls either
+  // side and at its back, its axis along the road `offset` metres to the right of
+  // the pen's middle line (< 0: left), its back wall `at` metres on from the pen and
+  // its open end l metres further on, so the truck drives past it and backs in. The
+  // trailer must stand in its lines tail first, stopped; the "Finish" volume
+  // reaches out of the open end over the cab. The pen stays: lay the yard's wide
+  // road under it.
+  register_piece(
+      {"dock",
+       {"offset:-30..30"},
+       {"at=2:-100..500", "w=4:3..8", "l=12:9..30", "name="},
+       "a loading dock (\"Finish\") beside the road to back the trailer into, offset m "
+       "right of the pen (< 0: left), its back wall at= m on and its open end l m further; "
+       "the pen stays",
+       [](const PieceArgs& a, LevelOut& out) {
+         Pen& pen = pen_of(a, out);
+         const float w = a.num("w"), l = a.num("l"), y = pen.y;
+         const float h = pen.heading + 180.0f;  // from the open end to the back wall
+         const glm::vec2 c = pen.at + forward(pen.heading) * (a.num("at") + l / 2) +
+                             right(pen.heading) * a.num("offset");
+         const std::string n = a.given("name") ? out.name(a, "Dock") : "Dock";
+         const float lift = 1.1f, beyond = kCabReach;
+         Json o = object_at(at3(c, y + lift), h);
+         o["tag"] = engine::game_names().goal_tag;
+         Json volume = collider("box", {w, 2.4f, l + beyond}, true, {0, 0, -beyond / 2});
+         volume["enabled"] = false;
+         o["components"].push_back(std::move(volume));
+         o["components"].push_back({{"type", "ParkingSpot"},
+                                    {"center", Json::array({0.0, -lift, 0.0})},
+                                    {"w", w},
+                                    {"l", l},
+                                    {"way", -1},
+                                    {"speed", 0.5},
+                                    {"trailer", true}});
+         o["components"].push_back({{"type", engine::game_names().bay_lines_type}});
+         Json mark = object_at({0, 0.02f - lift, 0}, 0);
+         mark["name"] = "Marking";
+         mark["components"].push_back(renderer("box", {w, 0.02f, l}, "finish"));
+         Json lines = object_at({0, 0.04f - lift, 0}, 0);
+         lines["name"] = "Lines";
+         lines["children"] = Json::array();
+         constexpr float t = 0.2f;
+         const struct {
+           const char* name;
+           glm::vec3 at, size;
+         } sides[] = {{"Left", {w / 2 - t / 2, 0, 0}, {t, 0.02f, l}},
+                      {"Right", {-w / 2 + t / 2, 0, 0}, {t, 0.02f, l}},
+                      {"Back", {0, 0, l / 2 - t / 2}, {w, 0.02f, t}},
+                      {"Front", {0, 0, -l / 2 + t / 2}, {w, 0.02f, t}}};
+         for (const auto& side : sides) {
+           Json line = object_at(side.at, 0);
+           line["name"] = side.name;
+           line["components"].push_back(renderer("box", side.size, "bayline"));
+           lines["children"].push_back(std::move(line));
+         }
+         o["children"] = Json::array({mark, lines});
+         out.add(n, std::move(o));
+         // The walls: plain concrete, solid; the trailer scrapes them, nothing breaks.
+         constexpr float wall = 0.4f, tall = 1.4f;
+         const glm::vec2 fwd = forward(h), rt = right(h);
+         for (int side : {-1, 1}) {
+           const glm::vec2 m = c + rt * (side * (w / 2 + wall / 2));
+           Json s = object_at(at3(m, y + tall / 2), h);
+           s["components"].push_back(collider("box", {wall, tall, l}));
+           s["components"].push_back(renderer("box", {wall, tall, l}, "dockwall"));
+           out.add(n + (side < 0 ? "WallLeft" : "WallRight"), std::move(s));
+         }
+         Json back = object_at(at3(c + fwd * (l / 2 + wall / 2), y + tall / 2), h);
+         back["components"].push_back(collider("box", {w + 2 * wall, tall, wall}));
+         back["components"].push_back(renderer("box", {w + 2 * wall, tall, wall}, "dockwall"));
+         out.add(n + "WallBack", std::move(back));
+         out.use_material("dockwall", "#b9b4aa");
+         out.use_material("finish", "#33e64d");
+         out.use_material("bayline", "#f2f2f2");
        }});
   return true;
 }();

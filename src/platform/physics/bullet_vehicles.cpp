@@ -199,7 +199,10 @@ void VehicleRig::drive(const VehicleInput& in, float dt) {
   else
     brake_level_ = brake;
   float force = 0.0f;
-  if (brake_level_ == 0.0f && throttle > 0.0f && v < tuning_.top_speed)
+  float top = tuning_.top_speed;
+  if (entry_.vehicle && entry_.vehicle->speed_limit > 0.0f)
+    top = std::min(top, entry_.vehicle->speed_limit);
+  if (brake_level_ == 0.0f && throttle > 0.0f && v < top)
     force = throttle * tuning_.engine_force;
   else if (brake_level_ == 0.0f && throttle < 0.0f && v > -tuning_.reverse_speed)
     force = throttle * tuning_.reverse_force;

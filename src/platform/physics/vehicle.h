@@ -47,6 +47,9 @@ class Vehicle : public Component {
   bool self_driven = false;
   VehicleInput control;
 
+  // ---- set while it drives through a speed limit (a SpeedLimit), 0 elsewhere ----
+  float speed_limit = 0.0f;  // m/s the engine pulls no further, below top_speed
+
   // ---- read back after every physics step ----
   float speed = 0.0f;                 // m/s along the vehicle's forward, + forward
   float steer_angle = 0.0f;           // degrees the steered wheels point now, + right

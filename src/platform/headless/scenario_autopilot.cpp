@@ -9,7 +9,8 @@
 //                                0.5 and -1, each with a steer from -1 to 1 in steps
 //                                of 0.05, each from the level's start (the running
 //                                scene loaded anew, FRAMES run to settle) for SECONDS
-//                                or until the level ends or the vehicle stands still
+//                                or until the level ends or the vehicle stands still (with
+//                                nothing in the level moving on a cycle)
 //   expect unwinnable            none of those inputs won the level
 #include <cmath>
 #include <cstdio>

@@ -1,0 +1,53 @@
+#include "platform/physics/speed_limit.h"
+
+#include <cmath>
+#include <glm/gtc/quaternion.hpp>
+
+#include "platform/core/game_object.h"
+#include "platform/core/registry.h"
+#include "platform/core/scene.h"
+#include "platform/physics/vehicle.h"
+
+namespace engine {
+
+void SpeedLimit::describe(TypeBuilder<SpeedLimit>& t) {
+  t.field("w", &SpeedLimit::w)
+      .field("l", &SpeedLimit::l)
+      .field("speed", &SpeedLimit::speed)
+      .check([](SpeedLimit& s, LoadContext& ctx) {
+        if (!(s.w > 0.0f) || !(s.l > 0.0f)) ctx.fail("w and l must be greater than 0");
+        if (!(s.speed > 0.0f)) ctx.fail("speed must be greater than 0");
+      });
+}
+KERB_COMPONENT(SpeedLimit)
+
+bool SpeedLimit::inside(const GameObject& o) const {
+  const glm::vec3 local =
+      glm::inverse(game_object().rotation()) * (o.position() - game_object().position());
+  return std::abs(local.x) <= w * 0.5f && std::abs(local.z) <= l * 0.5f;
+}
+
+// Holds each powered vehicle inside (and lets go of one that has left, or of all
+// when the limit goes off). Nothing is kept between frames: the vehicle's own
+// field says what holds it.
+void SpeedLimit::apply(bool on) {
+  scene().visit([&](GameObject& o) {
+    if (!o.active()) return;
+    auto* v = o.get<Vehicle>();
+    if (!v || !v->powered()) return;
+    if (on && inside(o))
+      v->speed_limit = speed;
+    else if (v->speed_limit == speed)
+      v->speed_limit = 0.0f;
+  });
+}
+
+void SpeedLimit::update(float) {
+  apply(true);
+}
+
+void SpeedLimit::on_disable() {
+  apply(false);
+}
+
+}  // namespace engine

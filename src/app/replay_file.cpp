@@ -10,6 +10,7 @@
 #include "platform/core/engine.h"
 #include "platform/headless/scenario_context.h"
 #include "platform/scenario/scenario_commands.h"
+#include "platform/ui/ui.h"
 #include "state/replays.h"
 
 namespace kerbside {
@@ -81,7 +82,7 @@ std::optional<engine::Replay> replay_link_to_watch(std::string_view text,
 }
 
 void arm_replay(engine::Engine& engine, const engine::Replay& replay) {
-  replays::arm(engine, replay);
+  replays::watch(engine, replay, true);
 }
 
 int check_replay_file(engine::Engine& engine, const std::string& path) {
@@ -161,6 +162,24 @@ void alter(engine::ScenarioContext&, const engine::ScenarioArgs& a) {
   if (!write_replay_file(a[2], bytes, &why)) scenario_fail("the file written", why);
 }
 
+// A text as the scenario saw it, to compare with later (a panel a watch went back to).
+std::string text_on(engine::ScenarioContext& s, const std::string& ref) {
+  engine::GameObject& o = s.ref(ref);
+  if (const auto* t = o.get<engine::Text>()) return t->text;
+  scenario_fail("a Text on " + ref, "none");
+}
+
+void remember(engine::ScenarioContext& s, const engine::ScenarioArgs& a) {
+  s.results["text " + a[1]] = text_on(s, a[1]);
+}
+
+void same(engine::ScenarioContext& s, const engine::ScenarioArgs& a) {
+  const auto it = s.results.find("text " + a[1]);
+  if (it == s.results.end()) scenario_fail("replay remember " + a[1] + " first", "none");
+  const std::string now = text_on(s, a[1]);
+  if (now != it->second) scenario_fail("\"" + it->second + "\"", "\"" + now + "\"");
+}
+
 // What a replay file costs a minute of its driving, against at most `a[2]` bytes.
 void size(engine::ScenarioContext& s, const engine::ScenarioArgs& a) {
   std::string why;
@@ -185,15 +204,27 @@ void replay_line(engine::ScenarioContext& s, const engine::ScenarioArgs& a) {
   if (a[0] == "check" && a.size() == 2) return check(s, a);
   if (a[0] == "refused" && a.size() == 3) return refused(s, a);
   if (a[0] == "alter" && a.size() >= 4) return alter(s, a);
+  if (a[0] == "remember" && a.size() == 2) return remember(s, a);
+  if (a[0] == "same" && a.size() == 2) return same(s, a);
   if (a[0] == "size" && a.size() == 3) return size(s, a);
   scenario_fail(
       "replay save FILE | best NAME FILE | check FILE | refused FILE \"TEXT\" | alter FILE OUT … "
-      "| size FILE BYTES",
+      "| remember REF | same REF | size FILE BYTES",
       a[0]);
 }
 
+// One frame of SECONDS, as a window's is after a stall or a scene's load (the
+// window takes at most 0.1 s a frame); scenarios otherwise step 1/60 s frames.
+void one_frame(engine::ScenarioContext& s, const engine::ScenarioArgs& a) {
+  const double seconds = engine::scenario_seconds(a[0]);
+  if (!(seconds > 0.0 && seconds <= 1.0)) scenario_fail("a frame of 0 to 1 s", a[0]);
+  s.reserve_frames(1);
+  s.eng().frame(seconds);
+}
+
 const engine::ScenarioCommand kRows[] = {
-    {"", "replay", "replay save|best|check|refused|alter|size …", 2, 5, replay_line},
+    {"", "replay", "replay save|best|check|refused|alter|remember|same|size …", 2, 5, replay_line},
+    {"", "frame", "frame SECONDS", 1, 1, one_frame},
 };
 [[maybe_unused]] const bool registered = engine::register_scenario_commands(kRows);
 

@@ -6,6 +6,8 @@
 //   replay check FILE                   FILE drives its level again and finishes as recorded
 //   replay refused FILE "TEXT"          FILE is refused, and the reason says TEXT
 //   replay alter FILE OUT build TEXT | hash | cut BYTES
+//   replay remember REF                 the Text on REF now…
+//   replay same REF                     …is what it says now (a panel a watch went back to)
 //                                       OUT: FILE from another build, of an edited level,
 //                                       or cut short by BYTES (for testing refusals)
 #include <cstdint>
@@ -37,7 +39,8 @@ std::optional<engine::Replay> replay_to_watch(const std::string& path,
 std::optional<engine::Replay> replay_link_to_watch(std::string_view text,
                                                    const std::string& content_dir,
                                                    std::string* why);
-// Sets the replay's level and its inputs for the level's start.
+// Sets the replay's level and its inputs for the level's start, to be watched there
+// with the watching controls (speed, camera, progress, a tap to leave).
 void arm_replay(engine::Engine& engine, const engine::Replay& replay);
 
 // `--headless --replay FILE`: 0 when the drive finished as recorded, 1 otherwise;

@@ -40,6 +40,9 @@ void LevelFlow::start() {
   run::hazards_touched = 0;
   stars_earned_ = 0;
   started_at_ = engine().time().now();
+  finished_.reset();
+  watching_ = false;
+  if (WatchBar) WatchBar->set_active(false);
   engine().start_tape();
   if (run::show_me_next) {
     run::show_me_next = false;
@@ -63,6 +66,13 @@ void LevelFlow::start() {
     track().play();
   else
     track().stop();
+  // A drive asked to be watched is driven from here, through the player's controls.
+  if (std::optional<replays::Watch> w = replays::take_watch()) {
+    if (WatchBar && w->drive.scene == game_object().scene().name() && w->drive.level == level())
+      start_watching(std::move(*w));
+    else
+      engine().stop_feed();  // not this level's: the player drives
+  }
 }
 
 bool LevelFlow::show_level(int level, engine::GameObject* vehicle,
@@ -84,6 +94,10 @@ bool LevelFlow::show_level(int level, engine::GameObject* vehicle,
 void LevelFlow::update(float dt) {
   RemainingChances->text = std::to_string(*mode_.chances);
   flash_chances();
+  if (watching_) {
+    watch_frame(dt);
+    return;
+  }
   if (showing_) drive_shown(dt);
   if (phase_ == Phase::playing || phase_ == Phase::paused)
     recorder_.sample(static_cast<std::uint32_t>(engine().tape().size()), vehicle(), trailer_);
@@ -92,6 +106,7 @@ void LevelFlow::update(float dt) {
       phase_ = Phase::ending;
       TakeOver();
       name_fail_reason();
+      keep_finished(false, false);
       start_routine("GameFailed");
       break;
     case LevelEnd::completed:
@@ -104,7 +119,11 @@ void LevelFlow::update(float dt) {
       // sequence starts.
       if (level() == mode_.first_level) store_completed(level());
       start_routine("GameCompleted");
-      award_stars();  // after the level's own key, which matters more if saving fails
+      {
+        const std::uint64_t won_before = replays::drives_won();
+        award_stars();  // after the level's own key, which matters more if saving fails
+        keep_finished(true, replays::drives_won() != won_before);
+      }
       break;
     case LevelEnd::none:
       break;
@@ -356,8 +375,10 @@ void LevelFlow::set_vehicle_kinematic(bool kinematic) {
 
 void LevelFlow::Pause() {
   TakeOver();  // the pause is a tap like any other
-  // Only the vehicle freezes at once; the game keeps running until the panel is up.
+  // The vehicle and the world freeze at once (the vehicle is held too, as it
+  // always was); the game's clock keeps running until the panel is up.
   set_vehicle_kinematic(true);
+  engine().hold_physics(true);
   show_ad_panel(engine::AdMoment::pause);
   if (mode_.panel_with_ad) PausePanel->set_active(true);
   Controlbtnzpanel->set_active(false);
@@ -369,6 +390,7 @@ void LevelFlow::Pause() {
 void LevelFlow::Resume() {
   engine().time().set_scale(1);
   set_vehicle_kinematic(false);
+  engine().hold_physics(false);
   Controlbtnzpanel->set_active(true);
   PausePanel->set_active(false);
   const bool ending = phase_ == Phase::ending || phase_ == Phase::ended;

@@ -21,6 +21,7 @@
 #include "platform/core/self_drive.h"
 #include "platform/services/ads.h"
 #include "platform/ui/ui.h"
+#include "state/replays.h"
 #include "state/ghosts.h"
 #include "state/run_state.h"
 #include "state/scene_names.h"
@@ -77,6 +78,9 @@ class LevelFlow : public engine::Component {
   // Once the player has taken the wheel of a shown level: its finish will not
   // count (the player is told before getting there, not after). Optional.
   engine::GameObject* ShownNote = nullptr;
+  // While a finished drive is watched again: its controls (speed, camera, progress,
+  // leave). Optional: a mode without it has no Watch.
+  engine::GameObject* WatchBar = nullptr;
   std::vector<engine::AudioSource*> _audio;  // music tracks
   // Each level's objects and its title, by level number (Lvl[N], lvlimg[N] for the
   // mode's levels).
@@ -97,6 +101,17 @@ class LevelFlow : public engine::Component {
   void ShowMe();
   // Hands a shown drive's wheel back to the player (any tap or key does).
   void TakeOver();
+  // The finish panel's: the drive just finished, again, through the player's
+  // controls; the rules run as in the drive but store nothing and ask for no ad,
+  // and its end (or a tap, or Escape) brings the same panel back.
+  void Watch();
+  // Keeps the drive just won where the player can take it (a file in the data
+  // folder; in the browser, the page's address); the panel says where.
+  void Save();
+  // While watching: 1x or 2x, the chase view or the view from above, back to the panel.
+  void WatchSpeed();
+  void WatchCamera();
+  void LeaveWatch();
 
   // Started by name from the per-frame check.
   engine::Routine GameCompleted();
@@ -116,6 +131,10 @@ class LevelFlow : public engine::Component {
   bool showing() const { return showing_; }
   // Stars the player's last finish of this visit earned (0: none yet).
   int stars_earned() const { return stars_earned_; }
+  // A finished drive is being watched again now.
+  bool watching() const { return watching_; }
+  // The drive the result panel now up can Watch (and Save, when it was won).
+  const std::optional<engine::Replay>& finished_drive() const { return finished_; }
   // The best drive's ghost driving beside the player this visit, or null.
   const ghosts::Ghost* ghost() const { return ghost_; }
 
@@ -163,6 +182,12 @@ class LevelFlow : public engine::Component {
   void award_stars();
   void drive_shown(float dt);
   void end_shown();
+  void keep_finished(bool won, bool taken);
+  void offer_watch(engine::GameObject& panel);
+  void start_watching(replays::Watch watch);
+  void watch_frame(float dt);
+  void say_how_watch_ended(bool completed, std::size_t fed);
+  void end_watching();
   void start_ghost();
   void keep_ghost(double seconds);
 
@@ -189,6 +214,12 @@ class LevelFlow : public engine::Component {
   std::optional<int> chances_seen_;  // as the last frame showed them
   float flash_left_ = 0.0f;
   std::optional<glm::vec4> chances_color_;  // the counter's own colour, while it blinks
+  std::optional<engine::Replay> finished_;  // this visit's finished drive
+  bool watching_ = false;
+  std::optional<replays::Watch> watch_;  // what is being watched
+  float watch_speed_ = 1.0f;
+  float watch_past_end_ = 0.0f;  // s since the watched drive's inputs ran out
+  float fill_width_ = 0.0f;      // the progress bar's, full
 };
 
 }  // namespace kerbside

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "platform/core/engine.h"
 #include "platform/core/scene_catalog.h"
@@ -27,6 +28,11 @@ std::optional<engine::Replay>& last() {
   return drive;
 }
 std::uint64_t won_count = 0;
+
+std::optional<Watch>& asked() {
+  static std::optional<Watch> w;
+  return w;
+}
 
 bool better(const engine::Replay& a, const engine::Replay& b) {
   return a.stars > b.stars || (a.stars == b.stars && a.steps.size() < b.steps.size());
@@ -127,6 +133,24 @@ void arm(engine::Engine& engine, const engine::Replay& replay) {
   else
     run::LevelNo = replay.level;
   engine.arm_feed(replay.steps);
+}
+
+void watch(engine::Engine& engine, const engine::Replay& replay, bool from_file) {
+  arm(engine, replay);
+  asked() = Watch{replay, from_file};
+}
+
+std::optional<Watch> take_watch() {
+  return std::exchange(asked(), std::nullopt);
+}
+
+std::string file_name(const engine::Replay& drive, std::time_t when) {
+  std::string name = record_name(drive.scene, drive.level);
+  if (name.empty()) name = "drive";
+  std::tm local{};
+  char stamp[32] = "";
+  if (localtime_r(&when, &local)) std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  return name + "-" + stamp + ".krp";
 }
 
 Check check(engine::Engine& engine, const engine::Replay& replay) {

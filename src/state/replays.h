@@ -8,6 +8,7 @@
 // check() drives a replay again through the player's controls and says whether it
 // finished as recorded: a replay is a reproduction.
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <string>
 
@@ -50,6 +51,21 @@ std::string refusal(const std::string& content_dir, const engine::Replay& replay
 // Sets up the replay's level for the next load of its scene, and its inputs for
 // that level's start (the window plays it so).
 void arm(engine::Engine& engine, const engine::Replay& replay);
+// A drive to watch (the finish panel's Watch, or a replay file or link opened):
+// the next start of its level drives it through the player's controls with the
+// watching controls up, and nothing of it is stored.
+struct Watch {
+  engine::Replay drive;
+  bool from_file = false;  // not the drive just finished here
+};
+void watch(engine::Engine& engine, const engine::Replay& replay, bool from_file);
+// The watch asked for, once: the level's start takes it.
+std::optional<Watch> take_watch();
+
+// The file a kept drive is saved as: "parking-7-20270105-044400.krp" (`when`, local
+// time); the game makes it from the drive's own level, never from outside input.
+std::string file_name(const engine::Replay& drive, std::time_t when);
+
 // Loads the replay's level now and drives it; refuses a replay of another build or
 // of a level whose file has changed without driving anything.
 Check check(engine::Engine& engine, const engine::Replay& replay);

@@ -92,6 +92,8 @@ void Engine::switch_to(std::unique_ptr<Scene> next) {
   feeding_ = false;
   ads_->scene_changed();
   scene_ = std::move(next);
+  scene_started_ = false;
+  physics_held_ = false;
   scene_->activate();
   // Bodies are built once the scene's objects have come alive, so the first
   // step finds them ready.
@@ -132,7 +134,14 @@ void Engine::frame(double real_dt) {
   time_.advance(real_dt);
   ads_->advance(real_dt);
   if (scene_) {
-    if (physics_) {
+    // A new scene's components start before its first physics step: a long first
+    // frame (a window's, after the load) must not run the world before the level
+    // has set it up, or how the drive goes would depend on how long loading took.
+    if (!scene_started_) {
+      scene_started_ = true;
+      scene_->run_starts();
+    }
+    if (physics_ && !physics_held_) {
       physics_accumulator_ += time_.delta();
       int steps = 0;
       while (physics_accumulator_ >= kFixedStep && steps < 8) {

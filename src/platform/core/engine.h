@@ -106,6 +106,11 @@ class Engine {
   bool feeding() const { return feeding_; }
   std::size_t fed() const { return feed_at_; }
   void stop_feed() { feeding_ = feed_armed_ = false; }
+  // A pause holds the whole world still (no physics step, nothing taped) until it
+  // is let go or another scene loads: the drive resumes exactly where it stopped,
+  // so its steps alone drive it again.
+  void hold_physics(bool held) { physics_held_ = held; }
+  bool physics_held() const { return physics_held_; }
   // Every key press and tap of the player's, whatever it lands on (a shown
   // drive hands the wheel back on the next one).
   void player_touched() { ++player_touches_; }
@@ -209,6 +214,8 @@ class Engine {
   std::optional<int> pending_;  // build index of a requested load
   Notice notice_;
   float physics_accumulator_ = 0.0f;
+  bool scene_started_ = false;  // the scene's first frame has run its starts
+  bool physics_held_ = false;
   int rebuild_holds_ = 0;
   std::function<void(Engine&)> after_holds_;
 };

@@ -5,6 +5,10 @@
 #include <string>
 
 #include "platform/services/device.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/core/replay.h"
+#include "platform/web/web_page.h"
+#endif
 
 namespace engine {
 
@@ -24,6 +28,14 @@ class SdlDevice final : public Device {
       SDL_EnableScreenSaver();
   }
   bool platform_open_url(const std::string& url) override { return SDL_OpenURL(url.c_str()) == 0; }
+#ifdef __EMSCRIPTEN__
+  // A page keeps no files the player can find: the drive goes in the page's address
+  // (#replay=…), which opens it again anywhere.
+  Kept platform_keep_replay(const std::string&, std::span<const std::uint8_t> bytes) override {
+    web::set_address_replay(to_base64url(bytes));
+    return {true, "the page's address: copy it to send the drive"};
+  }
+#endif
 };
 
 }  // namespace engine

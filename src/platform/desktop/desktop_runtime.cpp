@@ -205,14 +205,15 @@ void DesktopGame::make_engine() {
   device_log_.set_echo(true);
   EngineParts parts;
   std::string moved_aside;
-  parts.settings = open_settings_store(
-      options_.data_dir.empty() ? default_data_dir() : options_.data_dir, &moved_aside);
+  const std::string data_dir = options_.data_dir.empty() ? default_data_dir() : options_.data_dir;
+  parts.settings = open_settings_store(data_dir, &moved_aside);
 #ifdef __EMSCRIPTEN__
   // The data folder is the page's copy of its IndexedDB store: each write is copied on.
   parts.settings = web::keep_in_browser(std::move(parts.settings));
 #endif
   parts.content_dir = options_.content_dir.empty() ? default_content_dir() : options_.content_dir;
   auto dev = std::make_unique<SdlDevice>(device_log_);
+  dev->set_files_dir(data_dir);
   device_ = dev.get();
   parts.device = std::move(dev);
   eng_ = std::make_unique<Engine>(std::move(parts));

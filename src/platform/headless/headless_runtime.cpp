@@ -48,6 +48,7 @@ std::unique_ptr<Engine> make_headless_engine(const HeadlessOptions& options) {
   parts.content_dir = options.content_dir.empty() ? default_content_dir() : options.content_dir;
   parts.seed = options.seed;
   auto engine = std::make_unique<Engine>(std::move(parts));
+  engine->device().set_files_dir(options.data_dir);
   if (options.physics) engine->set_physics(make_bullet_world(*engine));
   if (!moved_aside.empty()) {
     const std::string line =

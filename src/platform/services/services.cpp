@@ -1,4 +1,11 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/services/ads.h"
 #include "platform/services/device.h"
@@ -128,6 +135,65 @@ void Device::open_url(const std::string& url) {
   }
   last_url_ = url;
   if (!platform_open_url(url)) log_.write("could not open " + url);
+}
+
+namespace {
+
+// A name the game made: letters, digits, '-', '_' and '.', not starting with a dot,
+// so it can only ever name a file inside the folder.
+bool plain_file_name(const std::string& name) {
+  if (name.empty() || name.size() > 96 || name[0] == '.') return false;
+  for (unsigned char c : name)
+    if (!(std::isalnum(c) || c == '-' || c == '_' || c == '.')) return false;
+  return true;
+}
+
+}  // namespace
+
+Device::Kept Device::keep_replay(const std::string& name, std::span<const std::uint8_t> bytes) {
+  if (!plain_file_name(name)) return {false, "cannot keep the drive as \"" + name + "\""};
+  Kept kept = platform_keep_replay(name, bytes);
+  log_.write(kept.ok ? "replay kept: " + kept.line : "replay not kept: " + kept.line);
+  return kept;
+}
+
+Device::Kept Device::platform_keep_replay(const std::string& name,
+                                          std::span<const std::uint8_t> bytes) {
+  if (files_dir_.empty()) return {false, "the game has no data folder to keep it in"};
+  const std::string dir = files_dir_ + "/replays";
+  // The player's own: the folder and the file are readable by nobody else.
+  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+    return {false, "cannot make " + dir + ": " + std::strerror(errno)};
+  struct stat st {};
+  if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    return {false, dir + " is not a folder"};
+  // Never over another file: a second Save within the second gets "-2", and so on.
+  const std::size_t dot = name.rfind('.');
+  const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
+  const std::string ext = dot == std::string::npos ? "" : name.substr(dot);
+  std::string path;
+  int fd = -1;
+  for (int n = 1; n <= 99 && fd < 0; ++n) {
+    path = dir + "/" + (n == 1 ? name : stem + "-" + std::to_string(n) + ext);
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) return {false, "cannot write " + path + ": " + std::strerror(errno)};
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  const int write_error = done == bytes.size() ? 0 : (errno ? errno : ENOSPC);
+  const bool closed = ::close(fd) == 0;
+  if (write_error || !closed) {
+    const std::string why = std::strerror(write_error ? write_error : errno);
+    ::unlink(path.c_str());  // no half a replay left behind to be mistaken for one
+    return {false, "cannot write " + path + ": " + why};
+  }
+  return {true, path};
 }
 
 void Device::quit() {

@@ -16,6 +16,9 @@ mergeInto(LibraryManager.library, {
   kerbside_page_first_frame: function () {
     Module.kerbside.firstFrame();
   },
+  kerbside_page_set_replay: function (text) {
+    Module.kerbside.setReplay(UTF8ToString(text));
+  },
   kerbside_page_persist: function () {
     Module.kerbside.persist();
   },

@@ -15,6 +15,7 @@ void kerbside_page_problem(const char* line);
 void kerbside_page_closed();
 void kerbside_page_first_frame();
 void kerbside_page_persist();
+void kerbside_page_set_replay(const char* text);
 // The last refusal of the browser's store (empty when the last copy worked).
 void kerbside_page_store_problem(char* buffer, int size);
 }
@@ -116,6 +117,10 @@ void show_problem(const std::string& line) {
 
 std::unique_ptr<SettingsBacking> keep_in_browser(std::unique_ptr<SettingsBacking> store) {
   return std::make_unique<BrowserBacking>(std::move(store));
+}
+
+void set_address_replay(const std::string& text) {
+  kerbside_page_set_replay(text.c_str());
 }
 
 void set_command_handler(std::function<std::string(const std::string&)> handler) {

@@ -27,6 +27,10 @@ void show_problem(const std::string& line);
 // fail as a full disk would: the player is told once and the game plays on.
 std::unique_ptr<SettingsBacking> keep_in_browser(std::unique_ptr<SettingsBacking> store);
 
+// Puts `text` (base64url) in the page's address as #replay=TEXT, in place of the
+// address shown (no new history entry, no reload).
+void set_address_replay(const std::string& text);
+
 // Answers the page's kerbside_web_command() calls.
 void set_command_handler(std::function<std::string(const std::string&)> handler);
 

@@ -15,6 +15,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/physics/chase_camera.h"
+#include "state/keys.h"
 #include "state/level_flow.h"
 #include "state/session.h"
 
@@ -211,6 +212,14 @@ void LevelFlow::end_watching() {
     if (auto* t = component_at<engine::Text>(panel, "StarNote"))
       t->text = "A replay: " + seconds_text(d.seconds()) + ", " + std::to_string(d.stars) +
                 (d.stars == 1 ? " star" : " stars") + " as recorded (nothing is stored)";
+    // Someone else's drive opens no lock: Replay plays this level only when the
+    // player may play it, and Next goes on only once they have finished it.
+    const engine::Settings& settings = engine().settings();
+    const int n = level();
+    const bool open = n == mode_.first_level || settings.get(keys::level(n - 1)) == 1;
+    if (engine::GameObject* b = panel.child("ReplayButton")) b->set_active(open);
+    if (engine::GameObject* b = panel.child("NextButton"))
+      b->set_active(settings.get(keys::level(n)) == 1);
   }
   watch_.reset();
   offer_watch(panel);

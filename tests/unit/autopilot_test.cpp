@@ -1,5 +1,6 @@
 // The autopilot's mechanics on small made-up courses: distances to walls, Dubins
-// curves, the search around walls and out of a dead end, and a trailer's swing.
+// curves, the search around walls and out of a dead end, a trailer's swing and a
+// rig backing its trailer along a line.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +8,7 @@
 #include <random>
 
 #include "platform/autopilot/dubins.h"
+#include "platform/autopilot/path_follower.h"
 #include "platform/autopilot/planner.h"
 #include "platform/autopilot/terrain_map.h"
 
@@ -277,6 +279,58 @@ TEST(AutopilotTrailer, SettlesBehindOnAStraightAndCutsInsideOnATurn) {
   EXPECT_NEAR(tractor_r, 10.0f, 0.2f);
   EXPECT_LT(trailer_r, tractor_r - 1.0f);
   EXPECT_GT(tractor.heading - trailer, 0.3f);  // it swings out behind, towards the inside
+}
+
+// Backing a rig along a straight line from a start off it, the tractor and trailer
+// moved by their kinematics: steered by its trailer the rig brings the trailer's
+// axle onto the line with the hitch straight, never folding it far; steered as a
+// lone vehicle backing (pure pursuit on the tractor) the trailer runs away and
+// the hitch folds up.
+TEST(AutopilotTrailer, BacksItsTrailerOntoALineWhenSteeredByTheHitch) {
+  VehicleModel m;
+  m.wheelbase = 3.7f;
+  m.max_steer = 0.52f;
+  m.trailer.present = true;
+  m.trailer.hitch = 0.0f;
+  m.trailer.length = 7.0f;
+  Plan line;
+  line.found = true;
+  for (float z = 30.0f; z >= 0.0f; z -= 0.25f) line.points.push_back({Pose{0, z, 0}, 0.0f, -1, 0});
+
+  struct Run {
+    float widest = 0.0f, axle_x = 0.0f, hitch = 0.0f;
+    bool lost = false, finished = false;
+  };
+  auto back = [&](bool by_trailer) {
+    PathFollower f(line, m, DriveLimits{1.0f, 1.0f, 0.6f, 0.4f});
+    Pose tractor{0.8f, 30.0f, 0.12f};
+    float trailer = 0.2f;
+    Run r;
+    constexpr float dt = 0.02f, v = -1.0f;
+    for (int i = 0; i < 3000 && !f.finished(); ++i) {
+      const engine::VehicleInput in = f.step(tractor, v, dt, by_trailer ? &trailer : nullptr);
+      r.lost = r.lost || f.lost();
+      const float k = std::tan(in.steer * m.max_steer) / m.wheelbase;
+      trailer += trailer_turn(m, tractor, trailer, k) * v * dt;
+      const float h = tractor.heading + 0.5f * k * v * dt;
+      tractor.x += std::sin(h) * v * dt;
+      tractor.z += std::cos(h) * v * dt;
+      tractor.heading += k * v * dt;
+      r.widest = std::max(r.widest, std::abs(tractor.heading - trailer));
+    }
+    r.finished = f.finished();
+    r.axle_x = trailer_pose(m, tractor, trailer).x;
+    r.hitch = tractor.heading - trailer;
+    return r;
+  };
+  const Run hitch = back(true);
+  EXPECT_TRUE(hitch.finished);
+  EXPECT_FALSE(hitch.lost);
+  EXPECT_NEAR(hitch.axle_x, 0.0f, 0.15f) << "the trailer's axle ends on the line";
+  EXPECT_NEAR(hitch.hitch, 0.0f, 0.05f) << "with the rig straight";
+  EXPECT_LT(hitch.widest, 0.45f);
+  const Run lone = back(false);
+  EXPECT_GT(lone.widest, 0.6f) << "the hitch folds up when the trailer is left to itself";
 }
 
 }  // namespace

@@ -171,7 +171,13 @@ INSTANTIATE_TEST_SUITE_P(
                  "lvl.level:3: header line \"par:\" after the pieces"},
         BadLevel{"theme: t\nstart: 0 0\n", "lvl.level:2: unknown header \"start\" (theme, par)"},
         BadLevel{"theme: t\npar: soon\n",
-                 "lvl.level:2: par must be a number of seconds greater than 0"}));
+                 "lvl.level:2: par must be a number of seconds greater than 0"},
+        BadLevel{"theme: t\ncrossing 0 0 10 0 period=5 down=4 travel=1\n",
+                 "lvl.level:2: crossing: period must hold down and a lift and a drop"},
+        BadLevel{"theme: t\ncrossing 0 0 0.5 0\n",
+                 "lvl.level:2: crossing: a crossing is at least 1 m long"},
+        BadLevel{"theme: t\npassgate 0 0 name=G\n",
+                 "lvl.level:2: passgate: gates are named by their order (Gates/Gate1, …"}));
 
 // Every number has a range a level can use; past it a line is refused with its place,
 // never laid (a road of a million slabs) or converted out of range.

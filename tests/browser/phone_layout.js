@@ -64,8 +64,13 @@ L.run('browser/phone_layout', async (ok) => {
     await page.screenshot({ path: require('path').join(L.shotDir(), 'phone-view.png'),
                             clip: { x: 0, y: 0, width: 844, height: 390, scale: 0.5 } });
     await release();
-    await L.sleep(300);
-    const after = (await L.command(page, 'input')).split(' ').map(Number);
+    // The throttle falls back over a fifth of a second of game time, which a busy
+    // machine may stretch: wait for it, up to the helper's limit.
+    let after = [];
+    await L.until(page, 'the released fingers to stop driving', async () => {
+      after = (await L.command(page, 'input')).split(' ').map(Number);
+      return after[0] === 0 && after[1] === 0;
+    }, 5000).catch(() => {});
     assert.ok(after[0] === 0 && after[1] === 0, `released fingers still drive: ${after}`);
     ok('two fingers steer and drive at once, and let go');
 

@@ -69,6 +69,15 @@ TEST(LevelFiles, AYardsKerbsLieInsideItsFenceAndHaveNoBody) {
   EXPECT_EQ(kerbs, 4);
 }
 
+// A second piece under a taken name is refused loudly, and the first one stays.
+TEST(LevelFiles, APieceNameIsRegisteredOnce) {
+  const levels::Piece* yard = levels::find_piece("yard");
+  ASSERT_TRUE(yard);
+  EXPECT_THROW(levels::register_piece({"yard", {"x", "z"}, {}, "another", {}}), std::logic_error);
+  EXPECT_EQ(levels::find_piece("yard"), yard);
+  EXPECT_NE(levels::find_piece("yard")->help.find("fenced"), std::string::npos);
+}
+
 TEST(LevelFiles, BayChainOpensOneBayAtATime) {
   const auto built = levels::build_level(
       "theme: chain\nnextbay 0 0 next=Bay2\nnextbay 0 10 90 next=Goal\ngoal 5 20 180\n", "t.level",

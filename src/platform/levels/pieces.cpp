@@ -91,7 +91,10 @@ const std::vector<PieceArgs::Param>& params_of(const Piece& piece) {
 }  // namespace
 
 bool register_piece(Piece piece) {
-  if (table().count(piece.name)) return false;
+  // Two pieces under one name would leave every level line of the second read
+  // by the first: a fault of the code, told at start rather than found in play.
+  if (table().count(piece.name))
+    throw std::logic_error("piece " + piece.name + " is registered twice");
   std::vector<PieceArgs::Param> params;
   for (auto* list : {&piece.params, &piece.options})
     for (auto& p : *list) params.push_back(read_param(piece.name, p));

@@ -133,8 +133,8 @@ struct Piece {
   std::function<void(const PieceArgs&, LevelOut&)> build;
 };
 
-// False (and no change) when the name is taken. A malformed range in a declaration
-// is the piece's own fault: it throws std::logic_error.
+// A name already taken, or a malformed range in a declaration, is the piece's own
+// fault: it throws std::logic_error. True once registered.
 bool register_piece(Piece piece);
 const Piece* find_piece(const std::string& name);
 std::vector<const Piece*> all_pieces();  // by name

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 
+#include "platform/core/byte_io.h"
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
 #include "platform/core/replay.h"
@@ -33,83 +34,13 @@ std::int32_t unzigzag(std::uint32_t v) {
   return static_cast<std::int32_t>((v >> 1) ^ (~(v & 1) + 1));
 }
 
-class Writer {
- public:
-  void u8(std::uint8_t v) { out.push_back(v); }
-  void le(std::uint64_t v, int n) {
-    for (int i = 0; i < n; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-  }
-  void f32(float f) {
-    std::uint32_t v;
-    std::memcpy(&v, &f, 4);
-    le(v, 4);
-  }
-  void varint(std::uint32_t v) {
-    while (v >= 0x80) {
-      u8(static_cast<std::uint8_t>(v | 0x80));
-      v >>= 7;
-    }
-    u8(static_cast<std::uint8_t>(v));
-  }
-  void text(const std::string& s) {
-    u8(static_cast<std::uint8_t>(s.size()));
-    out.insert(out.end(), s.begin(), s.end());
-  }
-  std::vector<std::uint8_t> out;
-};
+using Writer = engine::ByteWriter;
 
-// Every read is bounded: one past the end sets short_read() and gives 0.
-class Reader {
- public:
-  explicit Reader(std::span<const std::uint8_t> b) : b_(b) {}
-  bool short_read() const { return short_; }
-  std::size_t left() const { return b_.size() - at_; }
-  std::uint64_t le(int n) {
-    if (left() < static_cast<std::size_t>(n)) {
-      short_ = true;
-      at_ = b_.size();
-      return 0;
-    }
-    std::uint64_t v = 0;
-    for (int i = 0; i < n; ++i) v |= std::uint64_t{b_[at_ + i]} << (8 * i);
-    at_ += static_cast<std::size_t>(n);
-    return v;
-  }
-  float f32() {
-    const auto v = static_cast<std::uint32_t>(le(4));
-    float f;
-    std::memcpy(&f, &v, 4);
-    return f;
-  }
-  // At most five bytes for 32 bits; false on a longer or wider one.
-  bool varint(std::uint32_t* v) {
-    std::uint64_t r = 0;
-    for (int i = 0; i < 5; ++i) {
-      const auto byte = static_cast<std::uint8_t>(le(1));
-      if (short_) return false;
-      r |= std::uint64_t{byte & 0x7Fu} << (7 * i);
-      if (!(byte & 0x80)) {
-        if (r > 0xFFFFFFFFu) return false;
-        *v = static_cast<std::uint32_t>(r);
-        return true;
-      }
-    }
-    return false;
-  }
-  bool text(std::string* s) {
-    const auto n = static_cast<std::size_t>(le(1));
-    if (short_ || n > kMaxName || left() < n) return false;
-    s->assign(b_.begin() + static_cast<std::ptrdiff_t>(at_),
-              b_.begin() + static_cast<std::ptrdiff_t>(at_ + n));
-    at_ += n;
-    return std::all_of(s->begin(), s->end(), [](char c) { return c >= 0x20 && c < 0x7F; });
-  }
-
- private:
-  std::span<const std::uint8_t> b_;
-  std::size_t at_ = 0;
-  bool short_ = false;
-};
+// Names are printable and short.
+bool read_name(engine::ByteReader& r, std::string* s) {
+  return r.text(kMaxName, s) &&
+         std::all_of(s->begin(), s->end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+}
 
 // A pose as whole centimetres and 1/32767ths.
 struct Quantized {
@@ -224,12 +155,13 @@ std::optional<Track> decode(std::span<const std::uint8_t> bytes, std::string* wh
     return std::nullopt;
   };
   if (bytes.size() > Track::kMaxBytes) return refuse("the ghost's track is too large");
-  Reader r(bytes);
+  engine::ByteReader r(bytes);
   for (std::uint8_t m : kMagic)
     if (r.le(1) != m) return refuse("not a ghost's track");
   if (r.le(1) != Track::kVersion) return refuse("a ghost's track of another version");
   Track t;
-  if (!r.text(&t.build) || !r.text(&t.scene)) return refuse("the ghost's track has a bad name");
+  if (!read_name(r, &t.build) || !read_name(r, &t.scene))
+    return refuse("the ghost's track has a bad name");
   t.level = static_cast<int>(r.le(2));
   t.level_hash = r.le(8);
   t.seconds = r.f32();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/core/byte_io.h"
 #include "platform/core/range_coder.h"
 
 namespace engine {
@@ -17,69 +18,8 @@ constexpr float kStep = 1.0f / 50.0f;  // the engine's fixed physics step
 #define KERBSIDE_BUILD_ID "dev"
 #endif
 
-class Writer {
- public:
-  void u8(std::uint8_t v) { out.push_back(v); }
-  void u16(std::uint16_t v) { le(v, 2); }
-  void u32(std::uint32_t v) { le(v, 4); }
-  void u64(std::uint64_t v) { le(v, 8); }
-  void f32(float f) {
-    std::uint32_t v;
-    std::memcpy(&v, &f, 4);
-    le(v, 4);
-  }
-  void text(const std::string& s) {
-    u8(static_cast<std::uint8_t>(s.size()));
-    out.insert(out.end(), s.begin(), s.end());
-  }
-  std::vector<std::uint8_t> out;
-
- private:
-  void le(std::uint64_t v, int n) {
-    for (int i = 0; i < n; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-  }
-};
-
-// Reads with a bound on every step: a read past the end sets `short_` and gives 0.
-class Reader {
- public:
-  explicit Reader(std::span<const std::uint8_t> b) : b_(b) {}
-  bool short_read() const { return short_; }
-  std::size_t left() const { return b_.size() - at_; }
-  std::uint64_t le(int n) {
-    if (left() < static_cast<std::size_t>(n)) {
-      short_ = true;
-      at_ = b_.size();
-      return 0;
-    }
-    std::uint64_t v = 0;
-    for (int i = 0; i < n; ++i) v |= std::uint64_t{b_[at_ + i]} << (8 * i);
-    at_ += n;
-    return v;
-  }
-  float f32() {
-    const auto v = static_cast<std::uint32_t>(le(4));
-    float f;
-    std::memcpy(&f, &v, 4);
-    return f;
-  }
-  bool text(std::size_t most, std::string* s) {
-    const auto n = static_cast<std::size_t>(le(1));
-    if (short_ || n > most) return false;
-    if (n > left()) {
-      short_ = true;
-      return false;
-    }
-    s->assign(reinterpret_cast<const char*>(b_.data() + at_), n);
-    at_ += n;
-    return true;
-  }
-
- private:
-  std::span<const std::uint8_t> b_;
-  std::size_t at_ = 0;
-  bool short_ = false;
-};
+using Writer = ByteWriter;
+using Reader = ByteReader;
 
 bool printable(const std::string& s) {
   for (char c : s)

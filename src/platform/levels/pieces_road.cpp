@@ -240,6 +240,33 @@ void lay_ground(LevelOut& out, const Pen& pen) {
   out.use_material("ground", "#4f8a3a");
 }
 
+// An unloading zone's painted floor and its four lines (Lines/Left, Right, Back and
+// Front, which its BayLines turns green side by side), w by l, for the children of
+// its volume object standing `lift` metres above the road.
+Json zone_paint(float w, float l, float lift) {
+  Json mark = object_at({0, 0.02f - lift, 0}, 0);
+  mark["name"] = "Marking";
+  mark["components"].push_back(renderer("box", {w, 0.02f, l}, "finish"));
+  Json lines = object_at({0, 0.04f - lift, 0}, 0);
+  lines["name"] = "Lines";
+  lines["children"] = Json::array();
+  constexpr float t = 0.2f;
+  const struct {
+    const char* name;
+    glm::vec3 at, size;
+  } sides[] = {{"Left", {w / 2 - t / 2, 0, 0}, {t, 0.02f, l}},
+               {"Right", {-w / 2 + t / 2, 0, 0}, {t, 0.02f, l}},
+               {"Back", {0, 0, l / 2 - t / 2}, {w, 0.02f, t}},
+               {"Front", {0, 0, -l / 2 + t / 2}, {w, 0.02f, t}}};
+  for (const auto& side : sides) {
+    Json line = object_at(side.at, 0);
+    line["name"] = side.name;
+    line["components"].push_back(renderer("box", side.size, "bayline"));
+    lines["children"].push_back(std::move(line));
+  }
+  return Json::array({mark, lines});
+}
+
 const bool road_pieces = [] {
   register_piece(
       {"road",
@@ -490,27 +517,7 @@ const bool road_pieces = [] {
                                     {"speed", 0.5},
                                     {"trailer", true}});
          o["components"].push_back({{"type", engine::game_names().bay_lines_type}});
-         Json mark = object_at({0, 0.02f - lift, 0}, 0);
-         mark["name"] = "Marking";
-         mark["components"].push_back(renderer("box", {zone_w, 0.02f, l}, "finish"));
-         Json lines = object_at({0, 0.04f - lift, 0}, 0);
-         lines["name"] = "Lines";
-         lines["children"] = Json::array();
-         constexpr float t = 0.2f;
-         const struct {
-           const char* name;
-           glm::vec3 at, size;
-         } sides[] = {{"Left", {zone_w / 2 - t / 2, 0, 0}, {t, 0.02f, l}},
-                      {"Right", {-zone_w / 2 + t / 2, 0, 0}, {t, 0.02f, l}},
-                      {"Back", {0, 0, l / 2 - t / 2}, {zone_w, 0.02f, t}},
-                      {"Front", {0, 0, -l / 2 + t / 2}, {zone_w, 0.02f, t}}};
-         for (const auto& side : sides) {
-           Json line = object_at(side.at, 0);
-           line["name"] = side.name;
-           line["components"].push_back(renderer("box", side.size, "bayline"));
-           lines["children"].push_back(std::move(line));
-         }
-         o["children"] = Json::array({mark, lines});
+         o["children"] = zone_paint(zone_w, l, lift);
          out.add(n, std::move(o));
          for (int side : {-1, 1}) {
            Json f = object_at(at3(c + right(h) * (side * (w / 2 + 0.3f)), pen.y + 2.0f), h - 90.0f);
@@ -556,27 +563,7 @@ const bool road_pieces = [] {
                                     {"speed", 0.5},
                                     {"trailer", true}});
          o["components"].push_back({{"type", engine::game_names().bay_lines_type}});
-         Json mark = object_at({0, 0.02f - lift, 0}, 0);
-         mark["name"] = "Marking";
-         mark["components"].push_back(renderer("box", {w, 0.02f, l}, "finish"));
-         Json lines = object_at({0, 0.04f - lift, 0}, 0);
-         lines["name"] = "Lines";
-         lines["children"] = Json::array();
-         constexpr float t = 0.2f;
-         const struct {
-           const char* name;
-           glm::vec3 at, size;
-         } sides[] = {{"Left", {w / 2 - t / 2, 0, 0}, {t, 0.02f, l}},
-                      {"Right", {-w / 2 + t / 2, 0, 0}, {t, 0.02f, l}},
-                      {"Back", {0, 0, l / 2 - t / 2}, {w, 0.02f, t}},
-                      {"Front", {0, 0, -l / 2 + t / 2}, {w, 0.02f, t}}};
-         for (const auto& side : sides) {
-           Json line = object_at(side.at, 0);
-           line["name"] = side.name;
-           line["components"].push_back(renderer("box", side.size, "bayline"));
-           lines["children"].push_back(std::move(line));
-         }
-         o["children"] = Json::array({mark, lines});
+         o["children"] = zone_paint(w, l, lift);
          out.add(n, std::move(o));
          // The walls: plain concrete, solid; the trailer scrapes them, nothing breaks.
          constexpr float wall = 0.4f, tall = 1.4f;

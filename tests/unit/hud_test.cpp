@@ -104,7 +104,7 @@ TEST_F(Hud, OnACourseTheArrowFollowsTheRoadToTheFinish) {
       {"name": "P1", "position": [0, 0, 0], "components": [{"type": "CoursePoint", "order": 0}]},
       {"name": "P3", "position": [20, 0, 30], "components": [{"type": "CoursePoint", "order": 2}]},
       {"name": "P2", "position": [0, 0, 30], "components": [{"type": "CoursePoint", "order": 1}]},
-      {"name": "P4", "position": [20, 0, -10], "components": [{"type": "CoursePoint", "order": 3}]}
+      {"name": "P4", "position": [20, 0, -30], "components": [{"type": "CoursePoint", "order": 3}]}
     ]},
     {"name": "Finish", "tag": "Finish", "position": [20, 0, 0]},
     {"name": "Guide", "components": [{"type": "GoalArrow", "from": "Truck", "look_along": 10}]}
@@ -121,6 +121,10 @@ TEST_F(Hud, OnACourseTheArrowFollowsTheRoadToTheFinish) {
       {{10, 0, 30}, 40, {20, 0, 30}},  // across the top
       {{20, 0, 20}, 20, {20, 0, 10}},  // coming back down
       {{20, 0, 4}, 4, {20, 0, 0}},     // the aim stops at the finish
+      // Near the finish, or on past it along the road (backing into a dock from
+      // beyond it), the way is straight there, not to the road's end.
+      {{14, 0, 2}, 6.32f, {20, 0, 0}},
+      {{20, 0, -20}, 20, {20, 0, 0}},
   };
   for (const Case& c : cases) {
     truck.set_position(c.at);

@@ -95,12 +95,17 @@ bool GoalArrow::along_course(const glm::vec3& here, const glm::vec3& goal, glm::
   float gt = 0.0f;
   const glm::vec2 g = flat(goal);
   nearest_on(line, g, gseg, gt);
+  // Near the goal, or on past where it sits along the road (a dock beside the
+  // road is backed into from beyond it), the way is straight to the goal: the
+  // road has nothing more to show.
+  const glm::vec2 p = flat(here);
+  std::size_t seg = 0;
+  float t = 0.0f;
+  nearest_on(line, p, seg, t);
+  if (glm::length(g - p) < look_along || seg > gseg || (seg == gseg && t > gt)) return false;
   line.resize(gseg + 1);
   line.push_back(g);
 
-  std::size_t seg = 0;
-  float t = 0.0f;
-  const glm::vec2 p = flat(here);
   nearest_on(line, p, seg, t);
   const glm::vec2 on = line[seg] + (line[seg + 1] - line[seg]) * t;
 

@@ -51,7 +51,8 @@ class GoalArrow : public Widget {
 
  private:
   // On a course: the point `look_along` ahead of the vehicle along the road and the
-  // distance left to `goal` along it. False where there is no course.
+  // distance left to `goal` along it. False where there is no course, and near the
+  // goal or past where it sits along the road, where the way is straight to it.
   bool along_course(const glm::vec3& here, const glm::vec3& goal, glm::vec3& aim, float& distance);
 };
 

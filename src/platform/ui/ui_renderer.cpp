@@ -111,11 +111,14 @@ struct UiRenderer::Impl {
     canvas.text(std::to_string(metres) + " m", {r.x - r.w, r.y + r.h, r.w * 3.0f, 30.0f * k},
                 24.0f * k, glm::vec4(1.0f), "center", true);
     const float w = 26.0f * k, h = 30.0f * k;
-    // Where the marker would meet a HUD plate (the hint, the chances) it is left
-    // out: the arrow still points.
-    if (v.on_screen &&
-        !under_plate({v.screen.x - w - 9 * k, v.screen.y - h - 9 * k, 2 * w + 18 * k, h + 19 * k},
-                     g)) {
+    // Where the marker would meet a HUD plate (the hint, the chances) or the guide
+    // itself (a goal far ahead sits just under the disc, over its distance) it is
+    // left out: the arrow still points.
+    const Rect marker{v.screen.x - w - 9 * k, v.screen.y - h - 9 * k, 2 * w + 18 * k, h + 19 * k};
+    const Rect guide{r.x - 0.3f * r.w, r.y, 1.6f * r.w, r.h + 30.0f * k};
+    const bool on_guide = marker.x < guide.x + guide.w && guide.x < marker.x + marker.w &&
+                          marker.y < guide.y + guide.h && guide.y < marker.y + marker.h;
+    if (v.on_screen && !on_guide && !under_plate(marker, g)) {
       // A chevron over the goal itself, bobbing so it reads as a marker, not scenery.
       const float bob = static_cast<float>(std::sin(now * 4.0)) * 6.0f * k;
       const glm::vec2 at{v.screen.x, v.screen.y + bob};

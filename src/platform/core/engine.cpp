@@ -151,7 +151,7 @@ void Engine::frame(double real_dt) {
         physics_->step(*scene_, kFixedStep, input_);
         if (recording_) {
           if (tape_.size() < Replay::kMaxSteps)
-            tape_.push_back(delivered_);
+            tape_.push_back(on_grid(delivered_));  // as the vehicle's wheels got it
           else
             recording_ = false, tape_full_ = true;
         }

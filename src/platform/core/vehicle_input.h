@@ -12,9 +12,11 @@ struct VehicleInput {
   bool brake = false;
 };
 
-// The grid a replay keeps throttle and steer on: whole hundredths (a signed byte
-// each; a scripted 0.35 stays 0.35f). A value on the grid costs a replay a few bits
-// at most, one off it its whole 32.
+// What reaches a vehicle is on a grid: throttle and steer in whole hundredths (a
+// signed byte each; a scripted 0.35 stays 0.35f). Every input, a key's ramp, a pad,
+// a gamepad's stick or the autopilot's controller, passes through on_grid() on its
+// way to the wheels (VehicleRig::drive), and the drive's tape holds it so: a replay
+// codes a value on the grid in a few bits at most, one off it in its whole 32.
 inline constexpr int kInputGrid = 100;
 
 // The grid step nearest `v` (-kInputGrid … kInputGrid); nothing for what is not a number.

@@ -177,14 +177,14 @@ float VehicleRig::speed() const {
   return car_->getCurrentSpeedKmHour() / 3.6f;
 }
 
-void VehicleRig::drive(const VehicleInput& in, float dt) {
+void VehicleRig::drive(const VehicleInput& asked, float dt) {
   if (!live_) {
     apply(0.0f, 0.0f);
     return;
   }
-  float throttle = std::clamp(in.throttle, -1.0f, 1.0f);
-  steer_ = approach(steer_, std::clamp(in.steer, -1.0f, 1.0f) * tuning_.max_steer,
-                    tuning_.steer_speed, dt);
+  const VehicleInput in = on_grid(asked);  // what a replay of this drive holds
+  float throttle = in.throttle;
+  steer_ = approach(steer_, in.steer * tuning_.max_steer, tuning_.steer_speed, dt);
   const float v = speed();
   float brake = in.brake ? 1.0f : 0.0f;
   // Against the motion the pedal brakes first; reverse once nearly stopped.

@@ -40,7 +40,7 @@ class VehicleRig {
   void set_live(bool live);
   void reset();  // teleported: wheels at rest length, steering straight, no brake held
 
-  // Before a step: forces, brakes and steering for this input; an unpowered,
+  // Before a step: forces, brakes and steering for this input (on_grid()); an unpowered,
   // hitched trailer brakes with its tractor instead (`level` 0 … 1).
   void drive(const VehicleInput& in, float dt);
   void follow_brake(float level, bool tractor_held, float dt);

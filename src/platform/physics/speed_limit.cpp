@@ -31,15 +31,23 @@ bool SpeedLimit::inside(const GameObject& o) const {
 // when the limit goes off). Nothing is kept between frames: the vehicle's own
 // field says what holds it.
 void SpeedLimit::apply(bool on) {
-  scene().visit([&](GameObject& o) {
-    if (!o.active()) return;
-    auto* v = o.get<Vehicle>();
-    if (!v || !v->powered()) return;
-    if (on && inside(o))
+  // A walk of the whole scene every frame cost more than the rest of a cargo
+  // level's logic: the vehicles are looked for again only when what is live changes.
+  if (seen_ != scene().live_version()) {
+    vehicles_.clear();
+    scene().visit([&](GameObject& o) {
+      if (!o.active()) return;
+      if (auto* v = o.get<Vehicle>()) vehicles_.push_back(v);
+    });
+    seen_ = scene().live_version();
+  }
+  for (Vehicle* v : vehicles_) {
+    if (!v->powered()) continue;
+    if (on && inside(v->game_object()))
       v->speed_limit = speed;
     else if (v->speed_limit == speed)
       v->speed_limit = 0.0f;
-  });
+  }
 }
 
 void SpeedLimit::update(float) {

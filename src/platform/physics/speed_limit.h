@@ -5,9 +5,14 @@
 // the box, or the box going off, lets it go again. Braking and rolling are not
 // touched: a vehicle that comes in faster slows as it would off the throttle.
 // Limits do not overlap: where two would, the one read last holds.
+#include <cstdint>
+#include <vector>
+
 #include "platform/core/component.h"
 
 namespace engine {
+
+class Vehicle;
 
 class SpeedLimit : public Component {
  public:
@@ -24,6 +29,10 @@ class SpeedLimit : public Component {
 
  private:
   void apply(bool on);
+
+  // The live vehicles, walked for anew only when the scene's live set has changed.
+  std::vector<Vehicle*> vehicles_;
+  std::uint64_t seen_ = ~std::uint64_t{0};
 };
 
 }  // namespace engine

@@ -267,6 +267,29 @@ Json zone_paint(float w, float l, float lift) {
   return Json::array({mark, lines});
 }
 
+// An unloading zone's goal object at `at` (lifted `lift` over the road), w by l: the
+// "Finish" volume, off until the trailer stands parked in the lines (`way` as a
+// ParkingSpot reads it; 0 either way round), reaching its cab's length beyond the
+// zone (`cab` metres along the object's axis), and its paint.
+Json unloading_zone(glm::vec3 at, float heading, float w, float l, float lift, float cab, int way) {
+  Json o = object_at(at, heading);
+  o["tag"] = engine::game_names().goal_tag;
+  Json volume = collider("box", {w, 2.4f, l + std::abs(cab) * 2}, true, {0, 0, cab});
+  volume["enabled"] = false;
+  o["components"].push_back(std::move(volume));
+  Json spot = {{"type", "ParkingSpot"},
+               {"center", Json::array({0.0, -lift, 0.0})},
+               {"w", w},
+               {"l", l},
+               {"speed", 0.5},
+               {"trailer", true}};
+  if (way != 0) spot["way"] = way;
+  o["components"].push_back(std::move(spot));
+  o["components"].push_back({{"type", engine::game_names().bay_lines_type}});
+  o["children"] = zone_paint(w, l, lift);
+  return o;
+}
+
 const bool road_pieces = [] {
   register_piece(
       {"road",
@@ -505,19 +528,7 @@ const bool road_pieces = [] {
          const glm::vec2 c = pen.at + forward(h) * (l / 2);
          const float lift = 1.1f, beyond = kCabReach;
          const float zone_w = w - 1.0f;
-         Json o = object_at(at3(c, pen.y + lift), h);
-         o["tag"] = engine::game_names().goal_tag;
-         Json volume = collider("box", {zone_w, 2.4f, l + beyond}, true, {0, 0, beyond / 2});
-         volume["enabled"] = false;
-         o["components"].push_back(std::move(volume));
-         o["components"].push_back({{"type", "ParkingSpot"},
-                                    {"center", Json::array({0.0, -lift, 0.0})},
-                                    {"w", zone_w},
-                                    {"l", l},
-                                    {"speed", 0.5},
-                                    {"trailer", true}});
-         o["components"].push_back({{"type", engine::game_names().bay_lines_type}});
-         o["children"] = zone_paint(zone_w, l, lift);
+         Json o = unloading_zone(at3(c, pen.y + lift), h, zone_w, l, lift, beyond / 2, 0);
          out.add(n, std::move(o));
          for (int side : {-1, 1}) {
            Json f = object_at(at3(c + right(h) * (side * (w / 2 + 0.3f)), pen.y + 2.0f), h - 90.0f);
@@ -550,20 +561,7 @@ const bool road_pieces = [] {
                              right(pen.heading) * a.num("offset");
          const std::string n = a.given("name") ? out.name(a, "Dock") : "Dock";
          const float lift = 1.1f, beyond = kCabReach;
-         Json o = object_at(at3(c, y + lift), h);
-         o["tag"] = engine::game_names().goal_tag;
-         Json volume = collider("box", {w, 2.4f, l + beyond}, true, {0, 0, -beyond / 2});
-         volume["enabled"] = false;
-         o["components"].push_back(std::move(volume));
-         o["components"].push_back({{"type", "ParkingSpot"},
-                                    {"center", Json::array({0.0, -lift, 0.0})},
-                                    {"w", w},
-                                    {"l", l},
-                                    {"way", -1},
-                                    {"speed", 0.5},
-                                    {"trailer", true}});
-         o["components"].push_back({{"type", engine::game_names().bay_lines_type}});
-         o["children"] = zone_paint(w, l, lift);
+         Json o = unloading_zone(at3(c, y + lift), h, w, l, lift, -beyond / 2, -1);
          out.add(n, std::move(o));
          // The walls: plain concrete, solid; the trailer scrapes them, nothing breaks.
          constexpr float wall = 0.4f, tall = 1.4f;

@@ -34,14 +34,7 @@ add_compile_definitions(GLM_ENABLE_EXPERIMENTAL KERBSIDE_SOURCE_DIR="/")
 
 kerbside_layer(kerbside_engine DIRS platform/core platform/services)
 target_include_directories(kerbside_engine PUBLIC "${CMAKE_SOURCE_DIR}/src")
-# Which build drove a replay, as the desktop build says it (CMakeLists.txt).
-execute_process(COMMAND git rev-parse --short=12 HEAD WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
-                OUTPUT_VARIABLE web_commit OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-if(NOT web_commit)
-  set(web_commit "dev")
-endif()
-set_source_files_properties(src/platform/core/replay.cpp PROPERTIES COMPILE_DEFINITIONS
-  "KERBSIDE_BUILD_ID=\"${web_commit} emscripten-${CMAKE_CXX_COMPILER_VERSION}\"")
+kerbside_build_id("emscripten-${CMAKE_CXX_COMPILER_VERSION}")
 kerbside_layer(kerbside_sqlite DIRS platform/sqlite PUBLIC kerbside_engine)
 kerbside_layer(kerbside_physics DIRS platform/physics PUBLIC kerbside_engine)
 kerbside_layer(kerbside_render DIRS platform/render platform/ui PUBLIC kerbside_engine)
